@@ -34,10 +34,10 @@ struct DemoUiRoot {
     DemoUiRoot(const std::string& name, const std::string& extraFontText = std::string()) {
         SetDebugTraceLevel(0);
         root = (std::filesystem::temp_directory_path() / ("navi_" + name + "_" + std::to_string(getpid()))).string();
-        std::vector<uint8_t> text;
+        std::string text;
         uiwriter::UiSource source;
-        written = platform::ReadWholeFile(uiwriter::FindDemoUiSource(), text) &&
-                  uiwriter::ParseUiSource(std::string(text.begin(), text.end()), source, &error) &&
+        written = uiwriter::ReadDemoUiText(text, &error) &&
+                  uiwriter::ParseUiSource(text, source, &error) &&
                   uiwriter::WriteUiResources(source, root, &error) && settingswriter::WriteDemoSettings(root, &error) &&
                   uitest::MakeTestFonts(root, extraFontText);
         if (!written) return;

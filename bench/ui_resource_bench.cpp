@@ -23,10 +23,10 @@ struct DemoUi {
     DemoUi() {
         SetDebugTraceLevel(0);
         root = (std::filesystem::temp_directory_path() / ("navi_ui_bench_" + std::to_string(getpid()))).string();
-        std::vector<uint8_t> text;
+        std::string text;
         std::string error;
-        if (!platform::ReadWholeFile(uiwriter::FindDemoUiSource(), text) ||
-            !uiwriter::ParseUiSource(std::string(text.begin(), text.end()), source, &error) ||
+        if (!uiwriter::ReadDemoUiText(text, &error) ||
+            !uiwriter::ParseUiSource(text, source, &error) ||
             !uiwriter::WriteUiResources(source, root, &error)) {
             std::fprintf(stderr, "ui_resource_bench: cannot write the demo UI: %s\n", error.c_str());
             std::exit(1);

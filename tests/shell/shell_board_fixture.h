@@ -110,12 +110,9 @@ protected:
         s_dir = nullptr;
     }
     static bool WriteRoot(const std::string& root, std::string* error) {
-        std::vector<uint8_t> bytes;
-        if (!platform::ReadWholeFile(uiwriter::FindDemoUiSource(), bytes)) {
-            *error = "demo UI source not found";
-            return false;
-        }
-        const std::string text = std::string(bytes.begin(), bytes.end()) + kTestBoards;
+        std::string text;
+        if (!uiwriter::ReadDemoUiText(text, error)) return false;
+        text += kTestBoards;
         uiwriter::UiSource source;
         if (!uiwriter::ParseUiSource(text, source, error) ||
             !uitest::WriteUiResourcesOnce(source, text, root, error) ||

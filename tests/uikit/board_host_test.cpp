@@ -50,12 +50,12 @@ class BoardHostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new testsupport::TempDir();
-        std::vector<uint8_t> text;
-        ASSERT_TRUE(platform::ReadWholeFile(uiwriter::FindDemoUiSource(), text));
+        std::string text;
+        ASSERT_TRUE(uiwriter::ReadDemoUiText(text));
         uiwriter::UiSource source;
         std::string error;
-        ASSERT_TRUE(uiwriter::ParseUiSource(std::string(text.begin(), text.end()), source, &error)) << error;
-        ASSERT_TRUE(uitest::WriteUiResourcesOnce(source, std::string(text.begin(), text.end()), s_dir->Path(), &error))
+        ASSERT_TRUE(uiwriter::ParseUiSource(text, source, &error)) << error;
+        ASSERT_TRUE(uitest::WriteUiResourcesOnce(source, text, s_dir->Path(), &error))
             << error;
         ASSERT_TRUE(settingswriter::WriteDemoSettings(s_dir->Path(), &error)) << error;  // the text tables
         std::string texts;

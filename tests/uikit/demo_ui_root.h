@@ -24,12 +24,8 @@ inline bool WriteUiResourcesOnce(const uiwriter::UiSource& source, const std::st
 }
 
 inline bool WriteDemoUiRoot(const std::string& root, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!platform::ReadWholeFile(uiwriter::FindDemoUiSource(), bytes)) {
-        *error = "demo UI source not found";
-        return false;
-    }
-    const std::string text(bytes.begin(), bytes.end());
+    std::string text;
+    if (!uiwriter::ReadDemoUiText(text, error)) return false;
     uiwriter::UiSource source;
     if (!uiwriter::ParseUiSource(text, source, error) || !WriteUiResourcesOnce(source, text, root, error) ||
         !settingswriter::WriteDemoSettings(root, error))

@@ -25,12 +25,12 @@ class DemoUiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new TempDir();
-        std::vector<uint8_t> text;
-        ASSERT_TRUE(platform::ReadWholeFile(uiwriter::FindDemoUiSource(), text));
+        std::string text;
+        ASSERT_TRUE(uiwriter::ReadDemoUiText(text));
         s_source = new uiwriter::UiSource();
         std::string error;
-        ASSERT_TRUE(uiwriter::ParseUiSource(std::string(text.begin(), text.end()), *s_source, &error)) << error;
-        ASSERT_TRUE(uitest::WriteUiResourcesOnce(*s_source, std::string(text.begin(), text.end()), s_dir->Path(), &error))
+        ASSERT_TRUE(uiwriter::ParseUiSource(text, *s_source, &error)) << error;
+        ASSERT_TRUE(uitest::WriteUiResourcesOnce(*s_source, text, s_dir->Path(), &error))
             << error;
     }
     static void TearDownTestSuite() {

@@ -1649,14 +1649,35 @@ std::vector<uint8_t> BuildContactSheet(const UiSource& source, std::string* erro
 
 std::string FindDemoUiSource() { return writers::FindSourceTreeFile("tools/demo_ui/demo_ui.txt"); }
 
+bool ReadDemoUiText(std::string& text, std::string* error) {
+    text.clear();
+    const std::string main = FindDemoUiSource();
+    if (main.empty()) return Fail(error, "demo UI source tools/demo_ui/demo_ui.txt not found");
+    std::vector<std::filesystem::path> files{main};
+    std::vector<std::filesystem::path> groups;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(main).parent_path(), ec)) {
+        const std::filesystem::path& p = entry.path();
+        if (entry.is_regular_file() && p.extension() == ".txt" && p.filename() != "demo_ui.txt") groups.push_back(p);
+    }
+    if (ec) return Fail(error, "demo UI folder: " + ec.message());
+    std::sort(groups.begin(), groups.end());
+    files.insert(files.end(), groups.begin(), groups.end());
+    for (const std::filesystem::path& p : files) {
+        std::vector<uint8_t> bytes;
+        if (!platform::ReadWholeFile(p.string(), bytes, error)) return false;
+        text.append(bytes.begin(), bytes.end());
+        if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    }
+    return true;
+}
+
 bool WriteDemoUi(const std::string& root, std::string* error) {
-    const std::string path = FindDemoUiSource();
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !platform::ReadWholeFile(path, bytes, error))
-        return Fail(error, "demo UI source tools/demo_ui/demo_ui.txt not found");
+    std::string text;
+    if (!ReadDemoUiText(text, error)) return false;
     UiSource source;
-    if (!ParseUiSource(std::string(bytes.begin(), bytes.end()), source, error)) {
-        if (error) *error = path + ": " + *error;
+    if (!ParseUiSource(text, source, error)) {
+        if (error) *error = "tools/demo_ui: " + *error;
         return false;
     }
     return WriteUiResources(source, root, error);

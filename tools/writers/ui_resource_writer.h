@@ -203,6 +203,11 @@ std::vector<uint8_t> BuildContactSheet(const UiSource& source, std::string* erro
 // The demo UI: tools/demo_ui/demo_ui.txt, found from NAVI_SOURCE_DIR or
 // from the running program's folder upwards.
 std::string FindDemoUiSource();
+// The whole demo UI description: demo_ui.txt (palettes, fonts, shared
+// images and boards), then every other "*.txt" of its folder in name order,
+// one per group of screens, so that each group keeps its boards in a file of
+// its own.
+bool ReadDemoUiText(std::string& text, std::string* error = nullptr);
 bool WriteDemoUi(const std::string& root, std::string* error = nullptr);
 
 }  // namespace uiwriter
