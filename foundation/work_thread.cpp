@@ -295,7 +295,7 @@ void CMgrStateThread::Run() {
     while (!GetQuitFlag()) {
         if (platform::Event::WaitAny({&m_wakeEvent, &m_quitEvent}, kIdleSliceMs) != 0) continue;
         DebugTrace(3, "WAIT_OBJECT_0 : %d\r\n", m_bRunning.load(std::memory_order_acquire));
-        while (m_bRunning.load(std::memory_order_acquire) == 1 && !GetQuitFlag()) {
+        while (m_bRunning.load(std::memory_order_acquire) == 1 && !GetQuitFlag() && !IsPacedByCaller()) {
             uint32_t t0 = 0;
             uint32_t t1 = 0;
             uint32_t periodMs = 0;
@@ -361,6 +361,15 @@ int CMgrStateThread::Stop() {
     m_bRunning.store(0, std::memory_order_release);
     DebugTrace(3, "STOP THREAD\r\n");
     return 1;
+}
+
+int CMgrStateThread::StepNow() {
+    MgrLock hold(m_stateLock);
+    if (m_state != kRunning) return 0;
+    if (OnStep()) return 1;
+    m_state = kFinished;
+    OnStop();
+    return 0;
 }
 
 int CMgrStateThread::GetState() {

@@ -144,6 +144,15 @@ public:
     uint32_t GetPeriodMs();
     int WakeUp();
 
+    // Paced by its caller: the thread no longer steps on its own period;
+    // StepNow runs one step on the calling thread instead. A scripted run
+    // paces the GPS log replay by the program's clock this way.
+    void SetPacedByCaller(bool paced) { m_paced.store(paced ? 1 : 0, std::memory_order_release); }
+    bool IsPacedByCaller() const { return m_paced.load(std::memory_order_acquire) != 0; }
+    // One step while running (as the thread's own step does); 1 when the job
+    // still runs afterwards, 0 when it was not running or has just finished.
+    int StepNow();
+
 protected:
     virtual int OnPrepare(const void* param) = 0;
     virtual int OnStart() = 0;
@@ -157,6 +166,7 @@ private:
     uint32_t m_periodMs NAVI_GUARDED_BY(m_stateLock) = kDefaultPeriodMs;
     int m_state NAVI_GUARDED_BY(m_stateLock) = kNone;
     std::atomic<int> m_bRunning{0};
+    std::atomic<int> m_paced{0};
     platform::Event m_quitEvent{false, false};
     platform::Event m_wakeEvent{false, false};
 };

@@ -230,7 +230,9 @@ int CGPSFileThread::OnStep() {
             secondStarted = true;
         }
         if (nmea) message.push_back('\0');
-        CMgrWorkThread::SendThreadMessage(u"GPSPARSER", 4, message.data(), static_cast<uint32_t>(message.size()),
-                                          kPostTimeoutMs);
+        if (CMgrWorkThread::SendThreadMessage(u"GPSPARSER", 4, message.data(), static_cast<uint32_t>(message.size()),
+                                              kPostTimeoutMs)) {
+            m_posted.fetch_add(1, std::memory_order_acq_rel);
+        }
     }
 }

@@ -65,6 +65,9 @@ public:
 
     ~CGPSFileThread() override;
 
+    // Lines posted to "GPSPARSER" since the thread object was made.
+    uint64_t GetPostedCount() const { return m_posted.load(std::memory_order_acquire); }
+
     // Prepare's parameter: a NUL-terminated native path.
 protected:
     int OnPrepare(const void* param) override;
@@ -81,4 +84,5 @@ private:
     std::string m_path;
     int m_fd = -1;
     uint8_t m_delimiter = '\n';
+    std::atomic<uint64_t> m_posted{0};
 };

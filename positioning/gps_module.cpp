@@ -1,5 +1,6 @@
 #include "positioning/gps_module.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -159,11 +160,12 @@ int CModuleGPS::StartPipeline(const GpsStartBody& body) {
     int protocol = kGpsProtocolNmea;
     GetSystemSettingInt(kGpsTypeItem, &protocol);
     SetGpsProtocolMode(protocol == kGpsProtocolBinary ? kGpsProtocolBinary : kGpsProtocolNmea);
-    if (!m_port->Open(body.portNumber, body.baudRate, 8, 0, 1)) return -2;
+    if (!m_replayReceiver && !m_port->Open(body.portNumber, body.baudRate, 8, 0, 1)) return -2;
     const std::string lastFixPath = LastFixPath();
     m_parserThread->SetLastFixPath(lastFixPath);
-    if (!m_rxThread->CreateThread(0, 0, 0)) return -4;
+    if (!m_replayReceiver && !m_rxThread->CreateThread(0, 0, 0)) return -4;
     if (!m_parserThread->CreateThread(0, 0, 0)) return -3;
+    m_fileThread->SetPacedByCaller(m_replayPaced);
     if (!m_fileThread->CreateThread(0, 0, 0)) return -5;
 
     m_routeSimulator->Reset();
@@ -264,6 +266,19 @@ int CModuleGPS::StopReplay() {
 }
 
 int CModuleGPS::GetReplayState() { return m_fileThread ? m_fileThread->GetState() : 0; }
+
+int CModuleGPS::StepReplayNow(uint32_t settleMs) {
+    if (!m_initialised.load(std::memory_order_acquire) || !m_fileThread || !m_parserThread) return 0;
+    const int running = m_fileThread->StepNow();
+    // The program's clock may stand still meanwhile: the bound is real time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleMs);
+    platform::Event nap;
+    while (m_parserThread->GetReplayTakenCount() < m_fileThread->GetPostedCount() &&
+           std::chrono::steady_clock::now() < until) {
+        nap.Wait(1);
+    }
+    return running;
+}
 
 int CModuleGPS::OpenNmeaLog() {
     return CMgrWorkThread::SendThreadMessage(u"GPSPARSER", kGpsMsgOpenLog, nullptr, 0, 1000);

@@ -107,6 +107,18 @@ public:
     int StartReplay();
     int StopReplay();
     int GetReplayState();
+    // Before Initialize: a GPS log stands in for the receiver, so the
+    // pipeline starts without opening the port or its receive thread (a
+    // desktop without a receiver replays a recorded drive).
+    void SetReplayReceiver(bool on) { m_replayReceiver = on; }
+    // Before Initialize: the replay steps only when StepReplayNow is called
+    // (a scripted run steps it on the program's clock).
+    void SetReplayPaced(bool paced) { m_replayPaced = paced; }
+    // One replay step on the calling thread, then waits (real time, at most
+    // settleMs) until the parser thread has taken every line it posted, so
+    // the fix of that second is published when it returns. 1 while the
+    // replay goes on, 0 when it was not running or has just ended.
+    int StepReplayNow(uint32_t settleMs);
     int OpenNmeaLog();
     int CloseNmeaLog();
     int GetNmeaLogName(std::string* out);
@@ -174,6 +186,8 @@ private:
     // The matcher and the tunnel watch (main thread; bound at the first pick-up).
     std::unique_ptr<CGpsPickup> m_pickup;
     int m_pendingCommand = 0;
+    bool m_replayReceiver = false;
+    bool m_replayPaced = false;
     int32_t m_pendingDistance = 0;
     int32_t m_pendingTotal = 1;
 };

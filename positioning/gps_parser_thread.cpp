@@ -122,8 +122,11 @@ void CGPSParserThread::Run() {
                 CloseLog();
                 SetQuitFlag(1);
                 break;
-            case kGpsMsgSerial:
-            case kGpsMsgReplay: HandleData(code, payload.data(), length); break;
+            case kGpsMsgSerial: HandleData(code, payload.data(), length); break;
+            case kGpsMsgReplay:
+                HandleData(code, payload.data(), length);
+                m_replayTaken.fetch_add(1, std::memory_order_acq_rel);
+                break;
             case kGpsMsgOpenLog:
                 CloseLog();
                 m_store->Open();

@@ -49,6 +49,8 @@ public:
     void SetLastFixPath(const std::string& nativePath) { m_lastFixPath = nativePath; }
     // Fixes published since the thread started (tests wait on it).
     int GetPublishedCount() const { return m_published.load(std::memory_order_acquire); }
+    // Replay messages (code 4) taken and dealt with since the thread started.
+    uint64_t GetReplayTakenCount() const { return m_replayTaken.load(std::memory_order_acquire); }
     // Before the thread starts: called on the parser thread with every fix
     // as it is published (the GPS log screen and tests watch the stream).
     void SetPublishObserver(std::function<void(const GpsFixRecord&)> observer) { m_observer = std::move(observer); }
@@ -70,5 +72,6 @@ private:
     GpsFixPublisher m_publisher;
     std::string m_lastFixPath;
     std::atomic<int> m_published{0};
+    std::atomic<uint64_t> m_replayTaken{0};
     std::function<void(const GpsFixRecord&)> m_observer;
 };

@@ -89,6 +89,7 @@ private:
 
 class GpsModule : public EngineModule {
 public:
+    explicit GpsModule(std::string replayLog) : m_replayLog(std::move(replayLog)) {}
     const char* Name() const override { return "positioning"; }
     int Start() override {
         CModuleGPS* module = CModuleGPS::Instance();
@@ -107,13 +108,32 @@ public:
         CModuleGPS* module = CModuleGPS::Instance();
         CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
         if (!module || !block) return -1;
-        if (module->IsStarted() || block->GetState() == kGpsStateStopped) return 1;
-        return 0;
+        if (module->IsStarted()) {
+            BeginReplay(*module);
+            return 1;
+        }
+        return block->GetState() == kGpsStateStopped ? 1 : 0;
     }
     int Stop(uint32_t) override {
         if (CModuleGPS* module = CModuleGPS::Instance()) module->Uninitialize();
         return 1;
     }
+
+private:
+    // The recorded drive stands in for the receiver from the moment the
+    // module runs: prepared, then started, as the GPS log screen does it.
+    void BeginReplay(CModuleGPS& module) {
+        if (m_replayLog.empty() || m_replayBegun) return;
+        m_replayBegun = true;
+        if (module.PrepareReplay(m_replayLog) != 1 || !module.StartReplay()) {
+            DebugTrace(0, "[STARTUP] the GPS log %s cannot be replayed\n", m_replayLog.c_str());
+            return;
+        }
+        DebugTrace(1, "[STARTUP] replaying the GPS log %s in place of the receiver\n", m_replayLog.c_str());
+    }
+
+    std::string m_replayLog;
+    bool m_replayBegun = false;
 };
 
 class DrawModule : public EngineModule {
@@ -202,7 +222,7 @@ void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config
     modules.Add(std::make_unique<MapModule>(config.dataRoot));
     modules.Add(std::make_unique<RouteModule>(config.dataRoot));
     modules.Add(std::make_unique<GuidanceStandIn>());
-    modules.Add(std::make_unique<GpsModule>());
+    modules.Add(std::make_unique<GpsModule>(config.gpsReplayLog));
     modules.Add(std::make_unique<DrawModule>(config.dataRoot, config.clientWidth, config.clientHeight));
     modules.Add(std::make_unique<SearchModule>(config.dataRoot));
     if (config.tpeg == 1) modules.Add(std::make_unique<TrafficModule>(config.dataRoot, config.runtimeFolder));

@@ -12,6 +12,7 @@ struct ProgramModuleConfig {
     int clientHeight = 480;
     int tpeg = 0;
     std::string runtimeFolder;   // where the traffic receiver's socket lies (empty: its default)
+    std::string gpsReplayLog;    // a GPS log replayed in place of the receiver (empty: none)
 };
 
 void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/thread_util.h"
+#include "positioning/gps_fix.h"
 #include "settings/global_data.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
@@ -24,6 +26,7 @@
 #include "shell/main_window.h"
 #include "shell/companion_link.h"
 #include "shell/external_link.h"
+#include "shell/gps_replay.h"
 #include "shell/program_link.h"
 #include "shell/speech_link.h"
 #include "shell/program_services.h"
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<MgrText> m_texts;
     std::unique_ptr<NvBoardManager> m_host;
     std::unique_ptr<StartupThread> m_startup;
+    GpsReplayLoop m_replay;
     std::unique_ptr<ShellChapters> m_chapters;   // made by the start-up thread, owned here after it ended
     std::atomic<ShellChapters*> m_madeChapters{nullptr};
     bool m_settingsOpen = false;
@@ -270,6 +274,7 @@ void Program::Pump() {
     m_window->Timers().FireDue(platform::GetTickCount64(), [this](uint32_t id) {
         m_window->Dispatch(kWmTimer, id, 0, Now32());
     });
+    m_replay.Poll(platform::GetTickCount64());
 }
 
 void Program::RunRealtime() {
@@ -301,7 +306,8 @@ void Program::AdvanceClock(uint32_t ms) {
         if (m_window->QuitPosted()) return;
         const uint64_t now = platform::GetTickCount64();
         if (now >= target) return;
-        const uint64_t next = std::min(target, std::max(now + 1, m_window->Timers().NextDeadline()));
+        const uint64_t deadline = std::min(m_window->Timers().NextDeadline(), m_replay.NextDeadline());
+        const uint64_t next = std::min(target, std::max(now + 1, deadline));
         m_fakeClock.SetTick(next);
     }
 }
@@ -384,6 +390,26 @@ int Program::RunScript(const std::vector<ScriptStep>& steps) {
                                       step.b, got[0], got[1], got[2], static_cast<unsigned>(step.c));
                         return fail(step, text);
                     }
+                }
+                break;
+            }
+            case ScriptStep::kExpectGps: {
+                CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
+                GpsFixRecord fix;
+                if (block) block->GetFix(&fix);
+                if (!block || fix.status != kGpsStatusValid) return fail(step, "the receiver has no valid fix");
+                const double lon = NmeaToDegrees(fix.longitudeNmea), lat = NmeaToDegrees(fix.latitudeNmea);
+                const double wantLon = step.a / 1e6, wantLat = step.b / 1e6;
+                // Metres on a local flat projection: plenty for a few metres.
+                constexpr double kMetresPerDegree = 111319.49;
+                const double dx = (lon - wantLon) * kMetresPerDegree * std::cos(wantLat * 3.14159265358979 / 180.0);
+                const double dy = (lat - wantLat) * kMetresPerDegree;
+                const double offM = std::sqrt(dx * dx + dy * dy);
+                if (offM > step.c) {
+                    char text[128];
+                    std::snprintf(text, sizeof text, "the fix is at %.6f %.6f, %.1f m from %.6f %.6f", lon, lat, offM,
+                                  wantLon, wantLat);
+                    return fail(step, text);
                 }
                 break;
             }
@@ -551,6 +577,8 @@ int Program::Run() {
     modules.clientWidth = settings.clientWidth;
     modules.clientHeight = settings.clientHeight;
     modules.tpeg = global.m_tpeg;
+    modules.gpsReplayLog = ConfiguredGpsReplayLog(modules.dataRoot);
+    m_replay.Configure(modules.gpsReplayLog, m_scripted);
     steps2.addModules = [modules](EngineModules& list) { AddProgramModules(list, modules); };
     steps2.createChapters = [this] {
         if (!g_chapterMaker) {

@@ -32,6 +32,17 @@ int32_t KeyByName(const std::string& name) {
     return -1;
 }
 
+// Decimal degrees as millionths of a degree.
+bool MicroDegrees(std::istringstream& in, int32_t& out, double limit) {
+    std::string word;
+    if (!(in >> word)) return false;
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != 0 || !(v >= -limit && v <= limit)) return false;
+    out = static_cast<int32_t>(v * 1e6 + (v < 0 ? -0.5 : 0.5));
+    return true;
+}
+
 std::string Rest(std::istringstream& in) {
     std::string rest;
     std::getline(in, rest);
@@ -104,6 +115,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
         } else if (verb == "expect-shown") {
             step.kind = ScriptStep::kExpectShown;
             ok = Int(in, step.a);
+        } else if (verb == "expect-gps") {
+            step.kind = ScriptStep::kExpectGps;
+            ok = MicroDegrees(in, step.a, 180.0) && MicroDegrees(in, step.b, 90.0);
+            if (ok && !Int(in, step.c)) step.c = 2;
+            ok = ok && step.c >= 0;
         } else if (verb == "quit") {
             step.kind = ScriptStep::kQuit;
         } else {

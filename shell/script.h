@@ -13,6 +13,8 @@
 //   expect-chapter ID      the current chapter must be ID
 //   expect-pixel X Y RRGGBB [TOL]  the picture's colour at (X, Y), each channel within TOL (8)
 //   expect-shown 0|1       whether the window is shown
+//   expect-gps LON LAT [M] the receiver's latest valid fix lies within M metres (2)
+//                          of LON LAT (decimal degrees)
 //   quit                   ends the run as the window's close does
 #include <cstdint>
 #include <string>
@@ -20,9 +22,9 @@
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kQuit };
+                kExpectPixel, kExpectShown, kExpectGps, kQuit };
     Kind kind = kWait;
-    int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
+    int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps: a, b in millionths of a degree
     std::string text;
     int line = 0;
 };

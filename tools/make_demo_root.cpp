@@ -10,6 +10,7 @@
 #include "tools/writers/demo_map.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/layer_writer.h"
+#include "tools/writers/nmea_drive_writer.h"
 #include "tools/writers/route_fixture.h"
 #include "tools/writers/search_db_writer.h"
 #include "tools/writers/route_data_writer.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     }
     if (!writers::WriteDemoLayers(root, &error)) {
         std::fprintf(stderr, "make_demo_root: drawing layers: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writers::WriteDemoDrive(root, &error)) {
+        std::fprintf(stderr, "make_demo_root: recorded drive: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteDemoGuideDat(root, &error)) {

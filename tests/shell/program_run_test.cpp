@@ -4,9 +4,11 @@
 // shut-down that stops every module and reports no leak.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "mapdb/mgr_map.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "shell/navi_app.h"
@@ -15,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
 #include "tools/writers/app_files_writer.h"
+#include "tools/writers/nmea_drive_writer.h"
 
 namespace {
 
@@ -156,6 +159,36 @@ TEST_F(ProgramRunTest, SecondInstanceBringsTheFirstToTheFrontAndEnds) {
     EXPECT_TRUE(first.WaitFor("[FRAME] brought to the front")) << first.Output();
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0) << first.Output();
+}
+
+// The demo root has no receiver: its recorded drive is replayed in place of
+// one, a second of the log per second of the script's clock, so the
+// receiver's position at a script time is the drive's position of that
+// second, run after run; and the drive starts again once it has ended.
+TEST_F(ProgramRunTest, RecordedDriveMovesTheReceiverOnTheScriptClock) {
+    CMgrMap map;
+    ASSERT_EQ(map.Open(root), 1);
+    const std::vector<writers::DriveFix> drive =
+        writers::PlanDrive(map, writers::DemoDriveLinks(), writers::DemoDriveOptions());
+    map.Close();
+    ASSERT_GT(drive.size(), 400u);
+    // A fix lies off the road by the receiver's noise (at most 6 m) and is
+    // pushed ahead by the filter's prediction (half a second at 50 km/h,
+    // 7 m); the car covers 14 m a second, so a fix a few seconds early or
+    // late fails.
+    constexpr int kToleranceM = 12;
+    auto expectAt = [&](size_t second) {
+        char line[96];
+        std::snprintf(line, sizeof line, "expect-gps %.6f %.6f %d\n", drive[second].truth.x / double(kMapUnitsPerDegree),
+                      drive[second].truth.y / double(kMapUnitsPerDegree), kToleranceM);
+        return std::string(line);
+    };
+    // Second n of the drive again n seconds after its last one.
+    const std::string again = "wait " + std::to_string((drive.size() - 300 + 10) * 1000) + "\n" + expectAt(10);
+    const std::string script = "wait 10000\n" + expectAt(10) + "wait 50000\n" + expectAt(60) + "wait 240000\n" +
+                               expectAt(300) + again + "quit\n";
+    EXPECT_EQ(Run(script), 0) << output;
+    EXPECT_TRUE(Has("replaying the GPS log")) << output;
 }
 
 TEST_F(ProgramRunTest, BadScriptIsRefusedWithItsLine) {

@@ -24,11 +24,13 @@ TEST(ScriptTest, ReadsEveryStep) {
         "expect-pixel 5 6 FF8000\n"
         "expect-shown 1\n"
         "close\n"
+        "expect-gps 127.0015 37.516 12\n"
+        "expect-gps -0.5 -37.25\n"
         "quit\n";
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript(text, steps, &error)) << error;
-    ASSERT_EQ(steps.size(), 14u);
+    ASSERT_EQ(steps.size(), 16u);
     EXPECT_EQ(steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(steps[0].a, 3000);
     EXPECT_EQ(steps[0].line, 2);
@@ -42,12 +44,20 @@ TEST(ScriptTest, ReadsEveryStep) {
     EXPECT_EQ(steps[8].text, "out/map.png");
     EXPECT_EQ(steps[10].c, 0xFF8000);
     EXPECT_EQ(steps[10].d, 8);
-    EXPECT_EQ(steps[13].kind, ScriptStep::kQuit);
+    EXPECT_EQ(steps[13].kind, ScriptStep::kExpectGps);
+    EXPECT_EQ(steps[13].a, 127001500);   // millionths of a degree
+    EXPECT_EQ(steps[13].b, 37516000);
+    EXPECT_EQ(steps[13].c, 12);
+    EXPECT_EQ(steps[14].a, -500000);
+    EXPECT_EQ(steps[14].b, -37250000);
+    EXPECT_EQ(steps[14].c, 2);
+    EXPECT_EQ(steps[15].kind, ScriptStep::kQuit);
 }
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
     for (const char* text : {"tap 1 2", "touch 1", "wait -5", "wait 1x", "key nosuchkey", "expect-pixel 1 2 XYZ",
-                             "screenshot", "event"}) {
+                             "screenshot", "event", "expect-gps 127", "expect-gps 181 37", "expect-gps 127 91",
+                             "expect-gps 127 37 -1", "expect-gps nan 37"}) {
         SCOPED_TRACE(text);
         std::vector<ScriptStep> steps;
         std::string error;

@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "tools/writers/bmp_writer.h"
+#include "tools/writers/nmea_drive_writer.h"
 #include "tools/writers/settings_writer.h"
 
 namespace appwriter {
@@ -105,6 +106,9 @@ bool WriteAppSettings(const std::string& root, const std::vector<std::pair<std::
     std::vector<settingswriter::SettingLine> lines;
     for (const auto& [key, value] : settings) lines.push_back({key, 1, std::to_string(value)});
     lines.push_back({"WNDNAME", 2, "Navi"});
+    // No receiver on a desktop: the recorded drive of the root folder is
+    // replayed in its place.
+    lines.push_back({"GPSREPLAY", 2, writers::kDemoDriveFile});
     std::string bytes;
     if (!settingswriter::SettingsFileBytes(lines, bytes, error)) return false;
     if (!Save(root + "/App/System.ini", bytes.data(), bytes.size(), error)) return false;

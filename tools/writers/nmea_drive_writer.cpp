@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <random>
 
+#include "mapdb/link_id.h"
 #include "mapdb/mgr_map.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
 #include "positioning/map_match.h"
 
 namespace writers {
@@ -172,6 +175,45 @@ std::string FormatNmeaDrive(const std::vector<DriveFix>& drive, const DriveOptio
         text += Sentence(body);
     }
     return text;
+}
+
+const std::vector<uint32_t>& DemoDriveLinks() {
+    // Street j, block i is link j * 4 + i + 1; avenue i, block j is link
+    // 21 + i * 4 + j (see demo_map.cpp).
+    auto street = [](int j, int i) { return static_cast<uint32_t>(j * 4 + i + 1); };
+    auto avenue = [](int i, int j) { return static_cast<uint32_t>(21 + i * 4 + j); };
+    auto back = [](uint32_t link) { return link | kMneLinkReverseBit; };
+    static const std::vector<uint32_t> links = {street(2, 0),       street(2, 1),       street(2, 2),
+                                                street(2, 3),       avenue(4, 2),       back(street(3, 3)),
+                                                back(street(3, 2)), back(street(3, 1)), back(street(3, 0)),
+                                                back(avenue(0, 2))};
+    return links;
+}
+
+DriveOptions DemoDriveOptions() {
+    DriveOptions o;
+    o.speedKmh = 50;
+    o.seed = 7;
+    o.noiseMinM = 2.0;
+    o.noiseMaxM = 6.0;
+    return o;
+}
+
+bool WriteDemoDrive(const std::string& root, std::string* error) {
+    CMgrMap map;
+    if (!map.Open(root)) {
+        if (error) *error = "cannot open the map of " + root;
+        return false;
+    }
+    const DriveOptions options = DemoDriveOptions();
+    const std::vector<DriveFix> drive = PlanDrive(map, DemoDriveLinks(), options);
+    map.Close();
+    if (drive.empty()) {
+        if (error) *error = "a link of the demo drive cannot be read";
+        return false;
+    }
+    const std::string text = FormatNmeaDrive(drive, options);
+    return platform::AtomicReplaceFile(platform::ResolveUnder(root, kDemoDriveFile), text, error);
 }
 
 }  // namespace writers

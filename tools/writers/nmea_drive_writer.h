@@ -52,4 +52,15 @@ _tagGpsParsedData DriveMatchInput(const DriveFix& fix);
 // void $GPRMC and a $GPGGA without position.
 std::string FormatNmeaDrive(const std::vector<DriveFix>& drive, const DriveOptions& options);
 
+// The demo root's recorded drive: a round through the district that starts
+// and ends where the main street meets the westmost avenue (east along the
+// main street, north one block, west along the fourth street, and south
+// through the tunnel), so a replay that starts again goes on without a jump.
+// The log lies in the root folder, where the program's own GPS logs go.
+inline constexpr const char* kDemoDriveFile = "DemoDrive.gps";
+const std::vector<uint32_t>& DemoDriveLinks();
+DriveOptions DemoDriveOptions();
+// Plans the drive on the root's map (written before) and writes the log.
+bool WriteDemoDrive(const std::string& root, std::string* error = nullptr);
+
 }  // namespace writers
