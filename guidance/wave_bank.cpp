@@ -276,12 +276,12 @@ bool MgrWaveBank::Find(uint32_t id, WaveIndexEntry& entry) const {
 
 uint32_t MgrWaveBank::GetDecodedSize(uint32_t id) const {
     WaveIndexEntry entry;
-    return Find(id, entry) && entry.decodedSize <= kWaveMaxDecodedBytes ? entry.decodedSize : 0;
+    return Find(id, entry) && entry.decodedSize <= m_maxDecodedBytes ? entry.decodedSize : 0;
 }
 
 int MgrWaveBank::ReadClip(uint8_t* dest, size_t destSize, uint32_t id, GsmArithmetic arithmetic) const {
     WaveIndexEntry entry;
-    if (!dest || !Find(id, entry) || !m_data.IsOpen() || entry.decodedSize > kWaveMaxDecodedBytes) return 0;
+    if (!dest || !Find(id, entry) || !m_data.IsOpen() || entry.decodedSize > m_maxDecodedBytes) return 0;
     const size_t decoded = entry.decodedSize;
     if (destSize < decoded) return 0;
     if (entry.codec > kWaveCodecVorbis) return 0;   // an unknown codec is a failed clip
@@ -325,6 +325,11 @@ int MgrWaveBankSet::OpenWaveBanks(const std::string& rootFolder) {
     return 1;
 }
 
+void MgrWaveBankSet::SetMaxDecodedBytes(uint32_t bytes) {
+    m_maxDecodedBytes = bytes;
+    for (MgrWaveBank& bank : m_banks) bank.SetMaxDecodedBytes(bytes);
+}
+
 void MgrWaveBankSet::Close() {
     for (MgrWaveBank& bank : m_banks) bank.Close();
     m_baseCompatibility = false;
@@ -339,11 +344,11 @@ int MgrWaveBankSet::BankOf(uint32_t id) {
 uint32_t MgrWaveBankSet::GetDecodedSize(uint32_t id) const { return m_banks[BankOf(id)].GetDecodedSize(id); }
 
 bool MgrWaveBankSet::BuildSentence(const uint32_t* ids, size_t count, std::vector<uint8_t>& out) const {
-    constexpr uint64_t kMaxData = kWaveMaxDecodedBytes;
+    const uint64_t maxData = m_maxDecodedBytes;
     uint64_t total = 0;
     for (size_t i = 0; ids && i < count; ++i) {
         const uint64_t size = GetDecodedSize(ids[i]);
-        if (total + size <= kMaxData) total += size;
+        if (total + size <= maxData) total += size;
     }
     try {
         out.assign(kWaveHeaderBytes + total, 0);

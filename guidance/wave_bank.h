@@ -67,8 +67,12 @@ public:
     bool FindInMemory(uint32_t id, WaveIndexEntry& entry) const;
     bool FindOnFile(uint32_t id, WaveIndexEntry& entry) const;
     bool Find(uint32_t id, WaveIndexEntry& entry) const;
-    // 0 when the id is missing or its decoded size is beyond kWaveMaxDecodedBytes.
+    // 0 when the id is missing or its decoded size is beyond the largest
+    // decoded size (kWaveMaxDecodedBytes unless set lower).
     uint32_t GetDecodedSize(uint32_t id) const;
+    // The largest decoded size believed (the fuzz target sets it low, so
+    // that an input cannot make every run fill megabytes).
+    void SetMaxDecodedBytes(uint32_t bytes) { m_maxDecodedBytes = bytes; }
     // Decodes the clip into dest (capacity destSize, at least the decoded
     // size). Decoded bytes short of the decoded size are zero. 1 on success;
     // 0 when the id is missing, the codec is unknown, the scratch memory
@@ -82,6 +86,7 @@ private:
     uint32_t m_count = 0;
     platform::File m_indexFile;     // open only for the on-file form
     platform::File m_data;
+    uint32_t m_maxDecodedBytes = kWaveMaxDecodedBytes;
 };
 
 class MgrWaveBankSet {
@@ -109,6 +114,8 @@ public:
     // kWaveMaxDecodedBytes, is left out, and the header counts what was
     // written. False only when the buffer cannot be had.
     bool BuildSentence(const uint32_t* ids, size_t count, std::vector<uint8_t>& out) const;
+    // The bound above, for a clip and for a sentence, in every bank.
+    void SetMaxDecodedBytes(uint32_t bytes);
 
     // The speech-frame arithmetic (tests switch to the standard one).
     void SetArithmetic(GsmArithmetic arithmetic) { m_arithmetic = arithmetic; }
@@ -117,4 +124,5 @@ private:
     MgrWaveBank m_banks[3];
     bool m_baseCompatibility = false;
     GsmArithmetic m_arithmetic = GsmArithmetic::kBank;
+    uint32_t m_maxDecodedBytes = kWaveMaxDecodedBytes;
 };

@@ -134,8 +134,33 @@ TEST(GsmDecoder, StandardArithmeticEqualsGsmDecodeOnRandomFrames) {
     for (size_t i = 0; i < ours.size(); ++i) ASSERT_EQ(ours[i], theirs[i]) << "sample " << i;
 }
 
+// Correlation of two equally long signals.
+double Correlation(const std::vector<double>& x, const std::vector<double>& y) {
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        xy += x[i] * y[i];
+        xx += x[i] * x[i];
+        yy += y[i] * y[i];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+}
+
+// A one-pole high-pass at 60 Hz (8000 Hz samples): y[n] = a (y[n-1] + x[n] - x[n-1]).
+std::vector<double> HighPass60(const std::vector<int16_t>& x) {
+    const double rc = 1.0 / (2 * M_PI * 60), dt = 1.0 / 8000, a = rc / (rc + dt);
+    std::vector<double> y(x.size());
+    double previousIn = 0, previousOut = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        previousOut = a * (previousOut + x[i] - previousIn);
+        previousIn = x[i];
+        y[i] = previousOut;
+    }
+    return y;
+}
+
 TEST(GsmDecoder, BankArithmeticStaysCloseToTheStandard) {
     double worstCorrelation = 1, worstDb = 0, sumCorrelation = 0;
+    double worstHighPassed = 1, sumHighPassed = 0;
     int clips = 0;
     for (const std::vector<int16_t>& pcm : Speech()) {
         const std::vector<uint8_t> frames = writers::EncodeGsmFrames(pcm);
@@ -152,20 +177,30 @@ TEST(GsmDecoder, BankArithmeticStaysCloseToTheStandard) {
         ASSERT_GT(yy, 0);
         const double correlation = xy / std::sqrt(xx * yy);
         const double db = 10 * std::log10(xx / yy);
-        // The banks' decoder truncates inside the short-term lattice, which
-        // leaves a slow offset in its output; the correlation per clip is
-        // therefore a little below the 0.95 the rounding products would give.
+        // The banks' decoder truncates every Q15 product (and nothing else:
+        // the RPE rounding offset, the interpolation and the saturating sums
+        // are the standard's). Inside the short-term lattice the truncation
+        // leaves a slow offset in the output, so the correlation per clip is
+        // a little below the 0.95 the rounding products would give; above
+        // 60 Hz the two agree to 0.99 (printed below).
         EXPECT_GE(correlation, 0.90) << Texts()[clips];
         EXPECT_LE(std::fabs(db), 2.0) << Texts()[clips];
         worstCorrelation = std::min(worstCorrelation, correlation);
         worstDb = std::max(worstDb, std::fabs(db));
         sumCorrelation += correlation;
+        // The same after taking out what lies below 60 Hz, which shows how
+        // much of the difference is a slow, inaudible drift. Recorded only.
+        const double highPassed = Correlation(HighPass60(bank), HighPass60(reference));
+        worstHighPassed = std::min(worstHighPassed, highPassed);
+        sumHighPassed += highPassed;
         ++clips;
     }
     EXPECT_GE(clips, 20);
     EXPECT_GE(sumCorrelation / clips, 0.94);
     std::printf("bank arithmetic over %d clips: correlation mean %.4f, worst %.4f; energy worst %.2f dB\n", clips,
                 sumCorrelation / clips, worstCorrelation, worstDb);
+    std::printf("the same above 60 Hz (one-pole high-pass on both): correlation mean %.4f, worst %.4f\n",
+                sumHighPassed / clips, worstHighPassed);
 }
 
 TEST(GsmDecoder, FrameWithoutTheSignatureGivesNothing) {

@@ -117,6 +117,24 @@ TEST_F(WaveBankTest, SentenceOfTwoClipsHoldsTheHeaderAndBothClipsInOrder) {
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), out.begin() + 44 + 3000));
 }
 
+TEST_F(WaveBankTest, ALowerDecodedBoundHoldsForEveryBankAndTheSentence) {
+    // Raw clips: 5 (alarm, 1000 bytes), 1201 (3000), 1202 (1600), 3001 (extended, 4002).
+    WriteBanks({Clip(5, 0, 500), Clip(1201, 0, 1500), Clip(1202, 0, 800), Clip(3001, 0, 2001)});
+    MgrWaveBankSet banks;
+    banks.OpenWaveBanks(Map());
+    banks.SetMaxDecodedBytes(4000);
+    struct Case { uint32_t id; uint32_t decoded; } sizes[] = {{5, 1000}, {1201, 3000}, {1202, 1600}, {3001, 0}};
+    for (const Case& c : sizes) EXPECT_EQ(banks.GetDecodedSize(c.id), c.decoded) << c.id;
+    std::vector<uint8_t> one(4002);
+    EXPECT_EQ(banks.Bank(2).ReadClip(one.data(), one.size(), 3001), 0) << "the extended bank keeps the bound too";
+    // 1000 + 3000 fills the bound exactly; 1202 would pass it and is left out.
+    const uint32_t ids[] = {5, 1201, 1202, 3001};
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(banks.BuildSentence(ids, 4, out));
+    EXPECT_EQ(out.size(), 44u + 4000);
+    EXPECT_EQ(U32At(out, 40), 4000u);
+}
+
 TEST_F(WaveBankTest, MissingAndBrokenClipsAreLeftOut) {
     writers::BankClip good = Clip(1301, 0, 500), later = Clip(1303, 2, 2000);
     writers::BankClip unknown = Clip(1302, 0, 700);
