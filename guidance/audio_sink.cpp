@@ -24,6 +24,7 @@ public:
         if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return 0;
         const char* name = nullptr;
         if (device >= 0) {
+            if (device >= DeviceCount()) return 0;   // no such device: nothing to ask SDL for
             name = SDL_GetAudioDeviceName(device, 0);
             if (!name) return 0;
         }
