@@ -163,6 +163,9 @@ int CMneCollectData::Init(CMneServiceMainMapFile* serviceMap, CMnePathMapFile* p
     if (!serviceMap || !pathMap || !roadLineMap || !nameMap || !serviceAreaMap || !linkMap || !tollPrice ||
         !laneMap || !turnMap)
         return 0;
+    const CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    if (!course) return 0;
+    m_course = course;
     m_service = serviceMap;
     m_path = pathMap;
     m_roadLine = roadLineMap;
@@ -368,6 +371,24 @@ std::u16string CMneCollectData::BuildRoutePointText(int pointIndex, int pointCou
     return name.empty() ? u"경유지" : Cut(name, 70) + u" 경유";
 }
 
+// The names of the route points from the current course: the origin's from
+// its start point, via point n's from its slot n - 1 (a slot before the
+// destination's), the goal's from its destination. A point the course does
+// not hold has no name.
+void CMneCollectData::ReadCourseNames(size_t pointCount) {
+    m_workNames.assign(pointCount, std::u16string());
+    if (!m_course || pointCount < 2) return;
+    const auto nameOf = [](const _tagUISTRUCT_COURSEPOS& pos) { return std::u16string(CoursePosName(pos)); };
+    _tagUISTRUCT_COURSEPOS pos;
+    if (m_course->GetStartPoint(&pos)) m_workNames.front() = nameOf(pos);
+    if (m_course->GetDestination(&pos)) m_workNames.back() = nameOf(pos);
+    const int destinationSlot = m_course->GetLastPointIndex();
+    for (size_t k = 1; k + 1 < pointCount; ++k) {
+        const int slot = static_cast<int>(k) - 1;
+        if (slot < destinationSlot && m_course->GetPoint(slot, &pos)) m_workNames[k] = nameOf(pos);
+    }
+}
+
 void CMneCollectData::BuildRoutePoints(tagSVCROUTEDATA& d) {
     const int points = static_cast<int>(m_workPoints.size());
     const int32_t originOffset = m_workPoints.front().offsetM;
@@ -380,7 +401,7 @@ void CMneCollectData::BuildRoutePoints(tagSVCROUTEDATA& d) {
         p.measureM = std::max(0, before + in.offsetM - originOffset);
         p.position = in.position;
         p.code = k == 0 ? kTurnCodeOrigin : k == points - 1 ? kTurnCodeGoal : 301 + k;
-        p.text = BuildRoutePointText(k, points, in.name);
+        p.text = BuildRoutePointText(k, points, m_workNames[static_cast<size_t>(k)]);
         d.routePoints.push_back(std::move(p));
     }
     // A goal at the very start of its link: the turn before it is not told.
@@ -788,6 +809,7 @@ int CMneCollectData::Gather() {
         d.trafficIds = m_inTraffic;
         m_workPoints = m_inPoints;
     }
+    ReadCourseNames(m_workPoints.size());
     std::vector<LinkFacts> facts;
     if (!ReadLinks(d, facts) || !PerLinkPass(d, facts) || !AssignTollPrices(d, facts)) return 0;
     FindHighwayRuns(d, facts);

@@ -22,6 +22,7 @@
 #include "foundation/thread_annotations.h"
 #include "guidance/guide_codes.h"
 #include "guidance/toll_price.h"
+#include "settings/course_current.h"
 
 class CMneServiceMainMapFile;
 class CMnePathMapFile;
@@ -53,13 +54,12 @@ inline constexpr int kGuideMaxVia = 16;
 inline constexpr int kGuideLaneWords = 14;       // the 28 lane bytes of a lane record
 
 // A route point handed to SetRoute: the index of its link in the route, its
-// position, how far along the link (in the direction driven) it lies, and
-// its name from the course (empty: the plain text).
+// position, and how far along the link (in the direction driven) it lies.
+// The points' names come from the current course.
 struct tagSVCROUTEPOINTIN {
     int32_t linkIndex = 0;
     MapPoint position{};
     int32_t offsetM = 0;
-    std::u16string name;
 };
 
 struct tagSVCGUIDEPOINT {
@@ -201,7 +201,9 @@ public:
     CMneCollectData(const CMneCollectData&) = delete;
     CMneCollectData& operator=(const CMneCollectData&) = delete;
 
-    // Binds the readers and the toll-price object; 0 when any is missing.
+    // Binds the readers and the toll-price object and fetches the current
+    // course, whose start, via point and destination names the route
+    // points' texts are made of; 0 when any is missing.
     int Init(CMneServiceMainMapFile* serviceMap, CMnePathMapFile* pathMap, CMneRoadLineMapFile* roadLineMap,
              CMneNameMapFile* nameMap, CMneSAMapFile* serviceAreaMap, CMneLinkMapFile* linkMap,
              CMneCalTollPrice* tollPrice, CMneExtLaneMapFile* laneMap, CMneExtTBTMapFile* turnMap);
@@ -248,6 +250,7 @@ private:
     std::u16string BuildGuideText(const tagSVCROUTEDATA& d, int linkIndex, uint32_t flags, int code,
                                   int32_t price, const std::vector<LinkFacts>& facts);
     std::u16string BuildRoutePointText(int pointIndex, int pointCount, const std::u16string& name) const;
+    void ReadCourseNames(size_t pointCount);
     std::u16string NameOf(int32_t nameId);
     int TrafficState(int32_t trafficId) const;
 
@@ -260,6 +263,7 @@ private:
     CMneExtLaneMapFile* m_lanes = nullptr;
     CMneExtTBTMapFile* m_turns = nullptr;
     CMneCalTollPrice* m_toll = nullptr;
+    const CMgrConfigUIInfoCourseCurrent* m_course = nullptr;
 
     mutable CMgrCriticalSection m_lock;
     CongestionOf m_congestion NAVI_GUARDED_BY(m_lock);
@@ -276,4 +280,5 @@ private:
     // Gathering's own work area (the guidance thread only).
     tagSVCROUTEDATA m_work;
     std::vector<tagSVCROUTEPOINTIN> m_workPoints;
+    std::vector<std::u16string> m_workNames;   // per work point, from the course (empty: the plain text)
 };

@@ -16,6 +16,7 @@
 #include "mapdb/service_map.h"
 #include "mapdb/small_readers.h"
 #include "platform/codepage.h"
+#include "settings/course_current.h"
 #include "settings/module_svc.h"
 #include "support/temp_dir.h"
 #include "tools/writers/demo_map.h"
@@ -90,13 +91,24 @@ protected:
             p.linkIndex = at[k];
             p.position = Middle(c.links[static_cast<size_t>(at[k])]);
             p.offsetM = ToMiddleM(c.links[static_cast<size_t>(at[k])]);
-            if (k < c.names.size()) p.name = c.names[k];
             points.push_back(p);
         }
         return points;
     }
+    // The route points' names live in the current course: its start, via
+    // points and destination at the points' positions.
+    static void FillCourse(const std::vector<tagSVCROUTEPOINTIN>& points, const std::vector<std::u16string>& names) {
+        CMgrConfigUIInfoCourseCurrent& course = *CMgrConfigUIInfoCourseCurrent::Instance();
+        course.Reset();
+        if (names.size() != points.size()) return;
+        const auto pos = [&](size_t k) { return MakeCoursePos(points[k].position.x, points[k].position.y, names[k]); };
+        ASSERT_EQ(course.SetStartPoint(pos(0), 0), 1);
+        ASSERT_EQ(course.SetDestination(pos(points.size() - 1)), 1);
+        for (size_t k = 1; k + 1 < points.size(); ++k) ASSERT_EQ(course.AddWayPoint(pos(k)), 1);
+    }
     int Gather(const RouteCase& c) {
         const std::vector<tagSVCROUTEPOINTIN> points = Points(c);
+        FillCourse(points, c.names);
         std::vector<int32_t> traffic(c.links.size());
         for (size_t i = 0; i < c.links.size(); ++i) traffic[i] = c.links[i] & 0x7FFFFFF;  // traffic id = link number
         if (collect.SetRoute(static_cast<int>(c.links.size()), c.links.data(), traffic.data(),
