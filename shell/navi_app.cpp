@@ -424,6 +424,7 @@ int Program::RunScript(const std::vector<ScriptStep>& steps) {
 }
 
 int Program::Shutdown() {
+    DebugTrace(1, "[SHUTDOWN] begins\n");
     m_splash.Close();
     // A missing "%s\APP\system.ini" is traced; the whole shut-down still
     // runs (modules stopped, logs closed, settings kept).

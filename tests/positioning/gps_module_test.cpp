@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -42,6 +43,8 @@ protected:
     }
     void TearDown() override {
         CModuleGPS::Instance()->Uninitialize();
+        CModuleGPS::Instance()->SetReplayReceiver(false);
+        CModuleGPS::Instance()->SetReplayPaced(false);
         SetSerialPortFolder("");
         SetSystemSettingsSource(nullptr);
         SetGpsPredictionFactor(0.5);
@@ -99,6 +102,46 @@ TEST_F(GpsModule, StoredLastFixGivesTheStartPosition) {
     // The truncating conversion may land one unit below 37.5 degrees.
     EXPECT_NEAR(match.y, 375 * 524288 / 10, 1);
     EXPECT_EQ(match.headingDeg, 45);
+}
+
+// A log in place of the receiver: the port is not opened, and a replay paced
+// by its caller steps only when told, one second of the log each time, that
+// second's fix published by the time the step returns.
+TEST_F(GpsModule, PacedReplayWithoutReceiverPublishesOneSecondPerStep) {
+    auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (char c : body) sum ^= static_cast<unsigned char>(c);
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+        return "$" + body + tail;
+    };
+    std::string log;
+    for (int second = 0; second < 3; ++second) {
+        const std::string time = "01000" + std::to_string(second) + ".00";
+        log += sentence("GPGGA," + time + ",3730.0000,N,12700.0000,E,1,08,1.0,30.0,M,20.0,M,,");
+        log += sentence("GPRMC," + time + ",A,3730.0000,N,12700.0000,E,0.0,0.0,101226,,,A");
+    }
+    dir.Write("drive.gps", log);
+
+    CModuleGPS* module = CModuleGPS::Instance();
+    CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
+    module->SetReplayReceiver(true);
+    module->SetReplayPaced(true);
+    ASSERT_EQ(Start({7, 9600, 500}), kGpsStateRunning) << "COM7 has no device, and none is needed";
+    EXPECT_NE(module->IsPortOpen(), 1);
+    ASSERT_EQ(module->PrepareReplay(dir.File("drive.gps")), 1);
+    ASSERT_TRUE(module->StartReplay());
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        // The last second ends the log.
+        EXPECT_EQ(module->StepReplayNow(10000), second < 2 ? 1 : 0);
+        GpsFixRecord fix;
+        block->GetFix(&fix);
+        EXPECT_EQ(fix.status, kGpsStatusValid);
+        EXPECT_EQ(fix.second, second);
+    }
+    EXPECT_EQ(module->GetReplayState(), CMgrStateThread::kFinished);
+    EXPECT_EQ(module->StepReplayNow(10000), 0) << "an ended replay does not step";
 }
 
 TEST_F(GpsModule, PickUpPublishesUnmatchedRecordsInsideTheServiceArea) {
