@@ -4,12 +4,15 @@
 // shut-down that stops every module and reports no leak.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mapdb/mgr_map.h"
 #include "platform/file_io.h"
+#include "settings/module_gps.h"
 #include "platform/paths.h"
 #include "shell/navi_app.h"
 #include "support/cached_folder.h"
@@ -18,6 +21,8 @@
 #include "tests/shell/navi_process.h"
 #include "tools/writers/app_files_writer.h"
 #include "tools/writers/nmea_drive_writer.h"
+#include "tools/writers/route_fixture.h"
+#include "tools/writers/settings_writer.h"
 
 namespace {
 
@@ -189,6 +194,65 @@ TEST_F(ProgramRunTest, RecordedDriveMovesTheReceiverOnTheScriptClock) {
                                expectAt(300) + again + "quit\n";
     EXPECT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("replaying the GPS log")) << output;
+}
+
+// The route saved at the end of the last run ("Guide.dat", as the writers
+// make it) comes back at start unless it is between 6 hours and 30 days old
+// and the car still stands within 300 m of the course's start. The car is at
+// the receiver's default position (no "LastGPS.dat"); the file's age is set
+// on its time stamp, and the program runs in Korean time as the device does.
+TEST_F(ProgramRunTest, SavedRouteIsResumedOrDroppedByItsAgeAndTheCarsPlace) {
+    constexpr int32_t kCarX = CMgrConfigModuleGPS::kInitialX, kCarY = CMgrConfigModuleGPS::kInitialY;
+    // About 2 km east of the car.
+    constexpr int32_t kFarX = kCarX + 12000;
+    struct Case {
+        const char* name;
+        int ageHours;
+        int32_t startX;
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"saved 5 hours ago, the car at the start", 5, kCarX, true},
+        {"saved 2 days ago, the car at the start", 48, kCarX, false},
+        {"saved 2 days ago, the car 2 km away", 48, kFarX, true},
+        {"saved 31 days ago, the car at the start", 31 * 24, kCarX, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string guide = platform::ResolveUnder(root, "Guide.dat");
+        std::string error;
+        ASSERT_TRUE(writers::WriteDemoGuideDat(root, &error)) << error;
+        std::error_code ec;
+        std::filesystem::last_write_time(
+            guide, std::filesystem::file_time_type::clock::now() - std::chrono::hours(c.ageHours), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        // The current course: its start, and a destination in the district.
+        std::string course;
+        ASSERT_TRUE(settingswriter::SettingsFileBytes(
+            {{"nVersion", 1, "841887792"},
+             {"lStartPosInfo.PosInfo.wcPosition.x", 1, std::to_string(c.startX)},
+             {"lStartPosInfo.PosInfo.wcPosition.y", 1, std::to_string(kCarY)},
+             {"lCoursePosInfo000.PosInfo.wcPosition.x", 1, std::to_string(127 * 524288 + 10000)},
+             {"lCoursePosInfo000.PosInfo.wcPosition.y", 1, std::to_string(375 * 524288 / 10 + 4000)}},
+            course, &error))
+            << error;
+        dir.Write("root/CourseCurrent.idt", course);
+
+        dir.Write("script.txt", "wait 1000\nquit\n");
+        ChildProcess navi(BuiltProgram("shell/navi"),
+                          {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script", dir.File("script.txt"),
+                           "--trace", "2"},
+                          {"TZ=KST-9"});
+        EXPECT_EQ(navi.Wait(), 0) << navi.Output();
+        output = navi.Output();
+        if (c.resumed) {
+            EXPECT_TRUE(Has("[STARTUP] saved route resumed")) << output;
+            EXPECT_TRUE(platform::IsRegularFile(guide));
+        } else {
+            EXPECT_TRUE(Has("[STARTUP] saved route dropped: it is old and the car stands at its start")) << output;
+            EXPECT_FALSE(platform::IsRegularFile(guide)) << "a dropped route's file is deleted";
+        }
+    }
 }
 
 TEST_F(ProgramRunTest, BadScriptIsRefusedWithItsLine) {
