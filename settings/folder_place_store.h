@@ -137,6 +137,14 @@ public:
 
     // The number of places.
     int GetItemCount() const { return m_items.GetCount(); }
+    // A copy of the place at a stored position (out may be null); 0 when
+    // there is none.
+    int GetStoredItem(int stored, Record* out) const {
+        const Record* r = StoredItem(stored);
+        if (!r) return 0;
+        if (out) *out = *r;
+        return 1;
+    }
 
 protected:
     // Load with a chance to change each place read (true: changed, the file

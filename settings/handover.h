@@ -26,6 +26,9 @@
 #include "settings/reg_dest.h"
 #include "settings/user_safe_dest.h"
 
+class CMgrConfigUISettingDlgSubMenuOrder;
+class CMgrConfigUISettingDlgHotMenuOrder;
+
 // The dialogs hand their edit records on whole, by size.
 static_assert(sizeof(_tagUISTRUCT_REGDEST) == 232);
 static_assert(sizeof(_tagUISTRUCT_MYTHEME) == 156);
@@ -143,6 +146,45 @@ public:
     // 0 when no position is held; otherwise copies the 16 entries (192
     // bytes) and returns the number of valid ones.
     int GetExternalPositions(UIExternalPos* out);
+
+    // ---- menus and the screens they open
+    // The code-list screen's opening parameters (menu entry 11060): the
+    // list kind and where the screen puts its result; the screen takes them
+    // and resets them.
+    int32_t m_nCodeListKind = 0;
+    int32_t* m_pCodeListResult = nullptr;
+    // The map-move screen's request: a given point (flag 1) with its name,
+    // the course slot it edits and the zoom level to show.
+    struct MapMoveRequest {
+        int32_t bPointGiven = 0;
+        MapPoint wcPosition;
+        char16_t szName[kCourseNameUnits] = {};
+        int32_t nEditSlot = 0;
+        int32_t nZoomLevel = 0;
+    };
+    MapMoveRequest m_MapMove;
+    // Set by the route-cancel entry; guidance ends the route and clears it.
+    int32_t m_bRouteCancelRequest = 0;
+    // 1 while the GPS test screen was opened from the menu.
+    int32_t m_bGpsTestOpen = 0;
+    // The last position the driver kept (the register-current-position
+    // entry): valid flag, position and its area text.
+    int32_t m_bLastPosValid = 0;
+    MapPoint m_LastPos;
+    char16_t m_szLastPosName[kCourseNameUnits] = {};
+    // The screen mode word: 3 blocks the menus (CheckMenuBlocked).
+    int32_t m_nUIMode = 0;
+    // The theme the theme menu chose for the theme search screens: its code,
+    // two further theme words and its name.
+    static constexpr int kThemeNameUnits = 54;  // 53 characters and the terminator
+    int32_t m_nThemeCode = 0;
+    int32_t m_nThemeWords[2] = {};
+    char16_t m_szThemeName[kThemeNameUnits] = {};
+    // The record a settings page hands to the sub-menu and tool-bar editors;
+    // the opened editor takes it and clears the slot (null: the editor edits
+    // a record of its own). Not owned here.
+    CMgrConfigUISettingDlgSubMenuOrder* m_pSubMenuOrder = nullptr;
+    CMgrConfigUISettingDlgHotMenuOrder* m_pToolBarOrder = nullptr;
 
     // ---- plain slots, in the order the screens know them
     int32_t m_nSelectIndex = -1;

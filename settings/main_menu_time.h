@@ -1,5 +1,6 @@
 #pragma once
-// The date and time helpers of the main-menu functions. The alarm check of
+// The date and time helpers of the main-menu functions (the menu's function
+// object, CMgrConfigUIFunctionsMainMenu, carries them). The alarm check of
 // the registered places uses them; the menu screens keep them with their
 // other main-menu functions.
 #include <cstdint>
@@ -22,7 +23,7 @@ struct PackedTimeOfDay {
     friend bool operator==(const PackedTimeOfDay&, const PackedTimeOfDay&) = default;
 };
 
-class CMgrConfigUIFunctionsMainMenu {
+class MainMenuDateTime {
 public:
     // Weekday bits of an alarm mask.
     static constexpr int kMonday = 1;

@@ -140,7 +140,7 @@ int CMgrConfigUIDataRegDest::ChangeCategory(int from, int to) {
 }
 
 int CMgrConfigUIDataRegDest::FindDueAlarm(const NvTime& now, int update) {
-    using Menu = CMgrConfigUIFunctionsMainMenu;
+    using Menu = MainMenuDateTime;
     const NvTime yesterday(now.GetSeconds() - 86400.0);
     PackedDate today, yesterdayDate;
     PackedTimeOfDay timeNow;

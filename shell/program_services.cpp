@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "foundation/debug_trace.h"
@@ -12,8 +13,10 @@
 #include "render/draw_handles.h"
 #include "settings/course_current.h"
 #include "settings/global_data.h"
+#include "settings/handover.h"
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
+#include "shell/ui_format.h"
 #include "uikit/image_resource.h"
 
 namespace {
@@ -102,5 +105,12 @@ void ReleaseStartupFonts() {
 void StoreLastPosition() {
     tagMAPMATCHINFO match;
     if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->GetMatchInfo(&match);
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    info->m_LastPos = MapPoint{match.x, match.y};
+    std::u16string name;
+    GetAreaNameOfPoint(info->m_LastPos, name);
+    std::fill(std::begin(info->m_szLastPosName), std::end(info->m_szLastPosName), u'\0');
+    name.copy(info->m_szLastPosName, std::min<size_t>(name.size(), kCourseNameUnits - 1));
+    info->m_bLastPosValid = 1;
     DebugTrace(2, "[SHELL] last position %d %d\n", match.x, match.y);
 }

@@ -296,7 +296,7 @@ TEST_F(RegDestTest, PlacesStayInTheirFoldersWhenAFolderGoes) {
 }
 
 TEST(MainMenuTime, Helpers) {
-    using Menu = CMgrConfigUIFunctionsMainMenu;
+    using Menu = MainMenuDateTime;
     PackedDate date;
     PackedTimeOfDay time;
     EXPECT_EQ(Menu::SplitDateTime(NvTime(2026, 12, 8, 23, 59, 58), &date, &time), 1);
@@ -333,7 +333,7 @@ int64_t Dec2026(int day, int hour, int minute, int second = 0) {
 
 TEST_F(RegDestTest, AlarmWindows) {
     const PackedTimeOfDay k2300{23, 0, 0}, k0100{1, 0, 0}, k0800{8, 0, 0}, k0600{6, 0, 0}, k1000{10, 0, 0};
-    const int tue = CMgrConfigUIFunctionsMainMenu::kTuesday;
+    const int tue = MainMenuDateTime::kTuesday;
     const AlarmCase cases[] = {
         {"over midnight, Tuesday 00:30", k2300, k0100, tue, 8, 0, 30, 0, 0, true, Dec2026(8, 0, 30)},
         {"over midnight, Wednesday 23:30 tests Tuesday's bit", k2300, k0100, tue, 9, 23, 30, 0, 0, true,
