@@ -163,7 +163,9 @@ public:
         int32_t nZoomLevel = 0;
     };
     MapMoveRequest m_MapMove;
-    // Set by the route-cancel entry; guidance ends the route and clears it.
+    // The guidance-end request: set by the screens (the route-cancel entry),
+    // taken by the drive service's next tick, which ends guidance and clears
+    // the route.
     int32_t m_bRouteCancelRequest = 0;
     // 1 while the GPS test screen was opened from the menu.
     int32_t m_bGpsTestOpen = 0;
@@ -185,6 +187,15 @@ public:
     // a record of its own). Not owned here.
     CMgrConfigUISettingDlgSubMenuOrder* m_pSubMenuOrder = nullptr;
     CMgrConfigUISettingDlgHotMenuOrder* m_pToolBarOrder = nullptr;
+
+    // ---- flags of the drive service and the map screens
+    // 1 while the GPS receiver settings screen is open: the drive service
+    // then picks up no fix and plays nothing.
+    int32_t m_bGpsSetupOpen = 0;
+    // 1 once a valid fix was announced in this run.
+    int32_t m_bGpsAcquired = 0;
+    // The driver took the traffic re-route offer.
+    int32_t m_bTrafficReroute = 0;
 
     // ---- plain slots, in the order the screens know them
     int32_t m_nSelectIndex = -1;

@@ -21,7 +21,9 @@
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
 #include "shell/desktop_frame.h"
+#include "shell/drive_service.h"
 #include "shell/engine_modules.h"
+#include "shell/hw_control.h"
 #include "shell/main_queue.h"
 #include "shell/main_window.h"
 #include "shell/companion_link.h"
@@ -29,6 +31,7 @@
 #include "shell/gps_replay.h"
 #include "shell/program_link.h"
 #include "shell/speech_link.h"
+#include "shell/periodic_links.h"
 #include "shell/program_services.h"
 #include "shell/script.h"
 #include "shell/single_instance.h"
@@ -205,6 +208,10 @@ int Program::Prepare() {
     CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
     global.Load();
     CMgrConfigUIDataConvert::Install();
+    SetPeriodicLinks(&ProgramPeriodicLinks());
+    if (!CMgrHWControl::Instance().Initialize()) {
+        DebugTrace(0, "[MAIN] the device library did not start: volume and brightness stay as they are\n");
+    }
     return -1;
 }
 
@@ -461,6 +468,8 @@ int Program::Shutdown() {
     BroadcastStatus(kStatusEnded, 0);
     m_link.Stop();
     MainQueue::Instance().SetWakeup(nullptr);
+    CMgrHWControl::Instance().Terminate();
+    SetPeriodicLinks(nullptr);
     if (m_settingsOpen) ShutdownSystemSettings();
     return result;
 }
@@ -534,7 +543,13 @@ int Program::Run() {
     services.linkMessage = [](uint32_t message, uint64_t wParam, int64_t lParam) {
         return HandleLinkMessage(message, wParam, lParam);
     };
-    services.timerJobs = [] { CompanionLink::Instance().CheckPendingExit(CurrentLoopTime()); };
+    services.timerJobs = [] {
+        CompanionLink::Instance().CheckPendingExit(CurrentLoopTime());
+        RunShellTimerJobs();
+    };
+    services.playTouchVolume = [] { PlayTouchVolumeSound(); };
+    services.volumeUp = [] { CMgrHWControl::Instance().VolumeUp(); };
+    services.volumeDown = [] { CMgrHWControl::Instance().VolumeDown(); };
     services.closeSplash = [this] { m_splash.Close(); };
     services.showFrame = [this] { m_frame.Show(); };
     services.destroyWindow = [this] { m_window->Proc(kWmDestroy, 0, 0); };

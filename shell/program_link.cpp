@@ -8,9 +8,12 @@
 #include "platform/byte_cursor.h"
 #include "platform/codepage.h"
 #include "shell/companion_link.h"
+#include "shell/drive_service.h"
 #include "shell/external_link.h"
+#include "shell/hw_control.h"
 #include "shell/main_queue.h"
 #include "shell/main_window.h"
+#include "shell/periodic_links.h"
 
 std::string ProgramLinkFolder(const std::string& runtimeFolder) {
     return runtimeFolder.empty() ? DefaultLinkFolder() : runtimeFolder + "/" + kLinkFolderName;
@@ -25,6 +28,12 @@ public:
     }
     void PostMainMessage(uint32_t message, uint64_t wParam, int64_t lParam) override {
         MainQueue::Instance().Post({message, wParam, lParam});
+    }
+    void SetDuckEnabled(int on) override { CMgrDriveService::Instance().SetDuckEnabled(on); }
+    void SetSoftwareMute(int on) override { CMgrHWControl::Instance().SetMuteFlag(on); }
+    bool IsGuidanceActive() override { return GetPeriodicLinks().Guidance().running != 0; }
+    void UseAsLastPosition(int32_t x, int32_t y) override {
+        if (GetPeriodicLinks().Fix().status != 'A') GetPeriodicLinks().SetCurrentPosition(x, y);
     }
 };
 
@@ -119,8 +128,8 @@ bool HandleLinkMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
         default: break;
     }
     if (message == RegisterLinkMessage(kRegPowerWakeup)) {
-        // The wake-up handling of the volume control is not built yet.
         DebugTrace(1, "[LINK] power wake-up %llu\n", static_cast<unsigned long long>(wParam));
+        OnPowerWakeup();
         return true;
     }
     return false;

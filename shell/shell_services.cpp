@@ -79,11 +79,6 @@ void SelectSceneHandlers(int32_t) { ++g_sceneSelections; }
 void NotifySceneHandlersDeactivate() {}
 int32_t SceneHandlerSelections() { return g_sceneSelections; }
 
-CMgrDriveService& CMgrDriveService::Instance() {
-    static CMgrDriveService service;
-    return service;
-}
-
 // ---- route-option slots
 
 namespace {

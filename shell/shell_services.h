@@ -5,11 +5,14 @@
 // the route, search and drive screens share.
 //
 // Several of these stand in for parts of the shell that are built later
-// (the sound unit, the periodic services, the
-// screen-part handlers); each says what it does meanwhile.
+// (the sound unit, the screen-part handlers); each says what it does
+// meanwhile.
 #include <cstdint>
 #include <functional>
 #include <string>
+
+// The periodic services (the drive service and its active flag).
+#include "shell/drive_service.h"
 
 // ---- time and folders
 
@@ -59,16 +62,6 @@ void SelectSceneHandlers(int32_t chapterId);
 void NotifySceneHandlersDeactivate();
 int32_t SceneHandlerSelections();
 
-// The periodic services' active flag (set while a drive screen drives them).
-class CMgrDriveService {
-public:
-    static CMgrDriveService& Instance();
-    void SetActive(int active) { m_active = active ? 1 : 0; }
-    int IsActive() const { return m_active; }
-
-private:
-    int m_active = 0;
-};
 
 // ---- the route-option slots and the route values the screens share
 

@@ -1,0 +1,203 @@
+#include "shell/periodic_links.h"
+
+#include "foundation/debug_trace.h"
+#include "guidance/sound_manager.h"
+#include "positioning/gps_module.h"
+#include "route/module_rp.h"
+#include "settings/module_rp.h"
+#include "settings/module_svc.h"
+#include "foundation/mgr_text.h"
+#include "foundation/nv_time.h"
+#include "settings/reg_dest.h"
+#include "shell/companion_link.h"
+#include "shell/drive_service.h"
+#include "shell/external_link.h"
+#include "shell/ui_utils.h"
+
+namespace {
+
+PeriodicLinks g_noLinks;
+PeriodicLinks* g_links = nullptr;
+
+constexpr const char16_t* kGuideFileName = u"\\Guide.dat";
+
+// The program's links. The guidance service's own operations are traced
+// until its module takes them over; what its settings object already holds
+// (its state, "\Guide.dat") is real.
+class ProgramLinks : public PeriodicLinks {
+public:
+    GuidanceSnapshot Guidance() override {
+        GuidanceSnapshot s;
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        if (!svc) return s;
+        MgrLock hold(*svc->GetLock());
+        s.state = svc->GetState();
+        s.running = svc->IsGuideDataPresent() == 1 && (s.state == 3 || s.state == 4) ? 1 : 0;
+        return s;
+    }
+    void PushVoiceId(int32_t id) override { DebugTrace(3, "[PERIODIC] voice %d asked for\n", id); }
+
+    void StopGuidance() override { SetSvcState(3, 2); }
+    void StartGuidance() override { SetSvcState(2, 3); }
+    void ClearGuideRoute() override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearGuideData();
+    }
+    void ResetRouteTracking() override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ResetTrackingState();
+    }
+    int IsRouteSlotReady(int slot) override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc && svc->IsSlotUsed(slot) == 1 ? 1 : 0;
+    }
+    int SetGuideRouteSlot(int slot) override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        if (!svc || svc->IsSlotUsed(slot) != 1) return -1;
+        return svc->SelectSlot(slot) == 1 ? 1 : -1;
+    }
+    void ClearRouteSlots() override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearSlotGuideData();
+    }
+    void ResetGuideData() override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearGuideData();
+    }
+    void SetReRouteState(int32_t state) override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->SetReRouteState(state);
+    }
+    int SaveGuideData() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->SaveGuideData(kGuideFileName) : 0;
+    }
+    int DeleteGuideFile() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->DeleteGuideFile(kGuideFileName) : 0;
+    }
+    RouteParamInput ActiveRouteRequest() override {
+        RouteParamInput request{};
+        if (MgrConfigModuleRP* rp = MgrConfigModuleRP::Instance()) {
+            MgrLock hold(*rp->GetLock());
+            request = rp->RouteRequest();
+        }
+        return request;
+    }
+
+    GpsFixRecord Fix() override {
+        GpsFixRecord fix{};
+        if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->GetFix(&fix);
+        return fix;
+    }
+    tagMAPMATCHINFO Match() override {
+        tagMAPMATCHINFO match{};
+        if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->GetMatchInfo(&match);
+        return match;
+    }
+    int32_t GpsState() override {
+        CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance();
+        return gps ? gps->GetState() : 0;
+    }
+    void SetCurrentPosition(int32_t x, int32_t y) override {
+        CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance();
+        if (!gps) return;
+        tagMAPMATCHINFO match{};
+        gps->GetMatchInfo(&match);
+        match.x = x;
+        match.y = y;
+        gps->SetMatchInfo(match);
+    }
+    int ProcessNewFix() override {
+        CModuleGPS* gps = CModuleGPS::Instance();
+        return gps ? gps->ProcessNewFix() : 0;
+    }
+    int RunReplayStep() override {
+        CModuleGPS* gps = CModuleGPS::Instance();
+        return gps ? gps->RunPendingCommand() : 0;
+    }
+    void SetNewDataFlag() override {
+        // The simulator's record is already the latest match; nothing waits
+        // for a flag of its own yet.
+    }
+
+    int GetRouteLinkCount() override {
+        ModuleRP* rp = ModuleRP::Instance();
+        return rp ? rp->GetRouteLinkCount() : 0;
+    }
+    int SelectAADSlot(int slot) override {
+        ModuleRP* rp = ModuleRP::Instance();
+        return rp ? rp->SelectAADSlot(slot) : -1;
+    }
+    void ClearAllLinkSets() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->ClearAllLinkSets();
+    }
+    void BFreeAllRouteResults() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->BFreeAllRouteResults();
+    }
+    void ReleaseRouteResults() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->BFreeAllRouteResults();
+    }
+
+    int IsPlaying(int channel) override { return MgrSoundManager::Instance().IsPlaying(channel); }
+    int PlayVoice(int channel, uint32_t flags, const uint32_t* ids, int count) override {
+        return MgrSoundManager::Instance().PlayVoice(channel, flags, ids, count);
+    }
+    int PlayWaveFile(int channel, uint32_t flags, const std::u16string& path) override {
+        return MgrSoundManager::Instance().PlayWaveFile(channel, flags, path);
+    }
+    int SetSoundVolume(int level) override { return MgrSoundManager::Instance().SetVolume(level); }
+
+    void BroadcastStatus(int32_t code, int32_t value) override { ::BroadcastStatus(code, value); }
+    void ReportGuidanceLamps(int32_t turnCode, int32_t turnDistanceM, int32_t cameraType) override {
+        RemoteControlHandler& remote = RemoteControlHandler::Instance();
+        remote.ReportTurn(turnCode, turnDistanceM);
+        remote.ReportCamera(cameraType);
+    }
+    bool IsCompanionMode() override { return CompanionLink::IsCompanionMode(); }
+    void HoldAudio() override { CompanionLink::Instance().HoldAudio(); }
+    void ReleaseAudio() override { CompanionLink::Instance().ReleaseAudio(); }
+    int CurrentChapterId() override { return GetExternalShell().CurrentChapterId(); }
+    void PostChapterEvent(int event) override { PostChapterEventLink(event); }
+    void ResizeAndPostEvent(int chapter, int event) override {
+        CompanionLink::Instance().ResizeAndPostEvent(chapter, event);
+    }
+
+    uint32_t AskUser(int type, const std::u16string& text, int timeoutMs) override {
+        return ShowChapterMessageBox(type, text.c_str(), timeoutMs);
+    }
+    uint32_t AskUserById(int type, int textId, int timeoutMs) override {
+        return ShowChapterMessageBoxById(type, textId, timeoutMs);
+    }
+    std::u16string UiText(int group, int textId) override {
+        const char16_t* text = GetMgrText(group, textId);
+        return text ? std::u16string(text) : std::u16string();
+    }
+    int FindDueRegisteredPlace(int32_t* x, int32_t* y, std::u16string* name) override {
+        CMgrConfigUIDataRegDest* places = CMgrConfigUIDataRegDest::Instance();
+        if (!places) return 0;
+        const platform::LocalDateTime now = ProgramLocalTime();
+        const int stored = places->FindDueAlarm(NvTime(now.year, now.month, now.day, now.hour, now.minute, now.second), 1);
+        if (stored < 0) return 0;
+        _tagUISTRUCT_REGDEST place;
+        if (places->GetItem(stored, &place, CMgrConfigUIDataRegDest::kFolderAll, CMgrConfigUIDataRegDest::kModeStored) != 1) {
+            return 0;
+        }
+        if (x) *x = place.PosInfo.wcPosition.x;
+        if (y) *y = place.PosInfo.wcPosition.y;
+        if (name) *name = std::u16string(place.PosInfo.szName);
+        return 1;
+    }
+
+private:
+    static void SetSvcState(int32_t from, int32_t to) {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        if (svc && svc->GetState() == from) svc->SetState(to);
+    }
+};
+
+}  // namespace
+
+void SetPeriodicLinks(PeriodicLinks* links) { g_links = links; }
+
+PeriodicLinks& GetPeriodicLinks() { return g_links ? *g_links : g_noLinks; }
+
+PeriodicLinks& ProgramPeriodicLinks() {
+    static ProgramLinks links;
+    return links;
+}
