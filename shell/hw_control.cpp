@@ -267,7 +267,7 @@ void ArmGpsAcquired() {
 
 void PlayGreeting() {
     static constexpr int32_t kGreetings[] = {1549, 1550, 1533, 1538, 1539, 1504, 1522};
-    std::minstd_rand random(CurrentTickCount());
+    std::mt19937 random(CurrentTickCount());
     std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(kGreetings)) - 1);
     GetPeriodicLinks().PushVoiceId(kGreetings[pick(random)]);
 }
