@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (s.e < 0) std::abort();
                 break;
             case ScriptStep::kKey:
-                if (s.a <= 0 || s.a >= 256) std::abort();
+                if ((s.a <= 0 || s.a >= 256) && s.a != kScriptKeyCtrlC) std::abort();
                 break;
             case ScriptStep::kType:
             case ScriptStep::kScreenshot:

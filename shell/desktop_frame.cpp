@@ -172,6 +172,10 @@ void DesktopFrame::PollEvents(const FramePost& post) {
                     if (m_windowed) ToggleFullScreen();   // Alt+Enter switches only from windowed
                     break;
                 }
+                if (down && e.key.keysym.sym == SDLK_c && (e.key.keysym.mod & KMOD_CTRL)) {
+                    post(kWmFrameCopyCoordinates, 0, 0);
+                    break;
+                }
                 const uint32_t code = KeyCode(e.key.keysym.sym);
                 if (code) post(down ? kWmKeyDown : kWmKeyUp, code, 0);
                 break;
@@ -191,6 +195,13 @@ void DesktopFrame::Wake() {
     SDL_Event e{};
     e.type = m_impl->wakeEvent;
     SDL_PushEvent(&e);
+}
+
+void DesktopFrame::SetClipboardText(const std::string& text) {
+    m_clipboard = text;
+    if (!m_headless && m_impl->window && SDL_SetClipboardText(text.c_str()) != 0) {
+        DebugTrace(1, "[FRAME] the clipboard refused the text: %s\n", SDL_GetError());
+    }
 }
 
 void DesktopFrame::Show() {

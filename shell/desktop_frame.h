@@ -59,6 +59,9 @@ public:
     // PNG, or PPM for a name ending in ".ppm".
     bool WritePng(const std::string& path) const;
     int PresentCount() const { return m_presents; }
+    // Puts text on the display's clipboard; headless, it is only kept here.
+    void SetClipboardText(const std::string& text);
+    const std::string& ClipboardText() const { return m_clipboard; }
 
 private:
     struct Impl;
@@ -70,4 +73,5 @@ private:
     int32_t m_height = 0;
     DibImage565 m_picture;
     int m_presents = 0;
+    std::string m_clipboard;
 };

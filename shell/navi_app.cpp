@@ -20,6 +20,7 @@
 #include "settings/global_data.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
+#include "shell/debug_clipboard.h"
 #include "shell/desktop_frame.h"
 #include "shell/drive_service.h"
 #include "shell/engine_modules.h"
@@ -243,6 +244,14 @@ void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lPar
         PaintSplash();
         return;
     }
+    if (message == kWmFrameCopyCoordinates) {
+        if (CMgrConfigGlobalData::Instance().m_debugView) {
+            const std::string text = CurrentDebugCoordinatesText();
+            m_frame.SetClipboardText(text);
+            DebugTrace(1, "[FRAME] coordinates to the clipboard: %s\n", text.c_str());
+        }
+        return;
+    }
     m_window->Dispatch(message, wParam, lParam, Now32());
 }
 
@@ -349,6 +358,10 @@ int Program::RunScript(const std::vector<ScriptStep>& steps) {
                 break;
             }
             case ScriptStep::kKey:
+                if (step.a == kScriptKeyCtrlC) {
+                    post(kWmFrameCopyCoordinates, 0, 0);
+                    break;
+                }
                 post(kWmKeyDown, static_cast<uint64_t>(step.a), 0);
                 post(kWmKeyUp, static_cast<uint64_t>(step.a), 0);
                 break;

@@ -26,6 +26,7 @@ int32_t KeyByName(const std::string& name) {
     for (const auto& k : kKeys) {
         if (name == k.name) return static_cast<int32_t>(k.code);
     }
+    if (name == "ctrl+c") return kScriptKeyCtrlC;
     char* end = nullptr;
     const long v = std::strtol(name.c_str(), &end, 10);
     if (end != name.c_str() && *end == 0 && v > 0 && v < 256) return static_cast<int32_t>(v);

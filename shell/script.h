@@ -3,7 +3,8 @@
 // starts a comment.
 //   touch X Y              press and release at (X, Y)
 //   drag X1 Y1 X2 Y2 [MS]  press, move in steps, release (MS: the drag's time, 300)
-//   key NAME|CODE          press and release a key (escape, left, right, up, down, f2, f3, enter)
+//   key NAME|CODE          press and release a key (escape, left, right, up, down, f2, f3, enter,
+//                          ctrl+c: the frame's debug copy of the map coordinates)
 //   type TEXT              typed characters
 //   event N                chapter event N
 //   command N [TEXT]       an inter-program command (traced until the link exists)
@@ -19,6 +20,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The key step's code of Ctrl+C (beyond the single keys' codes).
+inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,

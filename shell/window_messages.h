@@ -35,6 +35,8 @@ inline constexpr uint32_t kWmTypedChar = 20002;           // wParam the characte
 inline constexpr uint32_t kWmShellSetTimer = kWmUser + 0x200;
 inline constexpr uint32_t kWmShellStartupFailed = kWmUser + 0x201;
 inline constexpr uint32_t kWmShellRaise = kWmUser + 0x202;
+// The frame's Ctrl+C (the debug coordinates to the clipboard when DEBUGVIEW is on).
+inline constexpr uint32_t kWmFrameCopyCoordinates = kWmUser + 0x203;
 
 // The remote-control messages the frame posts for the mouse wheel: the
 // registered numbers of "BMSG_RMC_ZOOMIN" and "BMSG_RMC_ZOOMOUT".

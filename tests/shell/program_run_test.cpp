@@ -70,24 +70,33 @@ const std::vector<std::string> kAllModules = {"map data", "route planning", "gui
                                               "drawing",  "search"};
 
 TEST_F(ProgramRunTest, SplashThenEveryModuleStartsAndStops) {
-    const std::string shot = dir.File("splash.ppm");
+    const std::string shot = dir.File("splash.ppm"), notice = dir.File("start_notice.ppm");
     const int code = Run("expect-shown 1\n"
                          "expect-pixel 400 230 F0F0F5\n"   // the band across the picture
                          "expect-pixel 400 470 464646\n"   // the road
                          "screenshot " + shot + "\n"
                          "wait 1000\n"
                          "expect-chapter 3\n"   // the start notice after event 0
+                         "screenshot " + notice + "\n"
                          "quit\n");
     EXPECT_EQ(code, 0) << output;
     for (const std::string& m : kAllModules) EXPECT_TRUE(Has("[STARTUP] " + m + " ready")) << m;
     ExpectEveryModuleStopped(kAllModules);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(platform::ReadWholeFile(shot, bytes));
-    testsupport::PpmImage image;
-    ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
-    const testsupport::GoldenResult golden =
-        testsupport::CompareWithGolden(image, "tests/shell/golden/splash.ppm", "splash");
-    EXPECT_TRUE(golden.ok) << golden.message;
+    const struct {
+        std::string path;
+        const char* golden;
+        const char* name;
+    } pictures[] = {{shot, "tests/shell/golden/splash.ppm", "splash"},
+                    {notice, "tests/shell/golden/start_notice.ppm", "start_notice"}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(p.path, bytes));
+        testsupport::PpmImage image;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
+        const testsupport::GoldenResult golden = testsupport::CompareWithGolden(image, p.golden, p.name);
+        EXPECT_TRUE(golden.ok) << golden.message;
+    }
 }
 
 // Every start mode ends on a map screen: the normal start through the start
@@ -252,6 +261,32 @@ TEST_F(ProgramRunTest, SavedRouteIsResumedOrDroppedByItsAgeAndTheCarsPlace) {
             EXPECT_TRUE(Has("[STARTUP] saved route dropped: it is old and the car stands at its start")) << output;
             EXPECT_FALSE(platform::IsRegularFile(guide)) << "a dropped route's file is deleted";
         }
+    }
+}
+
+// Ctrl+C in the frame puts the map's coordinates on the clipboard, only with
+// DEBUGVIEW on: "0", then the centre's longitude and latitude, then its grid
+// metres.
+TEST_F(ProgramRunTest, CtrlCCopiesTheMapCoordinatesOnlyWithDebugView) {
+    for (int debugView : {1, 0}) {
+        SCOPED_TRACE(debugView);
+        ASSERT_TRUE(appwriter::WriteAppSettings(root, {{"DEBUGVIEW", debugView}}));
+        EXPECT_EQ(Run("wait 1000\nkey ctrl+c\nquit\n"), 0) << output;
+        const size_t at = output.find("[FRAME] coordinates to the clipboard: ");
+        if (!debugView) {
+            EXPECT_EQ(at, std::string::npos) << output;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << output;
+        std::string line = output.substr(at + 38, output.find('\n', at) - at - 38);
+        double f[5] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf\t%lf\t%lf\t%lf\t%lf", &f[0], &f[1], &f[2], &f[3], &f[4]), 5) << line;
+        EXPECT_EQ(line.rfind("0\t", 0), 0u) << line;
+        // Somewhere in the country, on the grid (east of 124 E, north of 33 N).
+        EXPECT_GT(f[1], 124.0);
+        EXPECT_GT(f[2], 33.0);
+        EXPECT_GT(f[3], 0.0);
+        EXPECT_GT(f[4], 0.0);
     }
 }
 
