@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <atomic>
+
 #include <chrono>
 #include <ctime>
 
@@ -57,7 +59,22 @@ Clock& CurrentClock() {
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(CurrentClock().TickMs64()); }
 uint64_t GetTickCount64() { return CurrentClock().TickMs64(); }
-LocalDateTime GetLocalTime() { return CurrentClock().LocalNow(); }
+namespace {
+std::atomic<int64_t> g_localOffsetSec{0};
+}  // namespace
+
+LocalDateTime GetLocalTime() {
+    const LocalDateTime now = CurrentClock().LocalNow();
+    const int64_t offset = g_localOffsetSec.load(std::memory_order_acquire);
+    if (offset == 0) return now;
+    LocalDateTime moved = EpochSecondsToLocal(LocalToEpochSeconds(now) + offset);
+    moved.millisecond = now.millisecond;
+    return moved;
+}
+
+void SetLocalTimeOffsetSeconds(int64_t seconds) { g_localOffsetSec.store(seconds, std::memory_order_release); }
+
+int64_t LocalTimeOffsetSeconds() { return g_localOffsetSec.load(std::memory_order_acquire); }
 
 int64_t LocalToEpochSeconds(const LocalDateTime& local) {
     return DaysFromCivil(local.year, local.month, local.day) * 86400 + local.hour * 3600 +

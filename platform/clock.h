@@ -38,7 +38,13 @@ Clock& CurrentClock();
 uint32_t GetTickCount();
 // 64-bit tick for spans that must not wrap.
 uint64_t GetTickCount64();
+// The program's local time: the clock's, moved by the program's offset.
 LocalDateTime GetLocalTime();
+// The program never sets the system clock: a time taken from elsewhere (the
+// GPS) becomes an offset of the program's own local time from the clock's.
+// 0 (the clock's own time) at start.
+void SetLocalTimeOffsetSeconds(int64_t seconds);
+int64_t LocalTimeOffsetSeconds();
 
 // A clock that moves only when told to. Thread-safe.
 class FakeClock : public Clock {

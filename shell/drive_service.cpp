@@ -20,9 +20,9 @@
 
 namespace {
 
-std::atomic<int64_t> g_clockOffsetSec{0};
-
 constexpr uint16_t kFixValid = 'A';
+
+void (*g_tripSummaryRefresh)(int) = nullptr;
 
 struct UiSwitches {
     bool present = false;
@@ -58,32 +58,26 @@ bool DaysInMonthOk(int year, int month, int day) {
 
 // ---- the program's clock
 
-platform::LocalDateTime ProgramLocalTime() {
-    const int64_t offset = g_clockOffsetSec.load(std::memory_order_acquire);
-    const platform::LocalDateTime now = platform::GetLocalTime();
-    if (offset == 0) return now;
-    platform::LocalDateTime moved = platform::EpochSecondsToLocal(platform::LocalToEpochSeconds(now) + offset);
-    moved.millisecond = now.millisecond;
-    return moved;
-}
+platform::LocalDateTime ProgramLocalTime() { return platform::GetLocalTime(); }
 
-int64_t ProgramClockOffsetSeconds() { return g_clockOffsetSec.load(std::memory_order_acquire); }
+int64_t ProgramClockOffsetSeconds() { return platform::LocalTimeOffsetSeconds(); }
 
 int SetProgramClockFrom(int year, int month, int day, int hour, int minute, int second) {
     // A receiver's date before its first almanac, or a damaged sentence,
     // must not move the program's clock.
     if (year < 2000 || year > 2099 || !DaysInMonthOk(year, month, day)) return 0;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return 0;
-    platform::LocalDateTime wanted = platform::GetLocalTime();
+    const platform::LocalDateTime clock = platform::CurrentClock().LocalNow();
+    platform::LocalDateTime wanted = clock;
     wanted.year = year, wanted.month = month, wanted.day = day;
     wanted.hour = hour, wanted.minute = minute, wanted.second = second;
-    const platform::LocalDateTime now = platform::GetLocalTime();
-    g_clockOffsetSec.store(platform::LocalToEpochSeconds(wanted) - platform::LocalToEpochSeconds(now),
-                           std::memory_order_release);
+    platform::SetLocalTimeOffsetSeconds(platform::LocalToEpochSeconds(wanted) - platform::LocalToEpochSeconds(clock));
+    DebugTrace(1, "[DRIVE] local time from the GPS: %04d-%02d-%02d %02d:%02d:%02d\n", year, month, day, hour, minute,
+               second);
     return 1;
 }
 
-void ResetProgramClock() { g_clockOffsetSec.store(0, std::memory_order_release); }
+void ResetProgramClock() { platform::SetLocalTimeOffsetSeconds(0); }
 
 // ---- the drive service
 
@@ -193,6 +187,7 @@ int CMgrDriveService::OnTimer() {
         if (info && info->m_bRouteCancelRequest == 1) {
             info->m_bRouteCancelRequest = 0;
             links.ResetTripInfo(0);
+            if (g_tripSummaryRefresh) g_tripSummaryRefresh(0);
             EndGuidanceAndClearCourse(0);
             ClearRouteAndGuideData();
         }
@@ -252,6 +247,8 @@ void CMgrDriveService::PublishGpsStatus() {
     RegistryKeyStore::SetString(hive, kDmbRegistryKey, u"GpsPositionAlt", text(fix.altitudeM));
     RegistryKeyStore::SetDword(hive, kDmbRegistryKey, u"GpsPositionAbl", fix.fixMode);
 }
+
+void SetTripSummaryRefreshHook(void (*hook)(int)) { g_tripSummaryRefresh = hook; }
 
 void RunShellTimerJobs() {
     CMgrDriveService::Instance().RunIfIdle();

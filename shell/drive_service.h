@@ -77,9 +77,14 @@ private:
 // indicator 1000 ms after it was asked for.
 void RunShellTimerJobs();
 
+// The trip-summary screen part refreshes its texts when guidance ends on a
+// request (installed by the screen part; null: nothing).
+void SetTripSummaryRefreshHook(void (*hook)(int));
+
 // ---- the program's clock
 // The system clock is never set: a valid fix's date and time (with TIMESET
-// on) set the offset of the program's own local time from the system's.
+// on) set the offset of the program's own local time from the system's
+// (platform::GetLocalTime then gives the program's time everywhere).
 platform::LocalDateTime ProgramLocalTime();
 int64_t ProgramClockOffsetSeconds();
 // 1 when the date and time are a real calendar moment (year 2000..2099) and

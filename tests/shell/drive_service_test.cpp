@@ -132,7 +132,7 @@ TEST_F(DriveServiceTest, StartPointStaysWithoutAValidFixOrOutsideGuidance) {
 
 TEST_F(DriveServiceTest, GpsAcquiredOncePerAcquisitionAndTheProgramClockNotTheSystems) {
     CMgrConfigGlobalData::Instance().m_timeSet = 1;
-    const platform::LocalDateTime before = platform::GetLocalTime();
+    const platform::LocalDateTime before = platform::CurrentClock().LocalNow();
     m_links.fix.status = 'V';
     Tick();
     EXPECT_TRUE(m_links.voiceIds.empty());
@@ -146,7 +146,8 @@ TEST_F(DriveServiceTest, GpsAcquiredOncePerAcquisitionAndTheProgramClockNotTheSy
     const platform::LocalDateTime program = ProgramLocalTime();
     EXPECT_EQ(program.hour, 13);
     EXPECT_EQ(program.minute, 30);
-    EXPECT_EQ(platform::GetLocalTime().hour, before.hour) << "the machine's clock is never set";
+    EXPECT_EQ(platform::CurrentClock().LocalNow().hour, before.hour) << "the machine's clock is never set";
+    EXPECT_EQ(platform::GetLocalTime().minute, 30) << "the program's local time everywhere";
 
     // Later fixes neither announce nor move the clock again.
     m_links.fix = ValidFix(2026, 3, 10, 15, 0, 0);
@@ -410,7 +411,11 @@ TEST_F(DriveServiceTest, GuidanceEndRequestEndsGuidanceAndClearsTheCourse) {
     m_links.guide.running = 1;
     m_links.guide.state = 3;
     CMgrConfigUIInfo::Instance()->m_bRouteCancelRequest = 1;
+    static int refreshed = -1;
+    SetTripSummaryRefreshHook([](int flag) { refreshed = flag; });
     Tick();
+    SetTripSummaryRefreshHook(nullptr);
+    EXPECT_EQ(refreshed, 0);
     EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_bRouteCancelRequest, 0);
     EXPECT_EQ(m_links.calls,
               (std::vector<std::string>{"ResetTripInfo0", "StopGuidance", "ClearGuideRoute", "ReleaseRouteResults",
