@@ -290,6 +290,34 @@ TEST_F(ProgramRunTest, CtrlCCopiesTheMapCoordinatesOnlyWithDebugView) {
     }
 }
 
+// Other programs' commands, sent through the link to the program's window,
+// switch the screens: from the map screen a place to show opens the map-move
+// screen, a place to route to the route progress, the remote control's
+// category key the category search and its other key chapter 34; the two
+// keys do nothing outside the map screens.
+TEST_F(ProgramRunTest, CommandsFromOtherProgramsSwitchTheScreens) {
+    const char* toMap = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
+    const char* atNotice = "wait 1000\nexpect-chapter 3\n";
+    const struct {
+        const char* name;
+        const char* from;
+        const char* command;
+        int chapter;
+    } cases[] = {
+        {"a place to show", toMap, "1024 position 12706.8 3730.5 서울역", 19},
+        {"a place to route to", toMap, "1025 position 12706.8 3730.5 서울역", 18},
+        {"the category key", toMap, "1100 3", 35},
+        {"the other key", toMap, "1101 0", 34},
+        {"the category key on the start notice", atNotice, "1100 3", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = std::string(c.from) + "command " + c.command + "\nwait 300\nexpect-chapter " +
+                                   std::to_string(c.chapter) + "\nquit\n";
+        EXPECT_EQ(Run(script), 0) << output;
+    }
+}
+
 TEST_F(ProgramRunTest, BadScriptIsRefusedWithItsLine) {
     EXPECT_EQ(Run("wait 10\ntap 1 2\n"), kExitUsage);
     EXPECT_TRUE(Has("line 2")) << output;
