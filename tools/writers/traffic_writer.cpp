@@ -1,11 +1,14 @@
 #include "tools/writers/traffic_writer.h"
 
+#include "tools/writers/cttsum_link_writer.h"
+
 #include <algorithm>
 
 #include "platform/byte_cursor.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "tools/writers/cttsum_link_writer.h"
 #include "tools/writers/demo_map.h"
 
 namespace writers {
@@ -270,8 +273,9 @@ bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* 
     const std::vector<DemoLink>& links = DemoLinks();
     std::vector<TrafficLinkRow> rows;
     for (const DemoLink& l : links) rows.push_back({l.number, static_cast<uint8_t>(l.roadClass <= 1 ? 1 : 0)});
-    // Summary pictures 0, 1 and 2 of 10, 6 and 6 positions.
-    const std::vector<uint32_t> imageIndex = {0, 10, 16, 22};
+    // Summary pictures 0, 1 and 2 of 10, 6 and 6 positions, then the
+    // summaries of the traffic screens' demo sections.
+    const std::vector<uint32_t> imageIndex = DemoImageIndex({0, 10, 16, 22});
     const int32_t baseX = 127 * kMapUnitsPerDegree, baseY = static_cast<int32_t>(37.5 * kMapUnitsPerDegree);
     const std::vector<TrafficStation> stations = {
         {101, "한빛주유소", 1, 1, {baseX + 2000, baseY + 1500}, 2, 1234567},
@@ -287,7 +291,8 @@ bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* 
         const uint8_t speed = level == 4 ? 8 : level == 3 ? 18 : 45;
         ctt.push_back({l.number, speed, level});
     }
-    const std::vector<CttItem> summary = {{1001, 20, 3}, {1002, 8, 4}, {1003, 50, 1}, {2001, 30, 2}};
+    std::vector<CttItem> summary = {{2001, 30, 2}};
+    for (const auto& [key, value] : DemoSummaryItems()) summary.push_back({key, value.first, value.second});
     const DemoLink& incidentLink = links[links.size() / 2];
     const MapPoint at = incidentLink.shape.front();
     const auto toReceived = [](int32_t units) {
@@ -330,7 +335,11 @@ bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* 
     for (const CttItem& c : ctt) {
         script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
     }
-    script += "\ncttsum 1001:20:3 1002:8:4 1003:50:1 2001:30:2\nwait 500\n";
+    script += "\ncttsum";
+    for (const CttItem& c : summary) {
+        script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
+    }
+    script += "\nwait 500\n";
     script += "rtm 1 " + std::to_string(incidentLink.number) + " " + std::to_string(toReceived(at.x)) + " " +
               std::to_string(toReceived(at.y)) + " " + rtm[0].detailUtf8 + "\n";
     script += "nws 7 " + nws[0].titleUtf8 + " | " + nws[0].textUtf8 + "\n";
@@ -346,7 +355,8 @@ bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* 
         if (error) *error = "cannot create the TPEG folder under " + root;
         return false;
     }
-    return platform::AtomicReplaceFile(folder + "/receiver_sim.txt", script, error);
+    return platform::AtomicReplaceFile(folder + "/receiver_sim.txt", script, error) &&
+           WriteDemoCttsumLinks(root, error);
 }
 
 }  // namespace writers

@@ -32,6 +32,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 extern "C" {
 #include <jpeglib.h>
@@ -1359,6 +1360,61 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         DrawLabel(c, d.text, d.fg, std::min(labelSize, 24));
     } else if (g == "area") {
         c.Clear(d.bg, 0);
+    } else if (g == "roads") {
+        // Congestion pictures: roads=NAME|X,Y,LABEL|X,Y,LABEL...;NAME|...
+        // Each road is a grey band through its points with the point names
+        // under it and its own name before the first point; the coloured
+        // congestion bars are laid over the band by the traffic screens.
+        c.Clear(d.bg);
+        std::stringstream roads(arg("roads"));
+        std::string road;
+        while (std::getline(roads, road, ';')) {
+            std::stringstream parts(road);
+            std::string name, point;
+            std::getline(parts, name, '|');
+            std::vector<std::tuple<double, double, std::string>> pts;
+            while (std::getline(parts, point, '|')) {
+                std::stringstream fields(point);
+                std::string xs, ys, label;
+                std::getline(fields, xs, ',');
+                std::getline(fields, ys, ',');
+                std::getline(fields, label);
+                pts.emplace_back(std::atof(xs.c_str()), std::atof(ys.c_str()), label);
+            }
+            if (pts.empty()) continue;
+            agg::path_storage band;
+            band.move_to(std::get<0>(pts[0]), std::get<1>(pts[0]));
+            for (size_t i = 1; i < pts.size(); ++i) band.line_to(std::get<0>(pts[i]), std::get<1>(pts[i]));
+            c.StrokePath(band, 22, Canvas::Rgb(0x606870));
+            for (const auto& [x, y, label] : pts) {
+                c.Ellipse(x, y, 7, 7, Canvas::Rgb(0xFFFFFF));
+                c.Ellipse(x, y, 4, 4, Canvas::Rgb(0x303840));
+                DrawLabel(c, label, d.fg, 18, static_cast<int>(x) - 60, static_cast<int>(y) + 16, 120, 24);
+            }
+            if (!name.empty()) {
+                DrawLabel(c, name, d.fg, 20, static_cast<int>(std::get<0>(pts[0])) - 224,
+                          static_cast<int>(std::get<1>(pts[0])) - 13, 200, 26);
+            }
+        }
+        DrawLabel(c, d.text, d.fg, 22, 0, 4, c.W(), 28);
+    } else if (g == "legend") {
+        // items=#RRGGBB:LABEL|#RRGGBB:LABEL...: a swatch and its word each.
+        c.Clear(d.bg);
+        std::stringstream items(arg("items"));
+        std::vector<std::pair<uint32_t, std::string>> list;
+        std::string item;
+        while (std::getline(items, item, '|')) {
+            if (item.size() < 9 || item[0] != '#') continue;
+            list.emplace_back(static_cast<uint32_t>(std::strtoul(item.substr(1, 6).c_str(), nullptr, 16)),
+                              item.substr(8));
+        }
+        const double cell = list.empty() ? w : w / static_cast<double>(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            const double x = cell * static_cast<double>(i);
+            c.RoundRect(x + 6, h * 0.3, x + 30, h * 0.7, 2, Canvas::Rgb(list[i].first));
+            DrawLabel(c, list[i].second, d.fg, 18, static_cast<int>(x + 32), 0, static_cast<int>(cell - 34),
+                      static_cast<int>(h));
+        }
     } else {
         return Fail(error, "image " + s.name + ": unknown generator " + g);
     }
@@ -1493,6 +1549,10 @@ bool WriteUiResources(const UiSource& source, const std::string& root, std::stri
         }
     }
 
+    return WriteUiPacks(source, root, error);
+}
+
+bool WriteUiPacks(const UiSource& source, const std::string& root, std::string* error) {
     for (const PackSpec& pack : source.packs) {
         int highest = 0;
         std::vector<std::pair<std::string, int>> names;

@@ -195,6 +195,8 @@ bool DrawImage(const UiSource& source, const ImageSpec& desc, int variant, Pictu
 // Every file of the UI under root: "UI\uiscript_*.txt", "UI\uiscript_resource*.dat/.idx"
 // and the named packages.
 bool WriteUiResources(const UiSource& source, const std::string& root, std::string* error = nullptr);
+// Only the named packages of the description.
+bool WriteUiPacks(const UiSource& source, const std::string& root, std::string* error = nullptr);
 
 // All images of the description in one PNG sheet (both colour variants of
 // package 2), each with its id under it.
