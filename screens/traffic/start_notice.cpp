@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "screens/traffic/congestion_map.h"
+#include "screens/traffic/section_screens.h"
+#include "screens/traffic/watched_sections.h"
 #include "shell/chapter_manager.h"
 #include "shell/external_link.h"
 #include "shell/shell_services.h"
@@ -34,4 +37,17 @@ ChapterStartNotice::~ChapterStartNotice() { BroadcastStatus(kStatusStartNoticeCl
 void RegisterTrafficScreens(ChapterFactory& factory) {
     factory.Register(3, [](int32_t id) { return std::make_unique<ChapterStartNotice>(id); });
     factory.Register(5, [](int32_t id) { return std::make_unique<ChapterDemoStart>(id); });
+    factory.Register(128, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMUnited>(id); });
+    factory.Register(132, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMMap>(id); });
+    factory.Register(142, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMMap>(id); });
+    factory.Register(138, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMRoadMap>(id); });
+    for (const SectionMenuSpec& spec : SectionMenuSpecs()) {
+        factory.Register(spec.chapter, [&spec](int32_t id) { return std::make_unique<ChapterCTTSUMGroup>(id, spec); });
+    }
+    factory.Register(130, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMList>(id); });
+    factory.Register(140, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMList>(id); });
+    factory.Register(133, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMSpeed>(id); });
+    factory.Register(143, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMSpeed>(id); });
+    factory.Register(135, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMWatched>(id); });
+    factory.Register(145, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMWatched>(id); });
 }

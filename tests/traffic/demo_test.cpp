@@ -3,6 +3,7 @@
 // stations have prices.
 #include <gtest/gtest.h>
 
+#include "tools/writers/cttsum_link_writer.h"
 #include "tools/writers/demo_map.h"
 #include "traffic_fixture.h"
 
@@ -39,7 +40,9 @@ TEST_F(DemoTrafficTest, ReplayedTransfersShowOnTheDistrict) {
     // in no category list.
     EXPECT_EQ(m_engine.IsCleared(kTrafficNWS), 0);
     EXPECT_EQ(Status().nOpiStations, 4);
-    EXPECT_EQ(Status().nCttSumSlots, 4);
+    // Every summary item of the transfer fills a slot: the district's
+    // summary 2 and the traffic screens' demo sections.
+    EXPECT_EQ(Status().nCttSumSlots, 1 + static_cast<int>(writers::DemoSummaryItems().size()));
 
     TPEGOilStationQuery query;
     query.x = kBaseX, query.y = kBaseY;
