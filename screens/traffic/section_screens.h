@@ -33,7 +33,7 @@ struct SectionMenuSpec {
     int32_t board = 0;
     int32_t groupCode = -1;     // stored at construction; -1 read instead
     bool queryGroup = false;    // runs the catalogue query with the group
-    const char16_t* title = nullptr;  // null: the board's
+    const char16_t* title = nullptr;
     std::vector<SectionMenuButton> buttons;
 };
 // The menus of both broadcasters (chapters 129, 131, 136, 137, 139, 141,
