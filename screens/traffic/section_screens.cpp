@@ -259,6 +259,7 @@ void ChapterCTTSUMSpeed::Rebuild() {
     ShowPage();
     m_title = CongestionTitle(CttsumName(m_section.name, 32), summary.time);
     SetTrafficText(kTitle, m_title);
+    m_fullRedraw = true;
 }
 
 void ChapterCTTSUMSpeed::ShowPage() {
@@ -307,7 +308,9 @@ int32_t ChapterCTTSUMSpeed::OnControlEvent(int32_t controlId, int32_t, int32_t) 
         if (controlId == 10 && m_top > 0) --m_top;
         if (controlId == 11 && m_top < n - 4) ++m_top;
         ShowPage();
-        if (NvBoardManager* host = ChapterBoardHost()) host->DrawFrame(false, true);
+        // The point names stand on the screen's background: all of it is
+        // drawn again under the new texts.
+        if (NvBoardManager* host = ChapterBoardHost()) host->DrawFrame(true, true);
         m_poll.RequestRefresh();
         break;
     default: break;
