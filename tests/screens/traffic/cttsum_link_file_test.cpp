@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/system_settings.h"
 #include "platform/codepage.h"
+#include "settings/global_data.h"
 #include "support/temp_dir.h"
 #include "tools/writers/cttsum_link_writer.h"
 
@@ -229,6 +231,33 @@ TEST_F(LinkFileTest, LiveObjectsAreKnownUntilTheyGo) {
     file.reset();
     EXPECT_FALSE(CTTSUMLinkFile::IsLive(p));
     EXPECT_FALSE(CTTSUMLinkFile::IsLive(nullptr));
+}
+
+// The watched files lie under the configuration folder; without one, under
+// the data root's user folder (never at the top of the file system).
+TEST(LinkFilePaths, WatchedFilesFollowTheConfigurationFolderOrTheUserFolder) {
+    CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
+    char16_t savedRoot[CMgrConfigGlobalData::kTextChars];
+    std::copy(std::begin(global.m_rootFolder), std::end(global.m_rootFolder), savedRoot);
+    const std::u16string root = u"/nonexistent-navi-root";
+    std::fill(std::begin(global.m_rootFolder), std::end(global.m_rootFolder), u'\0');
+    std::copy(root.begin(), root.end(), global.m_rootFolder);
+    FixedSystemSettings items;
+    SetSystemSettingsSource(&items);
+
+    CttsumLinkPaths ytn = CttsumPathsFor(TrafficBroadcaster::kYTN);
+    const CttsumLinkPaths mbc = CttsumPathsFor(TrafficBroadcaster::kMBC);
+    EXPECT_EQ(ytn.catalogue, "/nonexistent-navi-root/TPEG/YTN/CTTSUM.LNK");
+    EXPECT_EQ(ytn.speed, "/nonexistent-navi-root/TPEG/YTN/SPEED.DAT");
+    EXPECT_EQ(mbc.catalogue, "/nonexistent-navi-root/TPEG/MBC/CTTSUM.LNK");
+    EXPECT_EQ(ytn.watched, "/nonexistent-navi-root/User/NAVI/RegCttsumYTN.LNK");
+    EXPECT_EQ(mbc.watched, "/nonexistent-navi-root/User/NAVI/RegCttsumMBC.LNK");
+    items.SetText(SYS_CONFIGPATH, u"/nonexistent-config");
+    ytn = CttsumPathsFor(TrafficBroadcaster::kYTN);
+    EXPECT_EQ(ytn.watched, "/nonexistent-config/NAVI/RegCttsumYTN.LNK");
+
+    SetSystemSettingsSource(nullptr);
+    std::copy(std::begin(savedRoot), std::end(savedRoot), global.m_rootFolder);
 }
 
 TEST(UnitedLinks, ReadUpToTheTerminatorOnly) {
