@@ -149,6 +149,7 @@ void tagSVCROUTEDATA::Clear() {
     tollGates.clear();
     shape.clear();
     boxMin = boxMax = {};
+    originOffsetM = 0;
     for (auto& s : mainRoads) s.clear();
     firstJunction.clear();
     lastJunction.clear();
@@ -719,6 +720,7 @@ void CMneCollectData::Totals(tagSVCROUTEDATA& d, const std::vector<LinkFacts>& f
     const tagSVCROUTEPOINTIN& goal = m_workPoints.back();
     const int32_t goalRest = std::max(0, d.lengthM[n - 1] - goal.offsetM);
     d.totalLengthM = std::max(0, d.cumLengthM[n - 1] - goalRest - origin.offsetM);
+    d.originOffsetM = origin.offsetM;
     auto share = [&](int i, int32_t metres) {
         return d.lengthM[i] > 0 ? static_cast<int32_t>(static_cast<int64_t>(d.timeS[i]) * metres / d.lengthM[i]) : 0;
     };

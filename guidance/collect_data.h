@@ -189,6 +189,10 @@ struct tagSVCROUTEDATA {
     int32_t tollTotals[kTollVehicleClasses] = {};
     int32_t totalLengthM = 0;
     int32_t totalTimeS = 0;
+    // How far along the first link the origin lies: route measures (route
+    // points, events) count from there, the cumulative tables from the
+    // first link's start.
+    int32_t originOffsetM = 0;
 
     void Clear();  // keeps the capacity
 };

@@ -519,3 +519,50 @@ int CMgrConfigModuleSVC::IsValidRoadName(int32_t nameId, int flag) const {
     if (!LookUpRoadName(nameId, name) || name.empty()) return 0;
     return name != u"X" && name.front() != u'[' ? 1 : 0;
 }
+
+// ------------------------------------------------------ guidance state
+
+void CMgrConfigModuleSVC::StoreGuideState(const tagSVCGUIDESTATE& state) {
+    MgrLock hold(m_lock);
+    m_guideState = state;
+    m_tracking.linkIndex = state.linkIndex;
+    m_tracking.guidePointIndex = state.guidePointIndex;
+    m_status.guidePointIndex = state.guidePointIndex;
+    m_status.drivenDistanceM = state.travelLengthM;
+    m_status.drivenTimeS = state.travelTimeS;
+    m_guideMatchState.store(state.matchState, std::memory_order_release);
+}
+
+void CMgrConfigModuleSVC::StoreGuideStateKind(int32_t matchState) {
+    MgrLock hold(m_lock);
+    m_guideState.matchState = matchState;
+    m_guideMatchState.store(matchState, std::memory_order_release);
+}
+
+tagSVCGUIDESTATE CMgrConfigModuleSVC::GetGuideState() const {
+    MgrLock hold(const_cast<CMgrCriticalSection&>(m_lock));
+    return m_guideState;
+}
+
+int CMgrConfigModuleSVC::SetPendingVoice(const int32_t* clips, int count) {
+    if (!clips || count <= 0) return 0;
+    MgrLock hold(m_lock);
+    m_pendingVoice = SvcPendingVoice();
+    m_pendingVoice.count = std::min(count, kSvcSentenceMax);
+    std::copy_n(clips, m_pendingVoice.count, m_pendingVoice.clips);
+    m_pendingVoiceFlag.store(1, std::memory_order_release);
+    return 1;
+}
+
+int CMgrConfigModuleSVC::GetPendingVoice(SvcPendingVoice* out) const {
+    MgrLock hold(const_cast<CMgrCriticalSection&>(m_lock));
+    if (!m_pendingVoiceFlag.load(std::memory_order_acquire)) return 0;
+    if (out) *out = m_pendingVoice;
+    return 1;
+}
+
+void CMgrConfigModuleSVC::ClearPendingVoice() {
+    MgrLock hold(m_lock);
+    m_pendingVoice = SvcPendingVoice();
+    m_pendingVoiceFlag.store(0, std::memory_order_release);
+}

@@ -29,6 +29,7 @@
 #include "foundation/singleton.h"
 #include "foundation/thread_annotations.h"
 #include "settings/guide_dat.h"
+#include "settings/guide_state.h"
 #include "settings/module_state.h"
 
 inline constexpr int kGuideSlotCount = 4;
@@ -216,6 +217,8 @@ public:
     void SetState(int32_t state) { m_state.Set(state); }
     int32_t GetRouteKind() const { return m_routeKind.load(std::memory_order_acquire); }
     int IsGuideDataPresent() const { return m_dataPresent.load(std::memory_order_acquire); }
+    // Guidance drops its route (0) or takes one in (1).
+    void SetGuideDataPresent(int present) { m_dataPresent.store(present ? 1 : 0, std::memory_order_release); }
     // Guidance runs on a route: state 3 and guidance data present.
     int IsGuiding() const { return GetState() == kStateGuiding && IsGuideDataPresent() == 1; }
 
@@ -303,6 +306,25 @@ public:
     int GetRoadName(int32_t nameId, std::u16string* out) const;
     int IsValidRoadName(int32_t nameId, int flag) const;
 
+    // --- the guidance state of the latest guidance update
+    // Stores the whole state; the tracking block's link and guidance-point
+    // indexes and the status block's driven distance and time follow it.
+    void StoreGuideState(const tagSVCGUIDESTATE& state);
+    // Stores only the match state (states 0 and 3 carry nothing else).
+    void StoreGuideStateKind(int32_t matchState);
+    // A copy of the latest state.
+    tagSVCGUIDESTATE GetGuideState() const;
+    // The latest match state (0 before any update).
+    int32_t GetGuideMatchState() const { return m_guideMatchState.load(std::memory_order_acquire); }
+
+    // --- the pending voice sentence (the drive service plays it)
+    // Replaces the pending sentence (at most 20 ids are kept); 0 for none.
+    int SetPendingVoice(const int32_t* clips, int count);
+    // 1 with a copy of the pending sentence, 0 when none is pending.
+    int GetPendingVoice(SvcPendingVoice* out) const;
+    int HasPendingVoice() const { return m_pendingVoiceFlag.load(std::memory_order_acquire); }
+    void ClearPendingVoice();
+
 private:
     static int SpeedClass(int32_t roadKind, int32_t speedKmh);
     void ClearSelectedLocked() NAVI_REQUIRES(m_lock);
@@ -325,6 +347,11 @@ private:
     std::atomic<int32_t> m_reRouteState{0};
     std::atomic<int32_t> m_periodicFlag{0};
     GuideStatusBlock m_status NAVI_GUARDED_BY(m_lock);
+
+    tagSVCGUIDESTATE m_guideState NAVI_GUARDED_BY(m_lock);
+    std::atomic<int32_t> m_guideMatchState{0};
+    SvcPendingVoice m_pendingVoice NAVI_GUARDED_BY(m_lock);
+    std::atomic<int32_t> m_pendingVoiceFlag{0};
 
     std::atomic<uint32_t> m_selectTickMs{0};
     uint32_t m_constructTickMs = 0;

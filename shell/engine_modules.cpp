@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/system_settings.h"
+#include "guidance/module_svc.h"
 #include "mapdb/mgr_map.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -187,6 +188,23 @@ private:
     std::string m_root;
 };
 
+class GuidanceModule : public EngineModule {
+public:
+    const char* Name() const override { return "guidance"; }
+    int Start() override {
+        CModuleSVC* module = CModuleSVC::Instance();
+        return module ? module->Start(CMgrConfigGlobalData::Instance().m_mapFolder) : 0;
+    }
+    int InitState() override {
+        CModuleSVC* module = CModuleSVC::Instance();
+        return module ? module->GetInitState() : -1;
+    }
+    int Stop(uint32_t timeoutMs) override {
+        CModuleSVC* module = CModuleSVC::Instance();
+        return module ? module->Stop(timeoutMs) : 1;
+    }
+};
+
 class TrafficModule : public EngineModule {
 public:
     TrafficModule(std::string root, std::string runtime) : m_root(std::move(root)), m_runtime(std::move(runtime)) {}
@@ -221,7 +239,7 @@ private:
 void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config) {
     modules.Add(std::make_unique<MapModule>(config.dataRoot));
     modules.Add(std::make_unique<RouteModule>(config.dataRoot));
-    modules.Add(std::make_unique<GuidanceStandIn>());
+    modules.Add(std::make_unique<GuidanceModule>());
     modules.Add(std::make_unique<GpsModule>(config.gpsReplayLog));
     modules.Add(std::make_unique<DrawModule>(config.dataRoot, config.clientWidth, config.clientHeight));
     modules.Add(std::make_unique<SearchModule>(config.dataRoot));

@@ -16,13 +16,3 @@ struct ProgramModuleConfig {
 };
 
 void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config);
-
-// Guidance stands in until its module exists: it starts, is ready at once
-// and stops.
-class GuidanceStandIn : public EngineModule {
-public:
-    const char* Name() const override { return "guidance"; }
-    int Start() override { return 1; }
-    int InitState() override { return 1; }
-    int Stop(uint32_t) override { return 1; }
-};

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/debug_trace.h"
+#include "guidance/module_svc.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -62,10 +63,38 @@ SavedRouteServices ProgramSavedRouteServices() {
         if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->GetMatchInfo(&match);
         return MapPoint{match.x, match.y};
     };
-    // Guidance takes the route back once its module exists; meanwhile the
-    // loaded guidance settings stand as they are.
-    s.restore = [] { return true; };
+    // Guidance takes the loaded route back (its links and route points), then
+    // binds it to the position observer, starts from a fresh tracking state
+    // and guides.
+    s.restore = [] {
+        CModuleSVC* module = CModuleSVC::Instance();
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        if (!module || !svc || !module->IsInitialised()) return false;
+        GuideRoutePoint points[kGuideRoutePointMax];
+        const int count = std::min(svc->GetRoutePointCount(), kGuideRoutePointMax);
+        for (int k = 0; k < count; ++k) svc->GetRoutePoint(k, &points[k]);
+        int32_t routeWord = 0;
+        {
+            MgrLock hold(*svc->GetLock());
+            routeWord = svc->SelectedRoute().routeWord;
+        }
+        // The loaded file names the guiding state; guidance is ready until
+        // the route is taken back.
+        svc->SetState(kSvcStateReady);
+        if (module->RestoreGuideRoute(count, points, svc->GetRouteKind(), routeWord) == 0) return false;
+        module->AttachGuideRoute();
+        module->ResetRouteTracking();
+        module->StartGuidance();
+        return true;
+    };
     s.endGuidance = [] {
+        if (CModuleSVC* module = CModuleSVC::Instance()) {
+            module->StopGuidance();
+            module->ClearGuideRoute();
+        }
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) {
+            if (svc->GetState() == kSvcStateGuiding) svc->SetState(kSvcStateReady);
+        }
         if (CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance()) course->Reset();
     };
     s.deleteGuide = [] {

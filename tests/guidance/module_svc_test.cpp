@@ -1,0 +1,295 @@
+// The guidance service module on the demo district: started on its thread,
+// a planned route (put into the route planner's first slot the way the
+// route thread leaves it) gathered on "MODULESVC", taken into guidance, and
+// match records replayed through the periodic step. Distances are worked
+// out from the district's link lengths (tools/writers/demo_map.h).
+#include "guidance/module_svc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "mapdb/mgr_map.h"
+#include "platform/codepage.h"
+#include "settings/global_data.h"
+#include "settings/module_gps.h"
+#include "settings/module_rp.h"
+#include "settings/module_svc.h"
+#include "settings/route_point_set.h"
+#include "support/temp_dir.h"
+#include "tools/writers/demo_map.h"
+
+namespace {
+
+constexpr int32_t R(int32_t n) { return n | 0x8000000; }
+
+const writers::DemoLink& Link(int32_t id) { return writers::DemoLinks().at(static_cast<size_t>((id & 0x7FFFFFF) - 1)); }
+std::vector<MapPoint> Driven(int32_t id) {
+    std::vector<MapPoint> s = Link(id).shape;
+    if (id & 0x8000000) std::reverse(s.begin(), s.end());
+    return s;
+}
+int32_t LengthM(int32_t id) {
+    const auto s = Link(id).shape;
+    int32_t m = 0;
+    for (size_t i = 1; i < s.size(); ++i) m += static_cast<int32_t>(GetApproxDistance(s[i - 1], s[i]));
+    return m;
+}
+// Route points stand on the second shape point of their links.
+MapPoint Middle(int32_t id) { return Driven(id)[1]; }
+int32_t ToMiddleM(int32_t id) { return static_cast<int32_t>(GetApproxDistance(Driven(id)[0], Driven(id)[1])); }
+
+// Follows the guidance thread's own progress; the bound only ends a hang.
+template <class Pred>
+bool WaitFor(Pred done) {
+    for (int i = 0; i < 20000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Two right turns with a via point in the middle of the fourth link and the
+// goal in the middle of the last.
+const std::vector<int32_t> kRoute = {21, 22, 9, 10, 11, R(34)};
+constexpr int kViaLink = 3;
+
+class ModuleSvcTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new testsupport::TempDir();
+        ASSERT_TRUE(writers::WriteDemoMap(s_dir->Path()));
+        ASSERT_EQ(CMgrMap::Instance()->Open(s_dir->Path()), 1) << CMgrMap::Instance()->LastOpenFailure();
+        const std::u16string config = platform::Utf8ToUtf16(s_dir->Path());
+        std::copy(config.begin(), config.end(), CMgrConfigGlobalData::Instance().m_configFolder);
+        ASSERT_EQ(module()->Start(u"MAP"), 1);
+        ASSERT_TRUE(WaitFor([] { return module()->GetInitState() != -1; }));
+        ASSERT_EQ(module()->IsReady(), 1);
+    }
+    static void TearDownTestSuite() {
+        EXPECT_EQ(module()->Stop(10000), 1);
+        EXPECT_EQ(data()->GetState(), kSvcStateEnded);
+        CMgrMap::Instance()->Close();
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override {
+        module()->StopGuidance();
+        module()->ResetGuideData();
+        planner()->FreeAllResults();
+        ASSERT_EQ(data()->GetState(), kSvcStateReady);
+    }
+
+    static CModuleSVC* module() { return CModuleSVC::Instance(); }
+    static CMgrConfigModuleSVC* data() { return CMgrConfigModuleSVC::Instance(); }
+    static MgrConfigModuleRP* planner() { return MgrConfigModuleRP::Instance(); }
+    static CMgrConfigModuleGPS* gps() { return CMgrConfigModuleGPS::Instance(); }
+
+    // The route as the route thread leaves it: the links, the leg ends and
+    // the request with its points.
+    static void Plan(const std::vector<int32_t>& links, const std::vector<int>& viaLinks) {
+        RouteRequest request;
+        request.uRouteMode = 1;
+        request.points.start = Middle(links.front());
+        request.points.goal = Middle(links.back());
+        request.points.viaCount = static_cast<int32_t>(viaLinks.size());
+        // The planner's second per-link array: the traffic id, the link number.
+        std::vector<int32_t> traffic;
+        for (int32_t id : links) traffic.push_back(id & 0x7FFFFFF);
+        RouteResultInput in;
+        in.values = traffic.data();
+        in.linkCount = static_cast<int32_t>(links.size());
+        in.mode = 1;
+        in.links = links.data();
+        in.inlineCount = static_cast<int32_t>(viaLinks.size());
+        for (size_t k = 0; k < viaLinks.size(); ++k) {
+            request.points.via[k] = Middle(links[static_cast<size_t>(viaLinks[k])]);
+            in.inlineValues[k] = viaLinks[k];
+        }
+        MgrLock hold(*planner()->GetLock());
+        planner()->RouteRequest() = EncodeRouteRequest(request);
+        ASSERT_EQ(planner()->AddRouteResult(in, 0), 1);
+    }
+    static void GatherAndGuide() {
+        Plan(kRoute, {kViaLink});
+        ASSERT_EQ(module()->DoSimpleGathering(), 1);
+        ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
+        ASSERT_EQ(module()->GetGatheredSlotCount(), 1);
+        ASSERT_EQ(module()->SetGuideRouteSlot(0), 1);
+        ASSERT_EQ(module()->StartGuidance(), 1);
+    }
+
+    // One match record on route link i with remainM left to its end.
+    static tagSVCGUIDESTATE Drive(int32_t linkId, int32_t remainM, int speedKmh = 40, int status = 1) {
+        tagMAPMATCHINFO m;
+        m.status = status;
+        const MapPoint at = Driven(linkId).back();
+        m.x = at.x;
+        m.y = at.y;
+        m.linkId = linkId;
+        m.roadClass = Link(linkId).roadClass;
+        m.linkKind = Link(linkId).linkKind;
+        m.distanceToEndM = remainM;
+        gps()->SetMatchInfo(m);
+        GpsFixRecord fix;
+        fix.status = 'A';
+        fix.speedKmh = static_cast<uint8_t>(speedKmh);
+        gps()->PublishFix(fix);
+        EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
+        return data()->GetGuideState();
+    }
+
+    static inline testsupport::TempDir* s_dir = nullptr;
+};
+
+TEST_F(ModuleSvcTest, StartStateAndGuidanceControlCodes) {
+    // Already running: a second start is refused.
+    EXPECT_EQ(module()->Start(u"MAP"), 0);
+    // Nothing to guide yet.
+    EXPECT_EQ(module()->SetGuideRouteSlot(0), -1);
+    EXPECT_EQ(module()->StopGuidance(), -1);
+    EXPECT_EQ(module()->ResumeGuidance(), -1);
+    EXPECT_EQ(module()->StartGuidance(), 1);
+    EXPECT_EQ(data()->GetState(), kSvcStateGuiding);
+    EXPECT_EQ(module()->StartGuidance(), -1);
+    // Simulated guidance needs a route.
+    EXPECT_EQ(module()->SuspendGuidance(), -2);
+    EXPECT_EQ(module()->StopGuidance(), 1);
+    EXPECT_EQ(data()->GetState(), kSvcStateReady);
+}
+
+TEST_F(ModuleSvcTest, GatheringWithoutARouteDoesNotBlockTheNext) {
+    // No planned route: nothing to gather, and the finished flag is back.
+    EXPECT_EQ(module()->DoSimpleGathering(), -1);
+    EXPECT_EQ(module()->IsGatheringIdle(), 1);
+    Plan(kRoute, {kViaLink});
+    EXPECT_EQ(module()->DoSimpleGathering(), 1);
+    ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
+    EXPECT_EQ(module()->GetGatheredSlotCount(), 1);
+    // The planner holds one route, gathered already.
+    EXPECT_EQ(module()->DoSimpleGathering(), -1);
+    EXPECT_EQ(module()->IsGatheringIdle(), 1);
+}
+
+TEST_F(ModuleSvcTest, SimulatedGuidanceSuspendsAndResumes) {
+    GatherAndGuide();
+    EXPECT_EQ(module()->SuspendGuidance(), 1);
+    EXPECT_EQ(data()->GetState(), kSvcStateSuspended);
+    EXPECT_EQ(module()->SuspendGuidance(), -1);
+    EXPECT_EQ(module()->StartGuidance(), -1);
+    EXPECT_EQ(module()->ResumeGuidance(), 1);
+    EXPECT_EQ(data()->GetState(), kSvcStateGuiding);
+}
+
+TEST_F(ModuleSvcTest, ReplayAlongTheRoute) {
+    GatherAndGuide();
+    const int32_t origin = ToMiddleM(21);
+    const int32_t total = LengthM(21) + LengthM(22) + LengthM(9) + LengthM(10) + LengthM(11) + ToMiddleM(R(34)) - origin;
+    const int32_t viaMeasure = LengthM(21) + LengthM(22) + LengthM(9) + ToMiddleM(10) - origin;
+
+    // 10 m past the start.
+    tagSVCGUIDESTATE s = Drive(21, LengthM(21) - origin - 10);
+    EXPECT_EQ(s.matchState, kSvcMatchOnRoute);
+    EXPECT_EQ(s.onRoute, 1);
+    EXPECT_EQ(s.linkIndex, 0);
+    EXPECT_EQ(s.routePointIndex, 1);
+    EXPECT_EQ(s.travelLengthM, 10);
+    EXPECT_EQ(s.totalLengthM, total);
+    EXPECT_EQ(s.remainLengthM, total - 10);
+    EXPECT_EQ(s.nextRoutePointCode, 302);
+    EXPECT_EQ(s.nextRoutePointRemainM, viaMeasure - 10);
+    // Next: the right turn at the end of the second link, then the via point.
+    ASSERT_EQ(s.eventCount, 2);
+    EXPECT_EQ(s.eventCode[0], 13);
+    EXPECT_EQ(s.eventDistanceM[0], LengthM(21) + LengthM(22) - origin - 10);
+    EXPECT_EQ(s.eventCode[1], 302);
+    EXPECT_EQ(s.eventDistanceM[1], LengthM(9) + ToMiddleM(10));
+
+    // 5 m before the via point, then 5 m past it: the next route point is
+    // the goal from then on, and a second update there does not move it.
+    s = Drive(10, LengthM(10) - ToMiddleM(10) + 5);
+    EXPECT_EQ(s.routePointIndex, 1);
+    s = Drive(10, LengthM(10) - ToMiddleM(10) - 5);
+    EXPECT_EQ(s.routePointIndex, 2);
+    EXPECT_EQ(s.nextRoutePointCode, 318);
+    s = Drive(10, LengthM(10) - ToMiddleM(10) - 6);
+    EXPECT_EQ(s.routePointIndex, 2);
+    EXPECT_EQ(s.travelLengthM, viaMeasure + 6);
+}
+
+TEST_F(ModuleSvcTest, OffTheRouteWithAndWithoutReroute) {
+    GatherAndGuide();
+    Drive(21, LengthM(21) - ToMiddleM(21) - 10);
+    struct Case {
+        const char* what;
+        int speedKmh;
+        int status;
+        int expected;
+    };
+    const Case cases[] = {
+        {"fast", 30, 1, kSvcMatchOffReroute},
+        {"slow", 8, 1, kSvcMatchOffNoReroute},
+        {"at 10 km/h", 10, 1, kSvcMatchOffNoReroute},
+        {"ambiguous match", 30, 2, kSvcMatchOffNoReroute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Link 1 (the main street's first block) is not on the route.
+        const tagSVCGUIDESTATE s = Drive(1, 50, c.speedKmh, c.status);
+        EXPECT_EQ(s.matchState, c.expected);
+        EXPECT_EQ(data()->GetGuideMatchState(), c.expected);
+    }
+}
+
+TEST_F(ModuleSvcTest, ArrivalWithin25Metres) {
+    struct Case {
+        int32_t aheadM;
+        int expected;
+    };
+    for (const Case c : {Case{26, kSvcMatchOnRoute}, Case{25, kSvcMatchArrived}}) {
+        SCOPED_TRACE(c.aheadM);
+        module()->StopGuidance();
+        module()->ResetGuideData();
+        planner()->FreeAllResults();
+        GatherAndGuide();
+        // Past the via point and on to the last link.
+        Drive(10, LengthM(10) - ToMiddleM(10) - 5);
+        Drive(11, 10);
+        const int32_t remain = LengthM(R(34)) - ToMiddleM(R(34)) + c.aheadM;
+        tagSVCGUIDESTATE s = Drive(R(34), remain);
+        ASSERT_GE(s.eventCount, 1);
+        EXPECT_EQ(s.eventCode[0], 318);
+        EXPECT_EQ(s.eventDistanceM[0], c.aheadM);
+        // The arrival test reads the events of the last state.
+        s = Drive(R(34), remain);
+        EXPECT_EQ(s.matchState, c.expected);
+        EXPECT_EQ(s.arrived, c.expected == kSvcMatchArrived ? 1 : 0);
+    }
+}
+
+TEST_F(ModuleSvcTest, QueuedVoiceIdsBecomeThePendingSentence) {
+    GatherAndGuide();
+    Drive(21, LengthM(21) - ToMiddleM(21) - 10);
+    module()->PushVoiceId(501);
+    module()->PushVoiceId(472);
+    module()->PushVoiceId(999);  // both slots taken: ignored
+    // Voice not allowed: nothing is handed over, the ids wait.
+    EXPECT_EQ(module()->UpdatePosition(0, 1), 1);
+    EXPECT_EQ(data()->HasPendingVoice(), 0);
+    EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
+    SvcPendingVoice v;
+    ASSERT_EQ(data()->GetPendingVoice(&v), 1);
+    ASSERT_EQ(v.count, 2);
+    EXPECT_EQ(v.clips[0], 501);
+    EXPECT_EQ(v.clips[1], 472);
+    data()->ClearPendingVoice();
+    // A repeat request says it again.
+    module()->RequestGuideRepeat();
+    EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
+    ASSERT_EQ(data()->GetPendingVoice(&v), 1);
+    EXPECT_EQ(v.clips[0], 501);
+}
+
+}  // namespace
