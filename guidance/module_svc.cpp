@@ -202,7 +202,7 @@ int CModuleSVC::GetInitState() const {
     if (m_startFailed.load(std::memory_order_acquire)) return -2;
     const int32_t state = m_data->GetState();
     if (state == kSvcStateEnded || (m_thread && !m_thread->IsThreadRunning())) return -2;
-    return -1;
+    return 0;
 }
 
 int CModuleSVC::Stop(uint32_t timeoutMs) {

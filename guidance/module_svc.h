@@ -125,8 +125,8 @@ public:
     int Start(const std::u16string& mapFolder);
     // Initialised and state 2.
     int IsReady() const;
-    // -1 while starting, 1 ready, -2 when the start failed (state 6 or 0
-    // after the thread ended).
+    // 0 while starting, 1 ready, -2 when the start failed (the thread
+    // ended, or never came up).
     int GetInitState() const;
     // Ends the thread (bounded) and frees the services; 1 when it ended.
     int Stop(uint32_t timeoutMs);

@@ -65,7 +65,7 @@ protected:
         const std::u16string config = platform::Utf8ToUtf16(s_dir->Path());
         std::copy(config.begin(), config.end(), CMgrConfigGlobalData::Instance().m_configFolder);
         ASSERT_EQ(module()->Start(u"MAP"), 1);
-        ASSERT_TRUE(WaitFor([] { return module()->GetInitState() != -1; }));
+        ASSERT_TRUE(WaitFor([] { return module()->GetInitState() != 0; }));
         ASSERT_EQ(module()->IsReady(), 1);
     }
     static void TearDownTestSuite() {

@@ -1,0 +1,320 @@
+// The route guidance state on routes drawn here as tables: a straight road
+// north of links of given lengths, guidance points, lane records and route
+// points at chosen links. The expected distances are sums of those lengths.
+#include "guidance/route_guide.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "guidance/collect_data.h"
+
+namespace {
+
+constexpr MapPoint kStart{66585000, 19660000};
+constexpr uint16_t kLeftStraight = 0x0A01, kStraight = 0x0801, kStraightRight = 0x2801, kNoArrow = 0x0001;
+
+// A point metres north of kStart by the approximate distance.
+MapPoint North(int32_t metres) {
+    MapPoint p = kStart;
+    while (static_cast<int32_t>(GetApproxDistance(kStart, p)) < metres) ++p.y;
+    return p;
+}
+
+struct Lane {
+    int32_t linkIndex;
+    std::vector<uint16_t> words;
+};
+
+struct Drawn {
+    std::vector<int32_t> lengths;     // per link, metres
+    int32_t roadClass = 0;
+    std::vector<int32_t> guideLinks;  // a guidance point at the end of each (the last: the goal)
+    std::vector<int32_t> guideCodes;
+    std::vector<Lane> lanes;
+    std::vector<int32_t> viaLinks;    // via points at the end of these links
+};
+
+// The tables gathering would leave for the drawn road (origin at the start
+// of the first link, goal at the end of the last).
+tagSVCROUTEDATA Build(const Drawn& r) {
+    tagSVCROUTEDATA d;
+    const int n = static_cast<int>(r.lengths.size());
+    int32_t cum = 0;
+    for (int i = 0; i < n; ++i) {
+        cum += r.lengths[static_cast<size_t>(i)];
+        d.linkIds.push_back(1000 + i);
+        d.lengthM.push_back(r.lengths[static_cast<size_t>(i)]);
+        d.cumLengthM.push_back(cum);
+        d.timeS.push_back(r.lengths[static_cast<size_t>(i)] / 10);
+        d.cumTimeS.push_back(cum / 10);
+        d.highwayEntry.push_back(0);
+        d.repeatedMark.push_back(0);
+        d.section.push_back(0);
+    }
+    tagSVCROADSECTION section;
+    section.roadClass = r.roadClass;
+    section.name = u"누리로";
+    section.lastLink = n - 1;
+    d.sections.push_back(section);
+    for (size_t g = 0; g < r.guideLinks.size(); ++g) {
+        tagSVCGUIDEPOINT p;
+        p.linkIndex = r.guideLinks[g];
+        p.roadClass = r.roadClass == 0 ? 0 : r.roadClass;
+        p.turnCode = g < r.guideCodes.size() ? r.guideCodes[g] : 318;
+        p.flags = g + 1 == r.guideLinks.size() ? GUIDE_GOAL : GUIDE_TURN;
+        p.position = North(d.cumLengthM[static_cast<size_t>(p.linkIndex)]);
+        d.guidePoints.push_back(p);
+        if (g + 1 < r.guideLinks.size())
+            d.events.push_back({kSvcEventGuidePoint, static_cast<int32_t>(g), p.linkIndex,
+                                d.cumLengthM[static_cast<size_t>(p.linkIndex)], 0});
+    }
+    for (int i = 0, g = 0; i < n; ++i) {
+        while (d.guidePoints[static_cast<size_t>(g)].linkIndex < i) ++g;
+        d.nextGuidePoint.push_back(g);
+    }
+    std::vector<int32_t> pointLinks{0};
+    pointLinks.insert(pointLinks.end(), r.viaLinks.begin(), r.viaLinks.end());
+    pointLinks.push_back(n - 1);
+    for (size_t k = 0; k < pointLinks.size(); ++k) {
+        tagSVCROUTEPOINT p;
+        p.linkIndex = pointLinks[k];
+        p.measureM = k == 0 ? 0 : d.cumLengthM[static_cast<size_t>(p.linkIndex)];
+        p.position = North(p.measureM);
+        p.code = k == 0 ? 300 : k + 1 == pointLinks.size() ? 318 : 301 + static_cast<int32_t>(k);
+        d.routePoints.push_back(p);
+        if (k > 0 && k + 1 < pointLinks.size())
+            d.events.push_back({kSvcEventRoutePoint, static_cast<int32_t>(k), p.linkIndex, p.measureM, 0});
+    }
+    std::stable_sort(d.events.begin(), d.events.end(),
+                     [](const tagSVCEVENT& a, const tagSVCEVENT& b) { return a.linkIndex < b.linkIndex; });
+    d.events.push_back({kSvcEventRoutePoint, static_cast<int32_t>(pointLinks.size()) - 1, n - 1, cum, 0});
+    for (const Lane& l : r.lanes) {
+        tagSVCLANEINFO lane;
+        lane.linkIndex = l.linkIndex;
+        lane.position = North(d.cumLengthM[static_cast<size_t>(l.linkIndex)]);
+        lane.wordCount = static_cast<int32_t>(l.words.size());
+        std::copy(l.words.begin(), l.words.end(), lane.words);
+        d.lanes.push_back(lane);
+    }
+    for (int i = 0; i < n; ++i) {
+        int32_t next = -1;
+        for (size_t k = 0; k < d.lanes.size() && next < 0; ++k)
+            if (d.lanes[k].linkIndex >= i) next = static_cast<int32_t>(k);
+        d.nextLane.push_back(next);
+    }
+    d.totalLengthM = cum;
+    d.totalTimeS = cum / 10;
+    return d;
+}
+
+// The car travelM along the route (on the link that holds that point).
+SvcObserveResult At(const tagSVCROUTEDATA& d, int32_t travelM, int routePointIndex = 1) {
+    SvcObserveResult r;
+    int i = 0;
+    while (d.cumLengthM[static_cast<size_t>(i)] < travelM) ++i;
+    r.linkIndex = i;
+    r.remainOnLinkM = d.cumLengthM[static_cast<size_t>(i)] - travelM;
+    r.travelAbsM = travelM;
+    r.routePointIndex = routePointIndex;
+    r.guidePointIndex = d.nextGuidePoint[static_cast<size_t>(i)];
+    r.position = North(travelM);
+    return r;
+}
+
+tagSVCGUIDESTATE Update(const tagSVCROUTEDATA& d, const SvcObserveResult& at, int32_t carClass, int state = 4) {
+    CMneRouteGuideService guide;
+    guide.SetNameLookup([](int32_t) { return std::u16string(); });
+    guide.BindSlot(&d, 1);
+    tagMAPMATCHINFO match;
+    match.status = 1;
+    match.roadClass = carClass;
+    match.linkId = d.linkIds[static_cast<size_t>(at.linkIndex)];
+    const size_t li = static_cast<size_t>(at.linkIndex);
+    tagSVCGUIDESTATE s;
+    EXPECT_EQ(guide.Update(state, match, d.lengthM[li], d.timeS[li], at, &s), 1);
+    return s;
+}
+
+TEST(RouteGuideTest, DistancesTimesAndNextEvents) {
+    Drawn r;
+    r.lengths = {400, 300, 500, 600};
+    r.guideLinks = {1, 3};
+    r.guideCodes = {19};
+    r.viaLinks = {2};
+    const tagSVCROUTEDATA d = Build(r);
+    const tagSVCGUIDESTATE s = Update(d, At(d, 250), 3);
+    EXPECT_EQ(s.totalLengthM, 1800);
+    EXPECT_EQ(s.totalTimeS, 180);
+    EXPECT_EQ(s.travelLengthM, 250);
+    EXPECT_EQ(s.travelTimeS, 25);  // 40 s of the first link less 15 s for its 150 m left
+    EXPECT_EQ(s.remainLengthM, 1550);
+    EXPECT_EQ(s.remainTimeS, 155);
+    EXPECT_EQ(s.nextRoutePointCode, 302);
+    EXPECT_EQ(s.nextRoutePointLengthM, 1200);
+    EXPECT_EQ(s.nextRoutePointRemainM, 950);
+    ASSERT_EQ(s.eventCount, 2);
+    EXPECT_EQ(s.eventCode[0], 19);
+    EXPECT_EQ(s.eventDistanceM[0], 450);
+    EXPECT_EQ(s.eventCode[1], 302);
+    EXPECT_EQ(s.eventDistanceM[1], 500);
+    EXPECT_EQ(s.onRoute, 1);
+    EXPECT_EQ(std::u16string(s.road.name), u"누리로");
+
+    // Past the turn: the via point and the goal.
+    const tagSVCGUIDESTATE later = Update(d, At(d, 1000), 3);
+    ASSERT_EQ(later.eventCount, 2);
+    EXPECT_EQ(later.eventCode[0], 302);
+    EXPECT_EQ(later.eventDistanceM[0], 200);
+    EXPECT_EQ(later.eventCode[1], 318);
+    EXPECT_EQ(later.eventDistanceM[1], 600);
+}
+
+TEST(RouteGuideTest, LanesShownByRoadClassAndDistance) {
+    struct Case {
+        int32_t roadClass;
+        int32_t aheadM;
+        int shown;
+    };
+    const Case cases[] = {{0, 1500, 1}, {0, 1600, 0}, {1, 1500, 1}, {1, 1501, 0}, {3, 500, 1}, {3, 501, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.roadClass << " at " << c.aheadM);
+        Drawn r;
+        r.lengths = std::vector<int32_t>(30, 100);
+        r.roadClass = c.roadClass;
+        r.guideLinks = {25, 29};
+        r.guideCodes = {13};
+        r.lanes = {{25, {kLeftStraight, kStraight, kStraightRight}}};
+        const tagSVCROUTEDATA d = Build(r);
+        const tagSVCGUIDESTATE s = Update(d, At(d, 2600 - c.aheadM), c.roadClass);
+        EXPECT_EQ(s.laneDisplay, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(s.lanes[0].distanceM, c.aheadM);
+            EXPECT_EQ(s.lanes[0].wordCount, 3);
+            EXPECT_EQ(s.lanes[0].arrowLanes, 3);
+            EXPECT_EQ(s.lanes[0].atGuidePoint, 1);
+        }
+    }
+}
+
+TEST(RouteGuideTest, SecondLaneSetWhenTheLanePointsLieClose) {
+    struct Case {
+        int32_t roadClass;
+        int32_t apartM;
+        int sets;
+    };
+    const Case cases[] = {{0, 1000, 2}, {0, 1001, 1}, {4, 500, 2}, {4, 501, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.roadClass << " apart " << c.apartM);
+        // The first lane point at the end of link 1 (300 m from the start),
+        // the guidance point's lanes apartM farther.
+        Drawn r;
+        r.lengths = {100, 200, c.apartM, 300};
+        r.roadClass = c.roadClass;
+        r.guideLinks = {2, 3};
+        r.guideCodes = {13};
+        r.lanes = {{1, {kNoArrow, kStraight, kStraightRight, kNoArrow}}, {2, {kStraightRight, kNoArrow}}};
+        const tagSVCROUTEDATA d = Build(r);
+        const tagSVCGUIDESTATE s = Update(d, At(d, 50), c.roadClass);
+        EXPECT_EQ(s.laneDisplay, c.sets);
+        EXPECT_EQ(s.lanes[0].distanceM, 250);
+        if (c.sets == 2) {
+            EXPECT_EQ(s.lanes[1].distanceM, 250 + c.apartM);
+            EXPECT_EQ(s.lanes[1].atGuidePoint, 1);
+            // The first set keeps its run of arrow lanes only.
+            EXPECT_EQ(s.lanes[0].words[0], 0);
+            EXPECT_EQ(s.lanes[0].words[1], kStraight);
+            EXPECT_EQ(s.lanes[0].words[2], kStraightRight);
+            EXPECT_EQ(s.lanes[0].words[3], 0);
+            EXPECT_EQ(s.lanes[0].arrowLanes, 2);
+        } else {
+            EXPECT_EQ(s.lanes[0].arrowLanes, 2);
+            EXPECT_EQ(s.lanes[0].words[0], kNoArrow);
+        }
+    }
+}
+
+TEST(RouteGuideTest, NearAViaPointAlongTheRouteOrInAStraightLine) {
+    struct Case {
+        const char* what;
+        int32_t alongM;
+        int32_t lineM;  // straight-line distance of the via point from the car
+        int nearVia;
+    };
+    const Case cases[] = {
+        {"500 m along", 500, 5000, 1},
+        {"501 m along, far away", 501, 5000, 0},
+        {"600 m along, 150 m across", 600, 150, 1},
+        {"600 m along, 250 m across", 600, 250, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawn r;
+        r.lengths = {1000, c.alongM, 1000};
+        r.guideLinks = {2};
+        r.viaLinks = {1};
+        tagSVCROUTEDATA d = Build(r);
+        // The road bends back: the via point lies lineM from the car.
+        SvcObserveResult at = At(d, 1000);
+        d.routePoints[1].position = North(1000 + c.lineM);
+        const tagSVCGUIDESTATE s = Update(d, at, 3);
+        EXPECT_EQ(s.nearVia, c.nearVia);
+    }
+}
+
+TEST(RouteGuideTest, TurnImageByCodeClassAndDistance) {
+    struct Case {
+        int32_t code;
+        int32_t roadClass;
+        int32_t aheadM;
+        int shown;
+    };
+    const Case cases[] = {
+        {13, 3, 300, 1}, {13, 3, 301, 0}, {13, 0, 100, 0},  {1, 3, 100, 1},   {92, 3, 100, 1},
+        {93, 3, 100, 0}, {94, 3, 100, 0}, {97, 3, 100, 0},  {98, 3, 100, 1},  {299, 3, 100, 1},
+        {40, 3, 100, 0}, {43, 3, 100, 0}, {44, 3, 100, 1},  {55, 3, 100, 0},  {60, 3, 100, 0},
+        {64, 3, 100, 0}, {65, 3, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " class " << c.roadClass << " at " << c.aheadM);
+        Drawn r;
+        r.lengths = {1000, 1000};
+        r.roadClass = c.roadClass;
+        r.guideLinks = {0, 1};
+        r.guideCodes = {c.code};
+        const tagSVCROUTEDATA d = Build(r);
+        const tagSVCGUIDESTATE s = Update(d, At(d, 1000 - c.aheadM), c.roadClass);
+        EXPECT_EQ(s.eventCode[0], c.code);
+        EXPECT_EQ(s.showTurnImage, c.shown);
+    }
+}
+
+TEST(RouteGuideTest, BadStateOrIndexesFillNothing) {
+    Drawn r;
+    r.lengths = {100, 100};
+    r.guideLinks = {1};
+    const tagSVCROUTEDATA d = Build(r);
+    CMneRouteGuideService guide;
+    guide.BindSlot(&d, 1);
+    tagMAPMATCHINFO match;
+    tagSVCGUIDESTATE s;
+    s.linkIndex = 77;
+    SvcObserveResult at = At(d, 50);
+    EXPECT_EQ(guide.Update(5, match, 100, 10, at, &s), 0);
+    EXPECT_EQ(guide.Update(-2, match, 100, 10, at, &s), 0);
+    at.guidePointIndex = 1;  // one guidance point only
+    EXPECT_EQ(guide.Update(4, match, 100, 10, at, &s), 0);
+    at = At(d, 50);
+    at.linkIndex = 2;
+    EXPECT_EQ(guide.Update(4, match, 100, 10, at, &s), 0);
+    EXPECT_EQ(s.linkIndex, 77);  // untouched
+    // Off the route: only the kind and the road.
+    match.roadClass = 5;
+    EXPECT_EQ(guide.Update(2, match, 0, 0, At(d, 50), &s), 1);
+    EXPECT_EQ(s.matchState, 2);
+    EXPECT_EQ(s.offRoute, 1);
+    EXPECT_EQ(s.road.roadClass, 5);
+    EXPECT_EQ(s.eventCount, 0);
+}
+
+}  // namespace
