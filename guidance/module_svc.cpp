@@ -7,6 +7,7 @@
 
 #include "foundation/debug_trace.h"
 #include "mapdb/mgr_map.h"
+#include "mapdb/road_network.h"
 #include "platform/byte_cursor.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -625,7 +626,9 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
                                   int32_t routeWord) {
     (void)routeKind;
     (void)routeWord;
-    if (!IsInitialised() || !m_data || !points || pointCount < 2 || pointCount > kGuideRoutePointMax) return 0;
+    if (!IsInitialised() || !m_data || pointCount < 0 || pointCount > kGuideRoutePointMax ||
+        (pointCount > 0 && !points))
+        return 0;
     std::vector<int32_t> links;
     {
         MgrLock hold(*m_data->GetLock());
@@ -633,11 +636,33 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         if (route.LinkIds()) links.assign(route.LinkIds(), route.LinkIds() + route.linkCount);
     }
     if (links.empty()) return 0;
+    // The route points as guidance saved them; a file written otherwise
+    // (no records, or records that do not name the route's links) restarts
+    // the route at the start of its first link and ends it at the end of
+    // its last.
     std::vector<tagSVCROUTEPOINTIN> in;
     for (int k = 0; k < pointCount; ++k) {
-        tagSVCROUTEPOINTIN p = DecodeSvcRoutePoint(points[k]);
-        if (p.linkIndex < 0 || p.linkIndex >= static_cast<int32_t>(links.size())) return 0;
+        const tagSVCROUTEPOINTIN p = DecodeSvcRoutePoint(points[k]);
+        platform::ByteReader r(points[k].bytes, sizeof points[k].bytes);
+        r.I32();
+        const int32_t linkId = r.I32();
+        if (p.linkIndex < 0 || p.linkIndex >= static_cast<int32_t>(links.size()) ||
+            links[static_cast<size_t>(p.linkIndex)] != linkId || (k > 0 && p.linkIndex < in.back().linkIndex)) {
+            in.clear();
+            break;
+        }
         in.push_back(p);
+    }
+    if (in.size() < 2) {
+        in.clear();
+        std::vector<MapPoint> first, last;
+        CMneRoadLineMapFile* lines = m_map ? m_map->RoadLines() : nullptr;
+        if (!lines || lines->GetLinkShapeCopy(static_cast<uint32_t>(links.front()), 1, first) != 1 ||
+            lines->GetLinkShapeCopy(static_cast<uint32_t>(links.back()), 1, last) != 1 || first.empty() ||
+            last.empty())
+            return 0;
+        in = MakeRoutePoints(*lines, links, {}, {first.front(), last.back()});
+        if (in.size() < 2) return 0;
     }
     tagSVCROUTEDATA gathered;
     if (GatherInto(links, std::vector<int32_t>(links.size(), 0), in, &gathered) != 1) return 0;

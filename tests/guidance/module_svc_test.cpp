@@ -293,3 +293,62 @@ TEST_F(ModuleSvcTest, QueuedVoiceIdsBecomeThePendingSentence) {
 }
 
 }  // namespace
+
+namespace {
+
+// The saved route as the start-up hands it back: its links in the guidance
+// settings, its route point records beside them.
+TEST_F(ModuleSvcTest, SavedRouteIsTakenBackWithOrWithoutItsPointRecords) {
+    std::vector<tagSVCROUTEPOINTIN> points(3);
+    points[0].linkIndex = 0;
+    points[0].position = Middle(kRoute[0]);
+    points[0].offsetM = ToMiddleM(kRoute[0]);
+    points[1].linkIndex = kViaLink;
+    points[1].position = Middle(kRoute[kViaLink]);
+    points[1].offsetM = ToMiddleM(kRoute[kViaLink]);
+    points[2].linkIndex = static_cast<int32_t>(kRoute.size()) - 1;
+    points[2].position = Middle(kRoute.back());
+    points[2].offsetM = ToMiddleM(kRoute.back());
+    GuideRoutePoint records[3];
+    for (int k = 0; k < 3; ++k) {
+        records[k] = EncodeSvcRoutePoint(points[static_cast<size_t>(k)], kRoute[static_cast<size_t>(points[k].linkIndex)]);
+        const tagSVCROUTEPOINTIN back = DecodeSvcRoutePoint(records[k]);
+        EXPECT_EQ(back.linkIndex, points[static_cast<size_t>(k)].linkIndex);
+        EXPECT_EQ(back.offsetM, points[static_cast<size_t>(k)].offsetM);
+    }
+    GuideRoutePoint wrong = records[1];
+    wrong.bytes[4] ^= 1;  // names another link
+
+    struct Case {
+        const char* what;
+        std::vector<GuideRoutePoint> records;
+        size_t routePoints;
+        int32_t totalM;
+    };
+    const int32_t allLinks = LengthM(21) + LengthM(22) + LengthM(9) + LengthM(10) + LengthM(11) + LengthM(R(34));
+    const Case cases[] = {
+        {"its own records", {records[0], records[1], records[2]}, 3,
+         allLinks - ToMiddleM(21) - (LengthM(R(34)) - ToMiddleM(R(34)))},
+        {"no records: end to end", {}, 2, allLinks},
+        {"a record of another link: end to end", {records[0], wrong, records[2]}, 2, allLinks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuideRoute route;
+        ASSERT_TRUE(route.AllocateArrays(static_cast<int32_t>(kRoute.size())));
+        std::copy(kRoute.begin(), kRoute.end(), route.LinkIds());
+        ASSERT_EQ(data()->SetSlotRoute(0, std::move(route), c.records.data(), static_cast<int>(c.records.size())), 1);
+        ASSERT_EQ(data()->SelectSlot(0), 1);
+        ASSERT_EQ(module()->RestoreGuideRoute(static_cast<int>(c.records.size()), c.records.data(), 1, 0), 1);
+        EXPECT_EQ(module()->AttachGuideRoute(), 1);
+        tagSVCROUTEDATA active;
+        ASSERT_EQ(module()->GetActiveRoute(&active), 1);
+        EXPECT_EQ(active.routePoints.size(), c.routePoints);
+        EXPECT_NEAR(active.totalLengthM, c.totalM, 2);
+        module()->ResetGuideData();
+    }
+    // Without links there is nothing to take back.
+    EXPECT_EQ(module()->RestoreGuideRoute(3, records, 1, 0), 0);
+}
+
+}  // namespace
