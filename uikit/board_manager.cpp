@@ -324,7 +324,10 @@ bool NvBoardManager::LoadControlImage(int32_t layoutId, int state, int32_t resou
     if (resourceId == 0) return true;
     auto rsc = NvLoadImageRsc(resourceId);
     if (!rsc) return false;
+    // A control that carries the background layer hands it its new image.
+    const bool background = c->m_images[state] && c->m_images[state].get() == NvGetBackgroundLayer();
     c->m_images[state] = std::move(rsc);
+    if (background) NvSetBackgroundLayer(c->m_images[state].get());
     c->SetUpdateFlag(true);
     return true;
 }

@@ -124,14 +124,9 @@ MenuMessageBoxHook& BoxHook() {
     return hook;
 }
 
-uint32_t ShowBox(int type, const char16_t* text, int timeoutMs) {
-    if (BoxHook()) return BoxHook()(type, text, timeoutMs);
-    return ShowChapterMessageBox(type, text, timeoutMs);
-}
+void ShowReport(const char16_t* text, int timeoutMs) { ShowMenuMessageBox(1, text, timeoutMs); }
 
-void ShowReport(const char16_t* text, int timeoutMs) { ShowBox(1, text, timeoutMs); }
-
-bool AskYes(const char16_t* text) { return ShowBox(4, text, kBoxTimeoutMs) == kMsgResultYes; }
+bool AskYes(const char16_t* text) { return ShowMenuMessageBox(4, text, kBoxTimeoutMs) == kMsgResultYes; }
 
 // ---- children started by the menu: reaped when they end
 
@@ -180,6 +175,11 @@ private:
 }  // namespace
 
 void SetMenuMessageBoxHook(MenuMessageBoxHook hook) { BoxHook() = std::move(hook); }
+
+uint32_t ShowMenuMessageBox(int type, const char16_t* text, int timeoutMs) {
+    if (BoxHook()) return BoxHook()(type, text, timeoutMs);
+    return ShowChapterMessageBox(type, text, timeoutMs);
+}
 
 int SpawnDetachedProgram(const char* path, const char* argument) {
     struct stat st {};

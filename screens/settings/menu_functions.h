@@ -180,3 +180,5 @@ int SpawnDetachedProgram(const char* path, const char* argument);
 // own answers. An empty hook restores the box.
 using MenuMessageBoxHook = std::function<uint32_t(int type, const char16_t* text, int timeoutMs)>;
 void SetMenuMessageBoxHook(MenuMessageBoxHook hook);
+// Shows a box through the hook (the menu screens' own messages use it too).
+uint32_t ShowMenuMessageBox(int type, const char16_t* text, int timeoutMs);

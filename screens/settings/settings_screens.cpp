@@ -1,5 +1,21 @@
 #include "screens/settings/settings_screens.h"
 
+#include <memory>
+
+#include "screens/settings/info_screens.h"
+#include "screens/settings/main_menu.h"
+#include "screens/settings/menu_editors.h"
 #include "shell/chapter_manager.h"
 
-void RegisterSettingsScreens(ChapterFactory& /*factory*/) {}
+void RegisterSettingsScreens(ChapterFactory& factory) {
+    factory.Register(6, [](int32_t id) { return std::make_unique<ChapterMainMenu>(id); });
+    factory.Register(42, [](int32_t id) { return std::make_unique<ChapterPointSearchMenu>(id); });
+    factory.Register(49, [](int32_t id) { return std::make_unique<ChapterThemeMenu>(id); });
+    factory.Register(121, [](int32_t id) { return std::make_unique<ChapterSubMenuEditor>(id); });
+    factory.Register(123, [](int32_t id) { return std::make_unique<ChapterToolBarEditor>(id); });
+    factory.Register(125, [](int32_t id) { return std::make_unique<ChapterVersionInfo>(id); });
+    // Boards without actions of their own.
+    for (int32_t id : {122, 124, 159, 160})
+        factory.Register(id, [](int32_t chapter) { return std::make_unique<ChapterPlainBoard>(chapter, 56); });
+    factory.Register(157, [](int32_t id) { return std::make_unique<ChapterSamplePanel>(id); });
+}

@@ -5,6 +5,7 @@
 #include "screens/traffic/congestion_map.h"
 #include "screens/traffic/section_screens.h"
 #include "screens/traffic/watched_sections.h"
+#include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
 #include "shell/external_link.h"
 #include "shell/shell_services.h"
@@ -24,11 +25,24 @@ int32_t StartBoardChapter::OnBoardLoaded() {
     return 0;
 }
 
+int32_t StartBoardChapter::OnActivate() {
+    // The demonstration start shows the notice's board without its button.
+    if (!m_withButton) BoardHelper().ShowControl(kStartNoticeButton, 0);
+    return 0;
+}
+
 int32_t StartBoardChapter::OnUpdate() {
     if (CurrentTickCount() - m_initTickMs < kStartNoticeTimeoutMs) return 0;
     // Once is enough: the switch follows the first. A post the full queue
     // refused is tried again on the next update.
     if (!m_posted) m_posted = ChapterManager::PostChapterEvent(m_leaveEvent) == 1;
+    return 1;
+}
+
+int32_t StartBoardChapter::OnPreLButtonDown(int32_t, int32_t, int32_t) {
+    // Without a button any touch goes on.
+    if (m_withButton || m_posted) return 0;
+    m_posted = ChapterManager::PostChapterEvent(m_leaveEvent) == 1;
     return 1;
 }
 

@@ -5,7 +5,7 @@
 //
 // The demonstration start (chapter 5) shows the same board without a
 // button and moves on to the notice by chapter event 1 after the same five
-// seconds.
+// seconds, or at once when the driver touches the screen.
 #include <cstdint>
 
 #include "shell/chapter_base.h"
@@ -27,7 +27,9 @@ public:
 
     int32_t OnCreate() override;
     int32_t OnBoardLoaded() override;
+    int32_t OnActivate() override;
     int32_t OnUpdate() override;
+    int32_t OnPreLButtonDown(int32_t controlId, int32_t value, int32_t action) override;
 
     bool HasPosted() const { return m_posted; }
 

@@ -194,10 +194,10 @@ TEST_F(GlobalData, DemoRootSettingsAndTexts) {
     ASSERT_EQ(text.Init(data->m_uiFolder, 0), 1);
     EXPECT_EQ(std::u16string(GetMgrText(1, 625)), u"25m");
     EXPECT_EQ(std::u16string(GetMgrText(1, 638)), u"500km");
-    EXPECT_EQ(std::u16string(GetMgrText(1, 1)), u"길안내");
-    EXPECT_EQ(std::u16string(GetMgrText(1, 5)), u"");
+    EXPECT_EQ(std::u16string(GetMgrText(1, 1)), u"명칭 검색");
+    EXPECT_EQ(std::u16string(GetMgrText(1, 9011)), u"길안내");
     EXPECT_EQ(std::u16string(GetMgrText(2, 118)), u"확인");
-    EXPECT_EQ(std::u16string(GetMgrText(2, 124)), u"계속");
+    EXPECT_EQ(std::u16string(GetMgrText(2, 124)), u"예");
 }
 
 TEST_F(GlobalData, RoutePreviewResets) {

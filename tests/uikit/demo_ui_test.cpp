@@ -123,7 +123,7 @@ TEST_F(DemoUiTest, EveryImageDecodesInBothColours) {
     ASSERT_NE(NvGetImageData(2047), nullptr);  // opens package 2
     EXPECT_EQ(NvFindImageId("LANE_00000005"), 3504);
     EXPECT_EQ(NvLoadImageRsc(3530)->frameCount, 4);
-    EXPECT_EQ(NvLoadImageRsc(400)->frameCount, 4);
+    EXPECT_EQ(NvLoadImageRsc(1930)->frameCount, 4);
 }
 
 TEST_F(DemoUiTest, NamedPacksOfStartUpOpen) {
