@@ -124,7 +124,7 @@ protected:
             if (platform::ReadWholeFile(root + "/UI/" + name, table)) texts.append(table.begin(), table.end());
         }
         std::string extra;
-        platform::Utf16ToCp949(u"지정하신지점이설정되어있는다른과같은위치입니다동일한은선택실수없기존경유지를포함여경로탐색겠습니까예아니요출발", extra);
+        platform::Utf16ToCp949(u"지정하신지점이설정되어있는다른과같은위치입니다동일한은선택실수없기존경유지를포함여경로탐색겠습니까예아니요출발담", extra);
         if (!uitest::MakeTestFonts(root, texts + extra)) {
             *error = "test fonts";
             return false;

@@ -20,6 +20,7 @@ std::string Name(const CMgrConfigUIInfo& info) { return platform::Utf16ToUtf8(in
 
 TEST_F(InfoScreenTest, ThemeMenuHandsOnItsChoice) {
     ChapterThemeMenu& menu = Open(std::make_unique<ChapterThemeMenu>());
+    Golden("menu_theme_menu");
     EXPECT_EQ(Text(ChapterThemeMenu::kOwnThemes), "마이 테마\\n내가 담은 테마");
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     // Without theme rows (the search data holds none here) a category
@@ -43,7 +44,6 @@ TEST_F(InfoScreenTest, ThemeMenuHandsOnItsChoice) {
     Press(ChapterThemeMenu::kOwnThemes);
     EXPECT_EQ(PostedEvents(), std::vector<int32_t>{54});
     EXPECT_EQ(menu.ChooseTheme(4), 0);
-    Golden("menu_theme_menu");
 }
 
 TEST_F(InfoScreenTest, VersionDatesWithTheMapFilesRemovedOneByOne) {
