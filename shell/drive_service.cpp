@@ -160,13 +160,12 @@ void CMgrDriveService::EndVoiceDuck() {
     }
 }
 
-void CMgrDriveService::LevelStep() {
+void CMgrDriveService::LevelStep(const GpsFixRecord& fix) {
     const UiSwitches ui = ReadUiSwitches();
     if (!ui.present) return;
     const uint32_t now = CurrentTickCount();
     if (now - m_lastLevelStep <= kLevelStepMs) return;
     m_lastLevelStep = now;
-    const GpsFixRecord fix = GetPeriodicLinks().Fix();
     AutoBrightness& levels = AutoBrightness::Instance();
     if (ui.autoVolume && fix.status == kFixValid) {
         levels.AdjustVolumeBySpeed(fix.speedKmh);
@@ -181,9 +180,12 @@ int CMgrDriveService::OnTimer() {
     if (info && info->m_bGpsSetupOpen == 1) return 0;
     PeriodicLinks& links = GetPeriodicLinks();
     int result = 1;
+    GpsFixRecord fix{};
     if (m_mode == 0) {
         RoutePointStep();
         if (links.ProcessNewFix() != 1) result = 0;
+        // The fix this tick works with, copied whole once it was picked up.
+        fix = links.Fix();
         if (info && info->m_bRouteCancelRequest == 1) {
             info->m_bRouteCancelRequest = 0;
             links.ResetTripInfo(0);
@@ -194,7 +196,7 @@ int CMgrDriveService::OnTimer() {
         if (ReadUiSwitches().naviMode == 1) links.UpdatePosition(links.IsPlaying(0) == 0 ? 1 : 0, result);
         VoiceStart();
         EndVoiceDuck();
-        LevelStep();
+        LevelStep(fix);
         if (IsDestinationWatched()) CheckDestinationWatch();
     } else {
         if (links.RunReplayStep() == 1) {
@@ -205,6 +207,7 @@ int CMgrDriveService::OnTimer() {
         links.UpdatePositionSimple(links.IsPlaying(0) == 0 ? 1 : 0);
         VoiceStart();
         EndVoiceDuck();
+        fix = links.Fix();
     }
 
     // Turns and cameras near the car for the programs that light lamps.
@@ -212,7 +215,6 @@ int CMgrDriveService::OnTimer() {
     links.ReportGuidanceLamps(guide.turnCode, guide.turnDistanceM, guide.cameraType);
     ExternalLink::Instance().SendGpsText();
 
-    const GpsFixRecord fix = links.Fix();
     if (CheckGpsAcquired(fix.status == kFixValid) == 1) {
         if (info) info->m_bGpsAcquired = 1;
         if (CMgrConfigGlobalData::Instance().m_timeSet == 1) {
@@ -222,16 +224,17 @@ int CMgrDriveService::OnTimer() {
             }
         }
     }
-    PublishGpsStatus();
+    PublishGpsStatus(fix);
     return result;
 }
 
-void CMgrDriveService::PublishGpsStatus() {
+void CMgrDriveService::PublishGpsStatus() { PublishGpsStatus(GetPeriodicLinks().Fix()); }
+
+void CMgrDriveService::PublishGpsStatus(const GpsFixRecord& fix) {
     if (CMgrConfigGlobalData::Instance().m_saveGps == 0) return;
     const uint32_t now = CurrentTickCount();
     if (now - m_lastExport < kExportIntervalMs) return;
     m_lastExport = now;
-    const GpsFixRecord fix = GetPeriodicLinks().Fix();
     const RegistryHive hive = RegistryHive::kCurrentUser;
     if (!RegistryKeyStore::KeyExists(hive, kDmbRegistryKey) && RegistryKeyStore::CreateKey(hive, kDmbRegistryKey) != 1) {
         return;

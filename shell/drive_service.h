@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "settings/module_gps.h"
 
 class CMgrDriveService {
 public:
@@ -52,6 +53,7 @@ public:
     // The registry export of the GPS state (at most once per 20000 ms, only
     // with SAVEGPS).
     void PublishGpsStatus();
+    void PublishGpsStatus(const GpsFixRecord& fix);
 
     // Back to the state after construction (tests).
     void Reset();
@@ -59,7 +61,7 @@ public:
 private:
     void RoutePointStep();
     void VoiceStart();
-    void LevelStep();
+    void LevelStep(const GpsFixRecord& fix);
 
     int32_t m_mode = 0;
     int32_t m_active = 0;
