@@ -1,6 +1,9 @@
 #include "shell/periodic_links.h"
 
+#include <algorithm>
+
 #include "foundation/debug_trace.h"
+#include "guidance/module_svc.h"
 #include "guidance/sound_manager.h"
 #include "positioning/gps_module.h"
 #include "route/module_rp.h"
@@ -12,7 +15,6 @@
 #include "shell/companion_link.h"
 #include "shell/drive_service.h"
 #include "shell/external_link.h"
-#include "shell/ui_utils.h"
 
 namespace {
 
@@ -30,35 +32,78 @@ public:
         GuidanceSnapshot s;
         CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
         if (!svc) return s;
+        // One locked copy: the guidance thread stores its state under the
+        // same lock.
         MgrLock hold(*svc->GetLock());
         s.state = svc->GetState();
         s.running = svc->IsGuideDataPresent() == 1 && (s.state == 3 || s.state == 4) ? 1 : 0;
+        const tagSVCGUIDESTATE state = svc->GetGuideState();
+        // The next route point's code (301.. via points, 318 the goal) is
+        // how far along the route points guidance has come.
+        s.routePointProgress = state.nextRoutePointCode > 0 ? state.nextRoutePointCode : 300;
+        if (state.eventCount > 0) {
+            s.turnCode = state.eventCode[0];
+            s.turnDistanceM = state.eventDistanceM[0];
+        }
+        SvcPendingVoice voice;
+        s.pendingVoiceCount = svc->GetPendingVoice(&voice) ? voice.count : 0;
         return s;
     }
-    void PushVoiceId(int32_t id) override { DebugTrace(3, "[PERIODIC] voice %d asked for\n", id); }
-
-    void StopGuidance() override { SetSvcState(3, 2); }
-    void StartGuidance() override { SetSvcState(2, 3); }
+    int TakePendingVoice(uint32_t* ids, int maxIds) override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        if (!svc || !ids || maxIds <= 0) return 0;
+        // Taken and cleared under one hold of the lock the guidance thread
+        // sets it under: a sentence queued meanwhile waits for the next tick.
+        MgrLock hold(*svc->GetLock());
+        SvcPendingVoice voice;
+        if (!svc->GetPendingVoice(&voice)) return 0;
+        svc->ClearPendingVoice();
+        const int n = std::min(voice.count, maxIds);
+        for (int i = 0; i < n; ++i) ids[i] = static_cast<uint32_t>(voice.clips[i]);
+        return n;
+    }
+    void PushVoiceId(int32_t id) override {
+        if (CModuleSVC* m = Module()) m->PushVoiceId(id);
+    }
+    int UpdatePosition(int voiceAllowed, int newFix) override {
+        CModuleSVC* m = Module();
+        return m ? m->UpdatePosition(voiceAllowed, newFix) : -1;
+    }
+    int UpdatePositionSimple(int voiceAllowed) override {
+        CModuleSVC* m = Module();
+        return m ? m->UpdatePositionSimple(voiceAllowed) : -1;
+    }
+    void ResetTripInfo(int flag) override {
+        if (CModuleSVC* m = Module()) m->ResetTripInfo(flag);
+    }
+    void StopGuidance() override {
+        if (CModuleSVC* m = Module()) m->StopGuidance();
+    }
+    void StartGuidance() override {
+        if (CModuleSVC* m = Module()) m->StartGuidance();
+    }
     void ClearGuideRoute() override {
-        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearGuideData();
+        if (CModuleSVC* m = Module()) m->ClearGuideRoute();
     }
     void ResetRouteTracking() override {
-        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ResetTrackingState();
+        if (CModuleSVC* m = Module()) m->ResetRouteTracking();
     }
     int IsRouteSlotReady(int slot) override {
-        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
-        return svc && svc->IsSlotUsed(slot) == 1 ? 1 : 0;
+        CModuleSVC* m = Module();
+        return m && slot >= 0 && slot < m->GetGatheredSlotCount() ? 1 : 0;
     }
     int SetGuideRouteSlot(int slot) override {
-        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
-        if (!svc || svc->IsSlotUsed(slot) != 1) return -1;
-        return svc->SelectSlot(slot) == 1 ? 1 : -1;
+        CModuleSVC* m = Module();
+        return m ? m->SetGuideRouteSlot(slot) : -1;
     }
     void ClearRouteSlots() override {
-        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearSlotGuideData();
+        if (CModuleSVC* m = Module()) m->ClearRouteSlots();
     }
     void ResetGuideData() override {
-        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearGuideData();
+        if (CModuleSVC* m = Module()) m->ResetGuideData();
+    }
+    void SetPendingNotice(int32_t value) override {
+        if (CModuleSVC* m = Module()) m->SetPendingNotice(value);
     }
     void SetReRouteState(int32_t state) override {
         if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->SetReRouteState(state);
@@ -159,10 +204,10 @@ public:
     }
 
     uint32_t AskUser(int type, const std::u16string& text, int timeoutMs) override {
-        return ShowChapterMessageBox(type, text.c_str(), timeoutMs);
+        return AskDriver(type, text, timeoutMs);
     }
     uint32_t AskUserById(int type, int textId, int timeoutMs) override {
-        return ShowChapterMessageBoxById(type, textId, timeoutMs);
+        return AskDriverById(type, textId, timeoutMs);
     }
     std::u16string UiText(int group, int textId) override {
         const char16_t* text = GetMgrText(group, textId);
@@ -185,9 +230,11 @@ public:
     }
 
 private:
-    static void SetSvcState(int32_t from, int32_t to) {
-        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
-        if (svc && svc->GetState() == from) svc->SetState(to);
+    // The guidance module once it runs; null before (its calls then do
+    // nothing).
+    static CModuleSVC* Module() {
+        CModuleSVC* m = CModuleSVC::Instance();
+        return m && m->IsInitialised() ? m : nullptr;
     }
 };
 

@@ -150,8 +150,12 @@ public:
 void SetPeriodicLinks(PeriodicLinks* links);
 PeriodicLinks& GetPeriodicLinks();
 
-// The links of the running program: the GPS settings and module, the route
-// module, the sound unit, the companion link and the status broadcasts.
-// Guidance is read from its settings object; the guidance service's own
-// calls are traced until its module exists.
+// The links of the running program: the guidance module and its settings,
+// the GPS settings and module, the route module, the sound unit, the
+// companion link and the status broadcasts.
 PeriodicLinks& ProgramPeriodicLinks();
+
+// The chapter message box of the program's links (result bits of the
+// screen helpers' message box).
+uint32_t AskDriver(int type, const std::u16string& text, int timeoutMs);
+uint32_t AskDriverById(int type, int textId, int timeoutMs);
