@@ -165,6 +165,14 @@ int CModuleGPS::StartPipeline(const GpsStartBody& body) {
     m_parserThread->SetLastFixPath(lastFixPath);
     if (!m_replayReceiver && !m_rxThread->CreateThread(0, 0, 0)) return -4;
     if (!m_parserThread->CreateThread(0, 0, 0)) return -3;
+    // The parser registers its name on its own thread; the module counts as
+    // running only once messages to "GPSPARSER" (replay, log) can reach it.
+    const uint64_t until = platform::GetTickCount64() + kStartWaitMs;
+    platform::Event step;
+    while (!m_parserThread->IsRegistered()) {
+        if (platform::GetTickCount64() > until || !m_parserThread->IsThreadRunning()) return -3;
+        step.Wait(2);
+    }
     m_fileThread->SetPacedByCaller(m_replayPaced);
     if (!m_fileThread->CreateThread(0, 0, 0)) return -5;
 

@@ -23,10 +23,13 @@ int CGPSParserThread::InitInstance() {
                platform::GetTickCount());
     if (!m_store || !m_block) return 0;
     SetQuitFlag(0);
-    return RegistThread();
+    if (!RegistThread()) return 0;
+    m_registered.store(true, std::memory_order_release);
+    return 1;
 }
 
 int CGPSParserThread::ExitInstance() {
+    m_registered.store(false, std::memory_order_release);
     UnregistThread();
     m_logBuffer.clear();
     m_logBuffer.shrink_to_fit();

@@ -47,6 +47,9 @@ public:
     // Before the thread starts: the native path of "LastGPS.dat" (empty: no
     // last-fix file).
     void SetLastFixPath(const std::string& nativePath) { m_lastFixPath = nativePath; }
+    // Whether the thread has registered its name: until then messages sent
+    // to "GPSPARSER" by name are refused.
+    bool IsRegistered() const { return m_registered.load(std::memory_order_acquire); }
     // Fixes published since the thread started (tests wait on it).
     int GetPublishedCount() const { return m_published.load(std::memory_order_acquire); }
     // Replay messages (code 4) taken and dealt with since the thread started.
@@ -71,6 +74,7 @@ private:
     uint32_t m_accepted = kGpsMsgSerial;
     GpsFixPublisher m_publisher;
     std::string m_lastFixPath;
+    std::atomic<bool> m_registered{false};
     std::atomic<int> m_published{0};
     std::atomic<uint64_t> m_replayTaken{0};
     std::function<void(const GpsFixRecord&)> m_observer;
