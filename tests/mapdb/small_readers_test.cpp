@@ -46,6 +46,51 @@ TEST(SmallReadersWriter, RecordBytesByHand) {
     EXPECT_EQ(file[80000], 150);
 }
 
+// A group's record count is one byte: a full group of 255 records is
+// written and read to its last record; one more is refused with the reason
+// instead of a count that wraps (256 would read as 0 and lose the group).
+TEST(SmallReadersWriter, AGroupHoldsAt255RecordsAndNeverWraps) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(platform::MakeDirectories(dir.File("Map")));
+    const auto turns = [](uint32_t count) {
+        std::vector<writers::TurnRecord> out;
+        for (uint32_t i = 0; i < count; ++i) out.push_back({1, 300 + i % 100, 1000 + i, 'Q', "00000001", "0", "000"});
+        return out;
+    };
+    std::string error;
+    const std::vector<uint8_t> full = writers::BuildTbtFile(turns(255), &error);
+    ASSERT_EQ(full.size(), 80000u + 255 * 20) << error;
+    EXPECT_EQ(full[4 * 3], 255);
+    ASSERT_TRUE(platform::AtomicReplaceFile(dir.File("Map/TBT.ndb"), full));
+    CMneExtTBTMapFile tbt;
+    ASSERT_EQ(tbt.Open(dir.Path()), 1);
+    EXPECT_NE(tbt.GetTurnInfo(354, 1254), nullptr) << "the group's last record";
+    EXPECT_NE(tbt.GetTurnInfo(300, 1000), nullptr) << "the group's first record";
+
+    using Build = std::vector<uint8_t> (*)(std::string*);
+    struct Case { const char* what; Build build; const char* reason; } cases[] = {
+        {"256 turn records in one group",
+         [](std::string* e) {
+             std::vector<writers::TurnRecord> t;
+             for (uint32_t i = 0; i < 256; ++i) t.push_back({1, 300 + i % 100, 1000 + i, 'Q', "00000001", "0", "000"});
+             return writers::BuildTbtFile(t, e);
+         },
+         "TBT.ndb: the group of links 300 to 399 has more than 255 records"},
+        {"256 lane records in one group",
+         [](std::string* e) { return writers::BuildLaneFile(std::vector<writers::LaneRecord>(256, writers::LaneRecord{120}), e); },
+         "Lane.ndb: the group of links 100 to 199 has more than 255 records"},
+        {"a link beyond the index",
+         [](std::string* e) { return writers::BuildLaneFile({writers::LaneRecord{2000000}}, e); },
+         "Lane.ndb: link 2000000 is beyond the group index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_TRUE(c.build(&why).empty());
+        EXPECT_EQ(why, c.reason);
+    }
+}
+
 class SmallReadersTest : public ::testing::Test {
 protected:
     void SetUp() override {

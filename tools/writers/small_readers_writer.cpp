@@ -20,16 +20,30 @@ std::string Cp949(const std::string& utf8) {
 }
 
 // Group index {u8 count, 24-bit first record} at 4 x group, records from 80000.
+// The count is one byte and the first record 24 bits: a group of more than
+// 255 records, a record number beyond 24 bits or a link number beyond the
+// index cannot be written, and the file is refused (empty) with the reason
+// rather than written with a count that wrapped.
 template <class Record, class Key, class Encode>
-std::vector<uint8_t> BuildGrouped(std::vector<Record> records, Key key, Encode encode) {
+std::vector<uint8_t> BuildGrouped(std::vector<Record> records, Key key, Encode encode, const char* what,
+                                  std::string* error) {
     std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) { return key(a) < key(b); });
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = std::string(what) + ": " + why;
+        return std::vector<uint8_t>();
+    };
     platform::ByteWriter w;
     w.Zeros(80000);
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> groups;  // group -> (count, first)
     uint32_t number = 0;
     for (const auto& r : records) {
-        auto [it, fresh] = groups.try_emplace(key(r) / 100, 0, number);
-        ++it->second.first;
+        const uint32_t group = key(r) / 100;
+        if (group >= 80000 / 4) return fail("link " + std::to_string(key(r)) + " is beyond the group index");
+        if (number > 0xFFFFFF) return fail("more records than a 24-bit record number can reach");
+        auto [it, fresh] = groups.try_emplace(group, 0, number);
+        if (++it->second.first > kGroupMaxRecords)
+            return fail("the group of links " + std::to_string(group * 100) + " to " + std::to_string(group * 100 + 99) +
+                        " has more than " + std::to_string(kGroupMaxRecords) + " records");
         const auto bytes = encode(r);
         w.Bytes(bytes.data(), bytes.size());
         ++number;
@@ -55,8 +69,9 @@ std::vector<uint8_t> EncodeLaneRecord(const LaneRecord& r) {
     return w.Data();
 }
 
-std::vector<uint8_t> BuildLaneFile(std::vector<LaneRecord> records) {
-    return BuildGrouped(std::move(records), [](const LaneRecord& r) { return r.linkNumber; }, EncodeLaneRecord);
+std::vector<uint8_t> BuildLaneFile(std::vector<LaneRecord> records, std::string* error) {
+    return BuildGrouped(std::move(records), [](const LaneRecord& r) { return r.linkNumber; }, EncodeLaneRecord,
+                        "Lane.ndb", error);
 }
 
 std::vector<uint8_t> EncodeTurnRecord(const TurnRecord& r) {
@@ -69,8 +84,9 @@ std::vector<uint8_t> EncodeTurnRecord(const TurnRecord& r) {
     return w.Data();
 }
 
-std::vector<uint8_t> BuildTbtFile(std::vector<TurnRecord> records) {
-    return BuildGrouped(std::move(records), [](const TurnRecord& r) { return r.fromLink; }, EncodeTurnRecord);
+std::vector<uint8_t> BuildTbtFile(std::vector<TurnRecord> records, std::string* error) {
+    return BuildGrouped(std::move(records), [](const TurnRecord& r) { return r.fromLink; }, EncodeTurnRecord,
+                        "TBT.ndb", error);
 }
 
 NameFileBuilder::NameFileBuilder() {

@@ -17,8 +17,12 @@ struct LaneRecord {
     uint16_t value33 = 0;
 };
 std::vector<uint8_t> EncodeLaneRecord(const LaneRecord& r);
-// Records are grouped by link number / 100 behind the 80000-byte index.
-std::vector<uint8_t> BuildLaneFile(std::vector<LaneRecord> records);
+// Records are grouped by link number / 100 behind the 80000-byte index,
+// whose entries count a group's records in one byte.
+inline constexpr uint32_t kGroupMaxRecords = 255;
+// Empty, with the reason in error, when a group holds more than
+// kGroupMaxRecords records (or a link lies beyond the index).
+std::vector<uint8_t> BuildLaneFile(std::vector<LaneRecord> records, std::string* error = nullptr);
 
 struct TurnRecord {
     uint8_t direction = 1;  // of the from-link: 1 forward, 0 backward
@@ -30,7 +34,8 @@ struct TurnRecord {
     std::string digits3 = "000";
 };
 std::vector<uint8_t> EncodeTurnRecord(const TurnRecord& r);
-std::vector<uint8_t> BuildTbtFile(std::vector<TurnRecord> records);
+// Grouped by the from-link like the lanes, with the same limits.
+std::vector<uint8_t> BuildTbtFile(std::vector<TurnRecord> records, std::string* error = nullptr);
 
 // Names are appended one after the other; each name's id is its offset.
 class NameFileBuilder {
