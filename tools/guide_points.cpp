@@ -4,7 +4,8 @@
 //
 // Usage: guide_points --root DIR --from LON,LAT --to LON,LAT [--via LON,LAT ...]
 //
-// The first line sums the route up (length, time, toll totals, main roads);
+// The first line sums the route up (length, time, toll totals, main roads,
+// the first and last junction);
 // then one line per guidance point: its distance from the origin, flags,
 // turn code and class, text, toll price and exit distance; then the
 // cameras along the route and the route points. Errors go to stderr with a non-zero exit.
@@ -141,10 +142,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const tagSVCROUTEDATA d = collect.Snapshot();
-    std::printf("{\"links\":%zu,\"length_m\":%d,\"time_s\":%d,\"toll\":[%d,%d,%d,%d,%d,%d],\"main_roads\":[\"%s\",\"%s\",\"%s\"]}\n",
+    std::printf("{\"links\":%zu,\"length_m\":%d,\"time_s\":%d,\"toll\":[%d,%d,%d,%d,%d,%d],\"main_roads\":[\"%s\",\"%s\",\"%s\"],"
+                "\"junctions\":[\"%s\",\"%s\"]}\n",
                 links.size(), d.totalLengthM, d.totalTimeS, d.tollTotals[0], d.tollTotals[1], d.tollTotals[2],
                 d.tollTotals[3], d.tollTotals[4], d.tollTotals[5], Json(d.mainRoads[0]).c_str(),
-                Json(d.mainRoads[1]).c_str(), Json(d.mainRoads[2]).c_str());
+                Json(d.mainRoads[1]).c_str(), Json(d.mainRoads[2]).c_str(), Json(d.firstJunction).c_str(),
+                Json(d.lastJunction).c_str());
     const int32_t originOffset = points.front().offsetM;
     for (const tagSVCGUIDEPOINT& p : d.guidePoints) {
         const int32_t distance = (p.flags & GUIDE_GOAL) ? d.totalLengthM : d.cumLengthM[p.linkIndex] - originOffset;

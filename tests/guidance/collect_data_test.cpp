@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "foundation/debug_trace.h"
 #include "mapdb/mgr_map.h"
 #include "mapdb/road_network.h"
 #include "mapdb/service_map.h"
@@ -181,6 +183,109 @@ TEST_F(CollectDataTest, GuidancePointsOfDrawnRoutes) {
         }
         EXPECT_EQ(d.turnCode.back(), 318);
     }
+}
+
+// A small network of its own, written through the writers: an approach
+// road "솔빛IC" (kind 15, road number 3) of two links eastwards, the first
+// with three lanes, the second with one (no lane record) and signs that
+// differ from the first's; it ends at the junction "솔빛IC" with a right turn
+// onto "바다로" (two links southwards, two lanes, one sign).
+TEST(CollectDataOnData, LaneRecordMovesToItsJunctionAndNumberedRoadsAndSignsAreSummedUp) {
+    const auto at = [](double lon, double lat) {
+        return MapPoint{static_cast<int32_t>(lon * kMapUnitsPerDegree), static_cast<int32_t>(lat * kMapUnitsPerDegree)};
+    };
+    std::vector<writers::DemoLink> links(4);
+    const char* names[4] = {"솔빛IC", "솔빛IC", "바다로", "바다로"};
+    const std::vector<MapPoint> shapes[4] = {
+        {at(127.100, 37.6), at(127.105, 37.6), at(127.110, 37.6)},
+        {at(127.110, 37.6), at(127.112, 37.6), at(127.114, 37.6)},
+        {at(127.114, 37.600), at(127.114, 37.598), at(127.114, 37.596)},
+        {at(127.114, 37.596), at(127.114, 37.594), at(127.114, 37.592)},
+    };
+    const uint8_t laneCounts[4] = {3, 1, 2, 2};
+    const uint16_t signs[4][3] = {{11, 12, 0}, {11, 0, 0}, {13, 0, 0}, {13, 0, 0}};
+    for (int k = 0; k < 4; ++k) {
+        writers::DemoLink& l = links[static_cast<size_t>(k)];
+        l.number = static_cast<uint32_t>(k + 1);
+        l.nameUtf8 = names[k];
+        l.shape = shapes[k];
+        l.roadClass = 2;
+        l.linkKind = k < 2 ? 15 : 6;
+        l.roadNumber = k < 2 ? 3 : 0;
+        l.laneCount = laneCounts[k];
+        l.twoWay = false;
+        std::copy(std::begin(signs[k]), std::end(signs[k]), l.signIds);
+    }
+    links[1].crossingAtEnd = "솔빛IC";
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(writers::WriteLinkMap(dir.Path(), links, &error)) << error;
+    CMgrMap map;
+    ASSERT_EQ(map.Open(dir.Path()), 1) << map.LastOpenFailure();
+    CMneCalTollPrice toll;
+    toll.OpenAt(std::string(), map.TollGates());
+    CMneCollectData collect;
+    ASSERT_EQ(collect.Init(map, &toll), 1);
+    collect.SetCongestion([](int32_t) { return 0; });
+    CMgrConfigUIInfoCourseCurrent::Instance()->Reset();
+    const int32_t ids[4] = {1, 2, 3, 4};
+    const int32_t traffic[4] = {1, 2, 3, 4};
+    tagSVCROUTEPOINTIN points[2];
+    points[0] = {0, shapes[0][1], static_cast<int32_t>(GetApproxDistance(shapes[0][0], shapes[0][1]))};
+    points[1] = {3, shapes[3][1], static_cast<int32_t>(GetApproxDistance(shapes[3][0], shapes[3][1]))};
+    std::vector<std::string> trace;
+    const int level = GetDebugTraceLevel();
+    SetDebugTraceLevel(2);
+    SetDebugTraceSink([&](std::string_view line) { trace.emplace_back(line); }, false);
+    ASSERT_EQ(collect.SetRoute(4, ids, traffic, 2, points), 1);
+    const int gathered = collect.Gather();
+    SetDebugTraceSink(nullptr);
+    SetDebugTraceLevel(level);
+    ASSERT_EQ(gathered, 1);
+    const tagSVCROUTEDATA d = collect.Snapshot();
+
+    // The right turn at the junction (code 13) and the goal.
+    ASSERT_EQ(d.guidePoints.size(), 2u);
+    EXPECT_EQ(d.guidePoints[0].linkIndex, 1);
+    EXPECT_EQ(d.guidePoints[0].turnCode, 13);
+    EXPECT_EQ(d.guidePoints[0].text, std::u16string(u"솔빛IC에서 우회전"));
+
+    // The first link's lanes move to the junction's link: it and the link
+    // after it carry the name "솔빛IC", the junction's name, and the second
+    // has no lanes of its own. Class 32 (right) goes into the high half of
+    // the words whose arrows hold it: the rightmost lane (straight and right).
+    ASSERT_EQ(d.lanes.size(), 2u);
+    EXPECT_EQ(d.lanes[0].linkIndex, 1);
+    EXPECT_EQ(d.lanes[0].position, shapes[1].back());
+    EXPECT_EQ(d.lanes[0].arrowClass, 32);
+    ASSERT_EQ(d.lanes[0].wordCount, 3);
+    EXPECT_EQ(d.lanes[0].words[0], 0x0A01);
+    EXPECT_EQ(d.lanes[0].words[1], 0x0801);
+    EXPECT_EQ(d.lanes[0].words[2], 0x2001);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "MoveLaneInfo(0) : 0 ==> 1\n"), trace.end());
+    // The lanes of "바다로" lie before the goal under another name: straight.
+    EXPECT_EQ(d.lanes[1].linkIndex, 2);
+    EXPECT_EQ(d.lanes[1].arrowClass, 8);
+
+    // Sections: the approach road's two links differ in their signs; the
+    // second road's two links share theirs.
+    ASSERT_EQ(d.sections.size(), 3u);
+    const int32_t expectSigns[3][4] = {{11, 12, 0, 2}, {11, 0, 0, 1}, {13, 0, 0, 1}};
+    const int expectLinks[3][2] = {{0, 0}, {1, 1}, {2, 3}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const tagSVCROADSECTION& s = d.sections[static_cast<size_t>(k)];
+        EXPECT_EQ(s.firstLink, expectLinks[k][0]);
+        EXPECT_EQ(s.lastLink, expectLinks[k][1]);
+        EXPECT_EQ(s.numberId, k < 2 ? 3 : 0);
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(s.signIds[j], expectSigns[k][j]);
+        EXPECT_EQ(s.signCount, expectSigns[k][3]);
+    }
+    // Main roads: the road numbered 3 once (both its sections summed, so it
+    // is the longer entry) and "바다로", in route order.
+    EXPECT_EQ(d.mainRoads[0], u"3");
+    EXPECT_EQ(d.mainRoads[1], u"바다로");
+    EXPECT_EQ(d.mainRoads[2], u"");
 }
 
 TEST_F(CollectDataTest, RoutePointsTextsAndFlags) {

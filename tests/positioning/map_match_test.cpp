@@ -253,7 +253,7 @@ TEST_F(MapMatchDrive, RouteLinkPreferredOverACloserParallelRoad) {
     // The side road runs 15 m north of the main street's first block; a fix
     // 4 m south of the side road is nearer to it than to the street.
     const uint32_t street = Street(2, 0);
-    const uint32_t side = static_cast<uint32_t>(DemoLinks().size());
+    const uint32_t side = writers::kDemoSideRoadLink;
     const double lat = 37.5 + 2 * 0.008 + writers::kDemoSideRoadOffsetDeg - 4.0 / 111000.0;
     auto drive = [&]() {
         CMneMapMatch m;

@@ -339,12 +339,12 @@ TEST_F(RouteEngineDemo, ShortRouteFailedRunAndIdleCancel) {
     EXPECT_TRUE(rec.twoWay);
     ASSERT_TRUE(engine->ReadLink(17, &rec));
     EXPECT_FALSE(rec.twoWay);
-    EXPECT_FALSE(engine->ReadLink(45, &rec));
+    EXPECT_FALSE(engine->ReadLink(static_cast<int32_t>(writers::DemoLinks().size()) + 1, &rec));
 }
 
 TEST_F(RouteEngineDemo, CachedLinksAreTheExpresswayLinks) {
     engine->RestoreCachedLinks();
-    EXPECT_EQ(engine->CachedLinks(), (std::vector<int32_t>{41, 42, 43}));
+    EXPECT_EQ(engine->CachedLinks(), (std::vector<int32_t>{41, 42, 43, 45, 46, 47, 48}));   // and the junction's
     engine->CloseRoadData();
     RouteLinkRecord rec;
     EXPECT_FALSE(engine->ReadLink(1, &rec));

@@ -117,7 +117,7 @@ bool WriteDemoCameras(const std::string& root, std::string* error) {
         // Section control along the expressway eastwards: the start camera
         // (kind 7) near the west end of its western link, the end camera
         // (kind 8) near the east end of its eastern link.
-        if (l.roadClass == 0) {
+        if (l.roadClass == 0 && (l.crossingAtEnd == "별빛IC" || l.crossingAtStart == "별빛IC")) {
             const bool west = l.crossingAtEnd == "별빛IC";
             const MapPoint at = west ? l.shape[1] : l.shape[l.shape.size() - 2];
             CameraEntry e;

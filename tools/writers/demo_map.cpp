@@ -36,6 +36,8 @@ const char* const kAvenues[kNodes] = {"별빛길", "솔내길", "바람길", "�
 const char* const kExpressway = "푸른고속도로";
 const char* const kMainCrossings[kNodes] = {"누리1가", "누리2가", "누리3가", "누리4가", "누리5가"};
 const char* const kTollGateName = "푸른요금소";
+const char* const kJunctionName = "하늘IC";
+const char* const kSkyExpressway = "하늘고속도로";
 
 std::vector<DemoLink> MakeLinks() {
     std::vector<DemoLink> links;
@@ -103,6 +105,7 @@ std::vector<DemoLink> MakeLinks() {
     e.towardBackward.clear();
     e.towardForward = "푸른시";
     add(e);
+    const size_t eastIndex = links.size() - 1;
     DemoLink ramp;
     ramp.nameUtf8 = "별빛나들목";
     ramp.shape = {east.front(), At(kLon0 + 0.0005, 37.496), At(kLon0, kLat0)};
@@ -128,6 +131,39 @@ std::vector<DemoLink> MakeLinks() {
     side.laneCount = 1;
     side.twoWay = false;
     add(side);
+    // East of the district the expressway meets a second one at the junction
+    // "하늘IC": it goes on east, and two one-way junction links (kind 4) lead
+    // north-east and then north onto "하늘고속도로". The turns onto junction
+    // links carry clock codes (see TurnCode).
+    const MapPoint junction = east.back();                          // 127.048E 37.492N
+    const MapPoint bend = At(127.056, 37.492 + 0.008 * std::tan(M_PI / 6));   // 30 degrees north of east
+    const MapPoint skyStart = At(127.056, 37.506);
+    DemoLink onward = e;
+    onward.shape = {junction, At(127.064, 37.4925), At(127.080, 37.492)};
+    onward.serviceArea = false;
+    onward.crossingAtStart = kJunctionName;
+    add(onward);
+    links[eastIndex].crossingAtEnd = kJunctionName;   // the eastern link's end is the junction
+    DemoLink slip;
+    slip.nameUtf8 = "하늘연결로";
+    slip.roadClass = 0;
+    slip.linkKind = 4;
+    slip.laneCount = 1;
+    slip.twoWay = false;
+    slip.shape = {junction, {(junction.x + bend.x) / 2, (junction.y + bend.y) / 2}, bend};
+    slip.crossingAtEnd = kJunctionName;
+    slip.towardForward = "하늘시";
+    add(slip);
+    slip.shape = {bend, At(127.056, 37.501), skyStart};
+    add(slip);
+    DemoLink sky;
+    sky.nameUtf8 = kSkyExpressway;
+    sky.roadClass = 0;
+    sky.linkKind = 1;
+    sky.laneCount = 4;
+    sky.shape = {skyStart, At(127.0565, 37.513), At(127.056, 37.520)};
+    sky.towardForward = "하늘시";
+    add(sky);
     links[kDemoTunnelLink - 1].structureKind = 2;
     return links;
 }
@@ -168,6 +204,9 @@ uint8_t TurnCode(const DemoLink& from, bool fromReverse, const DemoLink& to, boo
     while (turn <= -180) turn += 360;
     const bool left = turn > 30 && turn <= 150, right = turn < -30 && turn >= -150;
     const bool straight = std::abs(turn) <= 30;
+    // Onto a junction link: 80 + the clock hour the way on points to (12
+    // o'clock straight ahead, 3 o'clock right, 9 o'clock left).
+    if (to.linkKind == 4 || to.linkKind == 5) return static_cast<uint8_t>(80 + ((std::lround(-turn / 30) % 12) + 12) % 12);
     if (from.tollGate && !fromReverse && to.roadClass > 1) return 94;   // off the ramp through the gate
     if (to.tollGate && toReverse && from.roadClass > 1) return 95;      // through the gate onto the ramp
     if (from.roadClass == 0 && to.roadClass == 1) return right ? 103 : left ? 104 : 105;
@@ -232,6 +271,7 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
     std::map<std::pair<int, int>, std::vector<LinkSegment>> cells;
     std::vector<LaneRecord> lanes;
     std::vector<TurnRecord> turns;
+    std::map<uint32_t, uint32_t> turnsInGroup;
     for (const auto& l : links) {
         ServiceRecord r;
         r.length = ShapeLengthM(l.shape);
@@ -251,6 +291,8 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         r.forward[2] = nameId(l.towardForward);
         r.backward[2] = l.twoWay ? nameId(l.towardBackward) : 0;
         r.nameId = nameIds[l.nameUtf8];
+        r.words[0] = l.roadNumber;
+        for (int k = 0; k < 3; ++k) r.words[1 + k] = l.signIds[k];
         r.setAWord = static_cast<uint16_t>(l.roadClass == 0 ? 100 : 50);  // speed limit
         r.setBWord = static_cast<uint16_t>(l.tollGate);
         r.forwardValue = l.number * 10 + 1;
@@ -298,8 +340,14 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
                 lanes.push_back(lane);
             }
         }
-        for (const auto& t : paths[l.number].forward)
+        // A turn record for every way on; a group of 100 links holds at most
+        // 255 records, so in a dense city the group's later links go without.
+        uint32_t& inGroup = turnsInGroup[l.number / 100];
+        for (const auto& t : paths[l.number].forward) {
+            if (inGroup >= kGroupMaxRecords) break;
             turns.push_back({1, l.number, t.linkNumber, t.reverse ? 'E' : 'Q', "00000120", "1", "030"});
+            ++inGroup;
+        }
     }
 
     std::map<int, std::vector<std::array<uint8_t, 20>>> gates;
@@ -322,14 +370,16 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         }
     }
     const ServiceAreaFiles saFiles = BuildServiceAreaFiles(areas, areaLinks);
+    const std::vector<uint8_t> laneFile = BuildLaneFile(lanes, error);
+    const std::vector<uint8_t> turnFile = BuildTbtFile(turns, error);
+    if (laneFile.empty() || turnFile.empty()) return false;
 
     return Put(root, "Map\\RG.ndb", BuildServiceMap(guide), error) &&
            Put(root, "Map\\RoadLine.ndb", BuildRoadLine(shapes), error) &&
            Put(root, "Map\\Path.ndb", BuildPath(paths), error) &&
            Put(root, "Map\\Map.ndb", BuildLinkMap(cells), error) &&
            Put(root, "Map\\RN.ndb", names.Bytes(), error) &&
-           Put(root, "Map\\Lane.ndb", BuildLaneFile(lanes), error) &&
-           Put(root, "Map\\TBT.ndb", BuildTbtFile(turns), error) &&
+           Put(root, "Map\\Lane.ndb", laneFile, error) && Put(root, "Map\\TBT.ndb", turnFile, error) &&
            Put(root, "Map\\TG.ndb", BuildTollGateFile(gates), error) &&
            Put(root, "Map\\SA.ndb", saFiles.sa, error) && Put(root, "Map\\SAIdx.ndb", saFiles.index, error) &&
            WriteDemoCameras(root, error) && WriteDemoAreas(root, error) &&

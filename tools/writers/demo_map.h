@@ -1,7 +1,8 @@
 #pragma once
 // A small fictional district near 127.0E 37.5N for the demo data root: a
 // grid of five streets by five avenues and an expressway along its south
-// edge with a service area, reached through a ramp with a toll gate.
+// edge with a service area, reached through a ramp with a toll gate, and a
+// junction with a second expressway east of the grid.
 //
 // What guidance finds in it:
 //   - turn codes at every crossing from the angle between the links: straight
@@ -9,7 +10,15 @@
 //     turn 13, anything sharper a U-turn 16; leaving the expressway onto the
 //     ramp is an exit (103 right, 104 left), joining it an entry (100 right,
 //     101 left); the ramp's grid end is toll gate 1 "푸른요금소" (94 leaving
-//     the ramp, 95 entering it);
+//     the ramp, 95 entering it); onto a junction link (kind 4 or 5) the code
+//     is 80 + the clock hour the way on points to (12 o'clock straight on,
+//     3 right, 9 left: 91 for a way on 30 degrees to the left);
+//   - east of the district the expressway reaches the junction "하늘IC"
+//     (the end of its eastern link): it goes on east (toward "푸른시"), and
+//     two one-way junction links "하늘연결로" (kind 4, class 0) lead 30
+//     degrees north of east and then due north (toward "하늘시") onto the
+//     second expressway "하늘고속도로", which runs north; every link there
+//     is of class 0;
 //   - the main street's crossings are named "누리1가" to "누리5가", the
 //     expressway junction "별빛IC"; the expressway leads toward "푸른시"
 //     (east) and "솔내시" (west), the ramp toward "한빛지구";
@@ -57,6 +66,10 @@ struct DemoLink {
     // place the link leads toward in each direction (its direction sign).
     std::string crossingAtStart, crossingAtEnd;
     std::string towardForward, towardBackward;
+    // The road's number (kind 15 roads are summed up by it) and the three
+    // sign ids of its road-name sections (0: none).
+    uint16_t roadNumber = 0;
+    uint16_t signIds[3] = {};
 };
 
 // The network level of a road class (0 local street .. 3 expressway), the
@@ -64,8 +77,9 @@ struct DemoLink {
 inline uint8_t DemoNetworkLevel(uint8_t roadClass) {
     return roadClass <= 1 ? 3 : roadClass <= 3 ? 2 : roadClass <= 5 ? 1 : 0;
 }
-// The side road beside the main street (the last link) runs this far north
-// of the street's junctions between its bends.
+// The side road beside the main street (link kDemoSideRoadLink) runs this
+// far north of the street's junctions between its bends.
+inline constexpr uint32_t kDemoSideRoadLink = 44;
 inline constexpr double kDemoSideRoadOffsetDeg = 0.000134;  // about 15 m north
 
 // The section-control length of the demo's expressway, in 100 m.
