@@ -518,16 +518,13 @@ int CModuleSVC::IsOnRouteLink() {
     return match.status;
 }
 
-int CModuleSVC::CheckAlternativeRoute() {
-    if (!m_data || m_data->GetState() != kSvcStateGuiding) return -1;
-    MgrLock hold(m_dataLock);
-    if (!m_activePresent || !m_slots[0].gathered || m_altAvailable) return -1;
-    const tagSVCROUTEDATA& a = m_active;
-    const tagSVCROUTEDATA& b = m_slots[0].data;
+int EvaluateAlternativeRoute(const tagSVCROUTEDATA& a, const tagSVCROUTEDATA& b, const tagSVCGUIDESTATE& last,
+                             SvcAlternative* out) {
     const int na = static_cast<int>(a.linkIds.size()), nb = static_cast<int>(b.linkIds.size());
-    if (na == 0 || nb == 0) return -1;
+    if (na == 0 || nb == 0 || a.cumLengthM.size() != a.linkIds.size() || b.cumLengthM.size() != b.linkIds.size())
+        return -1;
     // Walk both from the current position to where they part.
-    int i = std::clamp(m_lastState.linkIndex, 0, na - 1);
+    int i = std::clamp(last.linkIndex, 0, na - 1);
     int j = 0;
     while (j < nb && b.linkIds[static_cast<size_t>(j)] != a.linkIds[static_cast<size_t>(i)]) ++j;
     if (j == nb) return -1;
@@ -544,21 +541,22 @@ int CModuleSVC::CheckAlternativeRoute() {
     }
     if (im < 0) return -1;
 
-    const int32_t travelAbs = m_lastState.travelLengthM + a.originOffsetM;
+    const int32_t travelAbs = last.travelLengthM + a.originOffsetM;
     const int32_t partAbs = a.cumLengthM[static_cast<size_t>(ip - 1)];
-    if (partAbs - travelAbs > kAltPartAheadM) return -1;
-    if (m_lastState.travelLengthM < kAltMinDrivenM) return -1;
-    if (m_lastState.remainLengthM <= kAltMinRemainM) return -1;
+    if (partAbs - travelAbs > CModuleSVC::kAltPartAheadM) return -1;
+    if (last.travelLengthM < CModuleSVC::kAltMinDrivenM) return -1;
+    if (last.remainLengthM <= CModuleSVC::kAltMinRemainM) return -1;
     // The alternative may be longer than what is left of the active route
     // by a fifth of it at most.
-    const int64_t remainActive = m_lastState.remainLengthM;
+    const int64_t remainActive = last.remainLengthM;
     const int64_t remainAlt = b.totalLengthM;
     if (remainActive * 2 < (remainAlt - remainActive) * 10) return -1;
 
-    const int32_t partClass = [&] {
+    int32_t partClass = 0;
+    if (static_cast<size_t>(jp) < b.section.size()) {
         const size_t s = static_cast<size_t>(b.section[static_cast<size_t>(jp)]);
-        return s < b.sections.size() ? b.sections[s].roadClass : 0;
-    }();
+        if (s < b.sections.size()) partClass = b.sections[s].roadClass;
+    }
     if (partClass > 15) return -1;
     const int32_t l1 = a.cumLengthM[static_cast<size_t>(im - 1)] - a.cumLengthM[static_cast<size_t>(ip - 1)];
     const int32_t l2 = b.cumLengthM[static_cast<size_t>(jm - 1)] - b.cumLengthM[static_cast<size_t>(jp - 1)];
@@ -569,9 +567,38 @@ int CModuleSVC::CheckAlternativeRoute() {
                    km, l2, km, l2, l1 / 2);
         return -1;
     }
+    if (out) {
+        out->partIndex = ip;
+        out->partLinkId = b.linkIds[static_cast<size_t>(jp)];
+        out->l1M = l1;
+        out->l2M = l2;
+    }
+    return 1;
+}
+
+int CModuleSVC::CheckAlternativeRoute() {
+    if (!m_data || m_data->GetState() != kSvcStateGuiding) return -1;
+    MgrLock hold(m_dataLock);
+    if (!m_activePresent || !m_slots[0].gathered || m_altAvailable) return -1;
+    SvcAlternative found;
+    if (EvaluateAlternativeRoute(m_active, m_slots[0].data, m_lastState, &found) != 1) return -1;
     m_altAvailable = 1;
-    m_altLinkId = b.linkIds[static_cast<size_t>(jp)];
-    m_voice.SetPendingNotice(ip);
+    m_altLinkId = found.partLinkId;
+    m_voice.SetPendingNotice(found.partIndex);
+    return 1;
+}
+
+int CModuleSVC::AdoptRouteData(tagSVCROUTEDATA data) {
+    MgrLock hold(m_dataLock);
+    m_active = std::move(data);
+    m_activePresent = 1;
+    m_altAvailable = 0;
+    m_lastState = tagSVCGUIDESTATE();
+    if (m_observer.Bind(&m_active) != 1) {
+        m_activePresent = 0;
+        return 0;
+    }
+    m_guideStartMs.store(Now(), std::memory_order_release);
     return 1;
 }
 

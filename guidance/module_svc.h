@@ -81,6 +81,21 @@ enum SvcModuleState : int32_t {
 GuideRoutePoint EncodeSvcRoutePoint(const tagSVCROUTEPOINTIN& point, int32_t linkId);
 tagSVCROUTEPOINTIN DecodeSvcRoutePoint(const GuideRoutePoint& record);
 
+// An alternative route worth offering: where it leaves the active route
+// (the index on the active route and the alternative's first own link) and
+// the lengths of the replaced piece (L1) and of the detour (L2).
+struct SvcAlternative {
+    int32_t partIndex = 0;
+    int32_t partLinkId = 0;
+    int32_t l1M = 0;
+    int32_t l2M = 0;
+};
+// The alternative route rules on the active route, the alternative planned
+// from the car and the last guidance state: 1 (filled) when it is offered,
+// -1 when a rule drops it.
+int EvaluateAlternativeRoute(const tagSVCROUTEDATA& active, const tagSVCROUTEDATA& alternative,
+                             const tagSVCGUIDESTATE& last, SvcAlternative* out);
+
 class CModuleSVC;
 
 class CModuleSVCThread : public CMgrWorkThread {
@@ -180,6 +195,9 @@ public:
     int SimpleGathering(int slot);
     int Release();
 
+    // Makes already gathered tables the active route (tools, benchmarks);
+    // 1, or 0 when the tables cannot be guided.
+    int AdoptRouteData(tagSVCROUTEDATA data);
     // The route under guidance and the slots (tests, tools).
     int GetActiveRoute(tagSVCROUTEDATA* out) const;
     int GetGatheredSlotCount() const;
