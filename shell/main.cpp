@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/thread_util.h"
+#include "screens/drive/chapter_drive.h"
 #include "screens/settings/settings_screens.h"
 #include "screens/traffic/start_notice.h"
 #include "shell/chapter_host.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     // The screens built so far; every other chapter is a placeholder.
     RegisterTrafficScreens(ChapterFactory::Instance());
     RegisterSettingsScreens(ChapterFactory::Instance());
+    RegisterDriveScreens(ChapterFactory::Instance());
     SetChapterMaker(MakeProgramChapters);
     return RunNavi(options);
 }

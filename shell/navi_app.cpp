@@ -35,6 +35,7 @@
 #include "shell/periodic_links.h"
 #include "shell/program_services.h"
 #include "shell/script.h"
+#include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/sound_out.h"
 #include "shell/splash_window.h"
@@ -465,6 +466,7 @@ int Program::Shutdown() {
     m_chapters.reset();
     if (ShellChapters* made = m_madeChapters.exchange(nullptr)) delete made;
     if (m_startup && !m_startup->Modules().StopAll(ModuleWaits{})) result = 0;
+    ReleaseSceneHandlersByHook();
     ReleaseStartupFonts();
     CloseStartupImagePacks();
     if (m_host) {
@@ -598,6 +600,7 @@ int Program::Run() {
     };
     const std::string rootFolder = Native(global.m_rootFolder).empty() ? m_root : Native(global.m_rootFolder);
     steps2.openImagePacks = [rootFolder] { return OpenStartupImagePacks(rootFolder); };
+    steps2.initSceneHandlers = [] { return InitSceneHandlersByHook() != 0; };
     steps2.resumeSavedRoute = [] { ResumeSavedRoute(ProgramSavedRouteServices()); };
     steps2.loadFonts = [] { LoadStartupFonts(); };
     ProgramModuleConfig modules;

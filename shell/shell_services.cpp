@@ -75,9 +75,25 @@ int ShowReturnQuestion(const char16_t* text, int timeoutMs) {
 
 void SetReturnQuestionHook(std::function<int(const char16_t*, int)> hook) { ReturnQuestionHook() = std::move(hook); }
 
-void SelectSceneHandlers(int32_t) { ++g_sceneSelections; }
-void NotifySceneHandlersDeactivate() {}
+namespace {
+SceneHandlerHooks g_sceneHooks;
+int32_t g_sceneChapter = 0;
+}  // namespace
+
+void SelectSceneHandlers(int32_t chapterId) {
+    ++g_sceneSelections;
+    g_sceneChapter = chapterId;
+    if (g_sceneHooks.select) g_sceneHooks.select(chapterId);
+}
+void NotifySceneHandlersDeactivate() {
+    if (g_sceneHooks.deactivate) g_sceneHooks.deactivate(g_sceneChapter);
+}
 int32_t SceneHandlerSelections() { return g_sceneSelections; }
+void SetSceneHandlerHooks(const SceneHandlerHooks& hooks) { g_sceneHooks = hooks; }
+int InitSceneHandlersByHook() { return g_sceneHooks.initAll ? g_sceneHooks.initAll() : 1; }
+void ReleaseSceneHandlersByHook() {
+    if (g_sceneHooks.releaseAll) g_sceneHooks.releaseAll();
+}
 
 // ---- route-option slots
 

@@ -56,11 +56,21 @@ void SetReturnQuestionHook(std::function<int(const char16_t* text, int timeoutMs
 // ---- map screens
 
 // Gathers the screen-part handlers of a map screen on its activation and
-// tells them when it goes. Until the screen parts exist they only count
-// (for tests).
+// tells them when it goes. They count the selections (for tests) and go to
+// the screen-part framework once it installed its hooks.
 void SelectSceneHandlers(int32_t chapterId);
 void NotifySceneHandlersDeactivate();
 int32_t SceneHandlerSelections();
+struct SceneHandlerHooks {
+    int (*initAll)() = nullptr;        // 1 when every part found its objects
+    void (*releaseAll)() = nullptr;
+    void (*select)(int32_t chapterId) = nullptr;
+    void (*deactivate)(int32_t chapterId) = nullptr;
+};
+void SetSceneHandlerHooks(const SceneHandlerHooks& hooks);
+// The start-up's and the shut-down's calls: 1 (and nothing) without hooks.
+int InitSceneHandlersByHook();
+void ReleaseSceneHandlersByHook();
 
 
 // ---- the route-option slots and the route values the screens share

@@ -1,0 +1,113 @@
+#pragma once
+// The full-map drive screen (chapters 16 and 95): one map view filling the
+// screen or two side by side, the screen parts of its chapter over the map,
+// the periodic services every 150 ms, the re-route when the driver left the
+// route, map touches (a place, a map object, or the map-move screen) and the
+// remote-control messages. Chapter 95 is the same screen in route
+// simulation: no re-route check.
+//
+// Update states: 0 decide, 1 frame, 2 compose, 3 check, 4 re-route.
+//
+// Beyond the design:
+// - the periodic services run on every tick, also while the painter waits
+//   for a frame that does not come;
+// - until the first frame every message is dropped, but only for
+//   kFirstFrameInputBoundMs after activation: then input works again;
+// - the re-route is an update state with a deadline instead of a 150 ms
+//   sleep loop on the main thread (drive_base.h).
+#include <cstdint>
+
+#include "screens/drive/drive_base.h"
+#include "screens/drive/map_painter.h"
+#include "shell/scene_procs.h"
+#include "shell/ui_utils.h"
+
+class ChapterFactory;
+
+// What a map touch leaves for the screens it opens (the place information
+// popup, the map object screen, the map-move screen).
+struct DriveMapPick {
+    int32_t poiPickKind = 0;      // 2: a POI under the touch
+    int32_t poiPickId = 0;
+    int32_t objectPickKind = 0;   // 2: a drawn map object under the touch
+    int32_t objectPickId = 0;
+    // The map-move request.
+    int32_t viewFlag = 0;         // the frame's direction flag
+    int32_t scaleLevel = 0;
+    int32_t positionKind = 0;     // 3: a touched map point
+    int32_t x = 0;
+    int32_t y = 0;
+};
+DriveMapPick& MapPickRecord();
+
+inline constexpr int32_t kDriveBoardId = 201;
+inline constexpr int32_t kDriveMapControl = 1;
+inline constexpr int32_t kDriveLeftMapControl = 43;
+inline constexpr int32_t kDriveSplitCopyControl = 42;
+inline constexpr int32_t kDriveZoomPopupA = 78;
+inline constexpr int32_t kDriveZoomPopupB = 312;
+inline constexpr int32_t kDriveReroutePopup = 423;
+inline constexpr uint32_t kDrivePopupKeepMs = 5000;
+inline constexpr uint32_t kManualZoomHoldMs = 15000;
+inline constexpr uint32_t kFirstFrameInputBoundMs = 3000;
+inline constexpr int32_t kStatusFirstFrame = 19;
+inline constexpr int32_t kDriveQuietTicksPerRefresh = 10;
+// The service area of map touches (map units).
+inline constexpr int32_t kServiceAreaMinX = 65048762;
+inline constexpr int32_t kServiceAreaMaxX = 69273954;
+inline constexpr int32_t kServiceAreaMinY = 17300000;
+inline constexpr int32_t kServiceAreaMaxY = 21271814;
+
+// The periodic services of one tick (mode 0 driving, 1 route simulation):
+// 1 when a new position came. Until the periodic services exist it takes
+// the new fix from positioning (which map-matches it).
+using DriveServiceTickFn = int (*)(int mode);
+void SetDriveServiceTick(DriveServiceTickFn tick);
+int RunDriveServiceTick(int mode);
+
+class ChapterDrive : public BaseChapterDrive {
+public:
+    explicit ChapterDrive(int32_t chapterId);
+    ~ChapterDrive() override;
+
+    void ActiveChapter() override;
+    int32_t OnMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+    void Update() override;
+    void DeActiveChapter() override;
+
+    DualMapPainter& Painter() { return m_painter; }
+    int32_t UpdateState() const { return m_updateState; }
+    int32_t FirstFrameDone() const { return m_firstFrame; }
+    // The map touch at a screen point (view argument 1: the left view).
+    void MapTouch(int32_t x, int32_t y, int viewArgument);
+
+private:
+    void ResetRedraw();
+    void RunStateMachine();
+    void ControlDispatch(int32_t layoutId, int32_t value, int32_t action, int32_t x, int32_t y);
+    bool ZoomPopupOpen();
+    void Zoom(int direction);
+    void NextViewLayout();
+    void RemoteMapMove(uint64_t direction);
+    void FitPainterToBoard();
+    bool RunServiceOnce();
+
+    int32_t m_forceRedraw = 1;
+    int32_t m_skipPopupCheck = 0;
+    uint32_t m_popupTick = 0;
+    DualMapPainter m_painter;
+    int32_t m_bannerDone = 0;
+    DriveSceneProc m_sceneProc;
+    CGuidePanelMode m_guidePanel;
+    uint32_t m_activatedTick = 0;
+    uint32_t m_serviceTickSerial = 0;   // the update that last ran the services
+    uint32_t m_updateSerial = 0;
+    int32_t m_pendingFix = 0;           // a fix came while the painter waited
+};
+
+// Process-wide: quiet ticks of the full-map screen.
+extern int32_t g_driveQuietTicks;
+
+// Registers the drive screens with the factory and the screen parts with
+// the shell.
+void RegisterDriveScreens(ChapterFactory& factory);
