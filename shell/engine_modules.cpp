@@ -9,7 +9,10 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "positioning/gps_module.h"
+#include "render/marker_lists.h"
 #include "render/module_draw.h"
+#include "render/overlay_passes.h"
+#include "render/pass_geometry.h"
 #include "route/module_rp.h"
 #include "route/module_rp_param.h"
 #include "route/route_engine.h"
@@ -144,6 +147,12 @@ public:
     int Start() override {
         CModuleDraw* module = CModuleDraw::Instance();
         if (!module) return 0;
+        // The layer, label and overlay passes of the frame order.
+        module->SetRendererSetup([](CMneDrawMap& map) {
+            InstallGeometryPasses(map);
+            InstallLabelPasses(map);
+            InstallOverlayPasses(map);
+        });
         MneDrawInit init;
         init.width = m_width;
         init.height = m_height;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/thread_util.h"
 #include "positioning/gps_fix.h"
+#include "render/module_draw.h"
 #include "settings/global_data.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
@@ -55,6 +57,9 @@ void OnEndSignal(int) { g_endAsked = 1; }
 // How long a scripted run lets the start-up thread work (real time) before
 // its clock moves on anyway, so the module waits can run out.
 constexpr uint32_t kScriptStartupRealMs = 120000;
+// The longest a scripted run waits (real time) for a frame the draw module
+// is drawing before its clock moves on.
+constexpr uint32_t kScriptDrawRealMs = 10000;
 constexpr uint32_t kStartupJoinMs = 10000;
 constexpr uint32_t kLoopWaitMs = 100;   // the front request is looked at this often
 constexpr uint16_t kFailureColour = 0x6000;
@@ -141,6 +146,7 @@ private:
     int RunScript(const std::vector<ScriptStep>& steps);
     void AdvanceClock(uint32_t ms);
     void SettleStartup();
+    void SettleDrawing();
     int Shutdown();
     uint32_t Now32() const { return platform::GetTickCount(); }
 
@@ -315,12 +321,30 @@ void Program::SettleStartup() {
     }
 }
 
+// In a scripted run the program's clock stands still while the draw module
+// draws a frame it was asked for, so the screens see the frame at the same
+// script time on a slow or a fast machine.
+void Program::SettleDrawing() {
+    CModuleDraw* draw = CModuleDraw::Instance();
+    if (!draw || !draw->IsInitialized() || draw->GetDrawStatus() != 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    platform::Event nap(false, false);
+    while (draw->GetDrawStatus() == 0) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptDrawRealMs)) {
+            DebugTrace(0, "[SCRIPT] the draw module still draws after %u ms; the clock moves on\n", kScriptDrawRealMs);
+            return;
+        }
+        nap.Wait(2);
+    }
+}
+
 void Program::AdvanceClock(uint32_t ms) {
     const uint64_t target = platform::GetTickCount64() + ms;
     for (;;) {
         SettleStartup();
         Pump();
         if (m_window->QuitPosted()) return;
+        SettleDrawing();
         const uint64_t now = platform::GetTickCount64();
         if (now >= target) return;
         const uint64_t deadline = std::min(m_window->Timers().NextDeadline(), m_replay.NextDeadline());

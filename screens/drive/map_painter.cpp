@@ -6,6 +6,7 @@
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
 #include "render/module_draw.h"
+#include "settings/module_gps.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
 
@@ -54,12 +55,31 @@ DrawModuleSeam& ProgramDrawModule() {
 void SetDrawModuleSeam(DrawModuleSeam* seam) { g_seam = seam; }
 DrawModuleSeam& CurrentDrawModule() { return g_seam ? *g_seam : ProgramDrawModule(); }
 
+// Until the periodic services decide day and night: "eNightMode" 1 day,
+// 2 night; otherwise by the hour of the valid fix (UTC + 9), else of the
+// local clock, day from 07:00 to 19:00 with the hour before each change
+// as twilight.
 DayNightState GetDayNightState() {
     if (g_dayNightSource) return g_dayNightSource();
-    const platform::LocalDateTime now = platform::GetLocalTime();
     DayNightState s;
-    s.day = now.hour >= 7 && now.hour < 19 ? 1 : 0;
-    s.phase = 0;
+    CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance();
+    const int32_t nightMode = ui ? ui->Record().eNightMode : 0;
+    if (nightMode == 1) return {1, 1};
+    if (nightMode == 2) return {0, 3};
+    int hour = platform::GetLocalTime().hour;
+    int minute = platform::GetLocalTime().minute;
+    if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) {
+        GpsFixRecord fix;
+        gps->GetFix(&fix);
+        if (fix.status == 'A') {
+            hour = (fix.hour + 9) % 24;
+            minute = fix.minute;
+        }
+    }
+    const int t = hour * 100 + minute;
+    constexpr int kDay = 700, kNight = 1900;
+    s.day = t >= kDay && t < kNight ? 1 : 0;
+    s.phase = t >= kDay - 100 && t < kDay ? 0 : t >= kDay && t < kNight - 100 ? 1 : t >= kNight - 100 && t < kNight ? 2 : 3;
     return s;
 }
 void SetDayNightSource(DayNightState (*source)()) { g_dayNightSource = source; }

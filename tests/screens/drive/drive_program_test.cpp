@@ -1,0 +1,95 @@
+// The full-map drive screen in the whole program, headless on the demo root
+// whose receiver is the recorded demo drive: the map follows the car at
+// fixed script times (goldens: a pixel differs when a channel is off by
+// more than 8, at most 0.5 % of the pixels may), the car mark sits at the
+// matched position's pixel of the frame, green with the drive's valid fix,
+// and status 19 is broadcast once, on the first frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "support/cached_folder.h"
+#include "support/golden_ppm.h"
+#include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+bool WriteDemoRoot(const std::string& dir) {
+    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
+    if (make.Wait(600000) != 0) return false;
+    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
+    return fonts.Wait(600000) == 0;
+}
+
+class DriveProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.File("root");
+        navitest::ProgramLock lock;
+        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+    }
+    int Run(const std::string& script) {
+        dir.Write("script.txt", script);
+        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                                       "--script", dir.File("script.txt"), "--trace", "3"});
+        const int code = navi.Wait();
+        output = navi.Output();
+        return code;
+    }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+        return n;
+    }
+    void ExpectGolden(const std::string& shot, const std::string& name) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(shot, bytes)) << shot;
+        testsupport::PpmImage image;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
+        const testsupport::GoldenResult golden =
+            testsupport::CompareWithGolden(image, "tests/screens/drive/golden/" + name + ".ppm", name);
+        EXPECT_TRUE(golden.ok) << golden.message;
+    }
+
+    testsupport::TempDir dir;
+    std::string root;
+    std::string output;
+};
+
+// The car mark's first triangle (left of the tip) and second triangle
+// (right of it) around the car's pixel (400, 360): the frame puts the car
+// at half the width and three quarters of the height, heading up. The
+// drive's fixes are at 10 o'clock local time, so the frames are asked by
+// day. (The night flag of the request does not change the map's colours:
+// the colour set is the driver's "eMapColor".)
+TEST_F(DriveProgramTest, TheMapFollowsTheRecordedDriveWithTheCarMarkOnTheMatchedPosition) {
+    for (const char* mode : {"day"}) {
+        const std::string first = dir.File(std::string("drive_") + mode + "_2s.ppm");
+        const std::string later = dir.File(std::string("drive_") + mode + "_7s.ppm");
+        const int code = Run("wait 1000\n"
+                             "expect-chapter 3\n"
+                             "touch 400 388\n"
+                             "wait 300\n"
+                             "expect-chapter 16\n"
+                             "wait 2000\n"
+                             "expect-pixel 396 355 5ADE64 8\n"
+                             "expect-pixel 404 355 03860C 8\n"
+                             "screenshot " + first + "\n"
+                             "wait 5000\n"
+                             "expect-pixel 396 355 5ADE64 8\n"
+                             "screenshot " + later + "\n"
+                             "quit\n");
+        ASSERT_EQ(code, 0) << output;
+        EXPECT_EQ(Count("[SHELL] status 19 0"), 1u) << "status 19 once, on the first frame";
+        ExpectGolden(first, std::string("drive_") + mode + "_2s");
+        ExpectGolden(later, std::string("drive_") + mode + "_7s");
+    }
+}
+
+}  // namespace
