@@ -14,6 +14,7 @@
 #include "shell/chapter_manager.h"
 #include "shell/program_services.h"
 #include "shell/companion_link.h"
+#include "shell/drive_service.h"
 #include "shell/external_link.h"
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
@@ -23,10 +24,7 @@ int32_t g_driveQuietTicks = 0;
 
 namespace {
 
-int ProgramDriveServiceTick(int) {
-    CModuleGPS* gps = CModuleGPS::Instance();
-    return gps && gps->ProcessNewFix() == 1 ? 1 : 0;
-}
+int ProgramDriveServiceTick(int) { return CMgrDriveService::Instance().OnTimer(); }
 DriveServiceTickFn g_driveTick = nullptr;
 
 MapPoint MatchedPosition() {
@@ -78,7 +76,10 @@ ChapterDrive::ChapterDrive(int32_t chapterId) : BaseChapterDrive(chapterId) {
     DebugTrace(3, "ChapterDrive::ChapterDrive\n");
 }
 
-ChapterDrive::~ChapterDrive() { DebugTrace(3, "ChapterDrive::~ChapterDrive\n"); }
+ChapterDrive::~ChapterDrive() {
+    DebugTrace(3, "ChapterDrive::~ChapterDrive\n");
+    if (m_chapterId == 95) CMgrDriveService::Instance().SetMode(0);
+}
 
 void ChapterDrive::FitPainterToBoard() {
     BoardHelper helper;
@@ -100,6 +101,7 @@ void ChapterDrive::ActiveChapter() {
     }
     BaseChapterDrive::ActiveChapter();
     FitPainterToBoard();
+    if (m_chapterId == 95) CMgrDriveService::Instance().SetMode(1);
     ChapterManager::PostChapterEvent(1027);
     m_firstFrame = 0;
     m_updateState = 0;
@@ -107,6 +109,7 @@ void ChapterDrive::ActiveChapter() {
     m_skipPopupCheck = 0;
     m_popupTick = 0;
     m_painter.Reset();
+    CMgrDriveService::Instance().ResetStartFix();
     if (m_chapterId == 16) CompanionLink::Instance().SetReadyForDMB(1);
     m_bannerDone = 0;
     const uint32_t now = platform::GetTickCount();
@@ -119,6 +122,7 @@ void ChapterDrive::DeActiveChapter() {
     BaseChapterDrive::DeActiveChapter();
     ManualZoomLeft = ManualZoomRight = 2;
     CompanionLink::Instance().SetReadyForDMB(0);
+    CMgrDriveService::Instance().MarkStartFixed();
     if (NvBoardManager* host = ChapterBoardHost()) host->SetCustomSceneProc(nullptr);
 }
 

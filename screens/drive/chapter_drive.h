@@ -59,8 +59,8 @@ inline constexpr int32_t kServiceAreaMinY = 17300000;
 inline constexpr int32_t kServiceAreaMaxY = 21271814;
 
 // The periodic services of one tick (mode 0 driving, 1 route simulation):
-// 1 when a new position came. Until the periodic services exist it takes
-// the new fix from positioning (which map-matches it).
+// 1 when a new position came: the drive service's tick (tests put their
+// own in its place).
 using DriveServiceTickFn = int (*)(int mode);
 void SetDriveServiceTick(DriveServiceTickFn tick);
 int RunDriveServiceTick(int mode);

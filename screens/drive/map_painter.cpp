@@ -9,6 +9,7 @@
 #include "settings/module_gps.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
+#include "shell/route_course_helpers.h"
 
 int32_t ManualZoomLeft = 2;
 int32_t ManualZoomRight = 2;
@@ -39,7 +40,6 @@ public:
 
 DrawModuleSeam* g_seam = nullptr;
 uint8_t g_activeSplitView = 0;
-DayNightState (*g_dayNightSource)() = nullptr;
 
 // Panel-mode tests: "P has no bit outside mask".
 bool Within(int32_t mode, int32_t mask) { return (mode & ~mask) == 0; }
@@ -55,34 +55,6 @@ DrawModuleSeam& ProgramDrawModule() {
 void SetDrawModuleSeam(DrawModuleSeam* seam) { g_seam = seam; }
 DrawModuleSeam& CurrentDrawModule() { return g_seam ? *g_seam : ProgramDrawModule(); }
 
-// Until the periodic services decide day and night: "eNightMode" 1 day,
-// 2 night; otherwise by the hour of the valid fix (UTC + 9), else of the
-// local clock, day from 07:00 to 19:00 with the hour before each change
-// as twilight.
-DayNightState GetDayNightState() {
-    if (g_dayNightSource) return g_dayNightSource();
-    DayNightState s;
-    CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance();
-    const int32_t nightMode = ui ? ui->Record().eNightMode : 0;
-    if (nightMode == 1) return {1, 1};
-    if (nightMode == 2) return {0, 3};
-    int hour = platform::GetLocalTime().hour;
-    int minute = platform::GetLocalTime().minute;
-    if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) {
-        GpsFixRecord fix;
-        gps->GetFix(&fix);
-        if (fix.status == 'A') {
-            hour = (fix.hour + 9) % 24;
-            minute = fix.minute;
-        }
-    }
-    const int t = hour * 100 + minute;
-    constexpr int kDay = 700, kNight = 1900;
-    s.day = t >= kDay && t < kNight ? 1 : 0;
-    s.phase = t >= kDay - 100 && t < kDay ? 0 : t >= kDay && t < kNight - 100 ? 1 : t >= kNight - 100 && t < kNight ? 2 : 3;
-    return s;
-}
-void SetDayNightSource(DayNightState (*source)()) { g_dayNightSource = source; }
 
 DrawViewState MakeDrawViewState(const MneFrameRecord& record, const MneDrawRequest& request) {
     DrawViewState s;
@@ -183,9 +155,8 @@ void MapScreenPainter::FillFrame(int32_t width, int32_t height, int32_t x, int32
     m_request.centre = MapPoint{x, y};
     m_request.carPosition = MapPoint{x, y};
     m_request.centreShift = splitFlag;
-    const DayNightState dn = GetDayNightState();
-    m_request.styleMode = dn.day;
-    m_request.panorama = dn.phase;
+    m_request.styleMode = static_cast<uint8_t>(GetDayNightState());
+    m_request.panorama = static_cast<uint8_t>(GetDayNightPhase());
 }
 
 void MapScreenPainter::FillViewSettings(int side, int member, bool saveOnAutoZoom) {

@@ -240,12 +240,3 @@ protected:
     void Build(int32_t x, int32_t y) override;
 };
 
-// The day flag and twilight phase of the draw request.
-struct DayNightState {
-    uint8_t day = 1;
-    uint8_t phase = 0;
-};
-DayNightState GetDayNightState();
-// Tests and the periodic services set it (null: by the local hour, day
-// from 7 to 18 o'clock).
-void SetDayNightSource(DayNightState (*source)());
