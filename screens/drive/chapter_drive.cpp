@@ -56,20 +56,6 @@ DriveMapPick& MapPickRecord() {
 void SetDriveServiceTick(DriveServiceTickFn tick) { g_driveTick = tick; }
 int RunDriveServiceTick(int mode) { return g_driveTick ? g_driveTick(mode) : ProgramDriveServiceTick(mode); }
 
-// ---- BaseChapterDrive ------------------------------------------------------------
-
-BaseChapterDrive::BaseChapterDrive(int32_t chapterId) : BaseChapterMU(chapterId) {
-    m_routeRequest.points = RoutePointSet();
-}
-
-void BaseChapterDrive::ActiveChapter() {
-    BaseChapterMU::ActiveChapter();
-    CMgrDriveService::Instance().SetActive(1);
-    if (CModuleSCH* sch = CModuleSCH::Instance()) sch->ReleaseSearchMemory();
-}
-
-void BaseChapterDrive::DeActiveChapter() { BaseChapterMU::DeActiveChapter(); }
-
 // ---- ChapterDrive ----------------------------------------------------------------
 
 ChapterDrive::ChapterDrive(int32_t chapterId) : BaseChapterDrive(chapterId) {
@@ -373,15 +359,63 @@ void ChapterDrive::RunStateMachine() {
             m_updateState = 3;
             break;
         }
-        case 3:
+        case 3: {
             m_rerouteDecision = kRerouteNothing;
+            DriveRouteLinks& links = Links();
+            const int checked = m_chapterId == 95 ? 1 : CheckReroute(links.GlobalRouteRequest().sOption.bTP);
+            if (m_rerouteDecision == kRerouteOffRoute || m_rerouteDecision == kRerouteTraffic) {
+                links.SetCourseState(7);
+                SetRouteRequest(links.GlobalRouteRequest());
+                m_updateState = 4;
+                break;
+            }
+            if (m_rerouteDecision == kRerouteNothing && m_chapterId != 95) m_advisor.Check();
             m_updateState = 0;
+            if (checked == 1) PollRouteSearch();
+            return;
+        }
+        case 4:
+            StepRerouteState();
             return;
         default:
             m_updateState = 0;
             return;
         }
     }
+}
+
+// Update state 4: the re-route runs over later ticks while the screen, the
+// fixes and voice go on; touches still reach the screen (only the map under
+// the popup is covered).
+void ChapterDrive::StepRerouteState() {
+    DriveRouteLinks& links = Links();
+    const int32_t value = m_rerouteDecision == kRerouteTraffic ? 3 : 2;
+    BoardHelper helper;
+    if (!RerouteRunning()) {
+        helper.OpenPopup(kDriveReroutePopup, 1, 0, 1);
+        helper.SetControlTextRes(kDriveReroutePopup, 2, m_rerouteDecision == kRerouteTraffic ? 210 : 209);
+        helper.RedrawBoard(true);
+        CMgrDriveService::Instance().EndVoiceDuck();
+        links.BroadcastStatus(6, value);
+        if (StartReroute() != 1) {
+            m_updateState = 0;
+            return;
+        }
+    }
+    RunServiceOnce();
+    const int step = StepReroute();
+    if (step == 0) {
+        helper.RedrawBoard(false);
+        return;
+    }
+    if (step == 1 && TakeRouteResult(links.GlobalRouteRequest()) == 1) {
+        CMgrDriveService::Instance().ResetStartFix();
+        links.BroadcastStatus(7, value);
+    } else {
+        DebugTrace(1, "[DRIVE] re-route failed; the old route stays\n");
+    }
+    m_updateState = 0;
+    m_forceRedraw = 1;
 }
 
 void RegisterDriveScreens(ChapterFactory& factory) {

@@ -91,6 +91,7 @@ private:
     void RemoteMapMove(uint64_t direction);
     void FitPainterToBoard();
     bool RunServiceOnce();
+    void StepRerouteState();
 
     int32_t m_forceRedraw = 1;
     int32_t m_skipPopupCheck = 0;

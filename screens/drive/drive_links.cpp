@@ -1,0 +1,160 @@
+// The drive screens' links of the running program: the route module and
+// its settings, the guidance settings, the GPS settings and module, the UI
+// settings and the status broadcasts. The guidance service's own calls go
+// through the periodic links, which trace them until its module exists.
+#include <algorithm>
+#include <vector>
+
+#include "foundation/debug_trace.h"
+#include "positioning/gps_module.h"
+#include "route/module_rp.h"
+#include "screens/drive/drive_base.h"
+#include "settings/module_gps.h"
+#include "settings/module_rp.h"
+#include "settings/module_svc.h"
+#include "settings/module_tpeg.h"
+#include "settings/ui_setting.h"
+#include "shell/external_link.h"
+#include "shell/periodic_links.h"
+
+namespace {
+
+class ProgramLinks : public DriveRouteLinks {
+public:
+    int32_t GuidanceState() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetState() : 0;
+    }
+    int32_t ReRouteState() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetReRouteState() : 0;
+    }
+    void SetReRouteState(int32_t state) override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->SetReRouteState(state);
+    }
+    void SetPendingNotice(int32_t value) override { GetPeriodicLinks().SetPendingNotice(value); }
+    int CheckRouteContinuity(int slot) override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->CheckRouteContinuity(slot) : -1;
+    }
+    int RouteLinksAhead(int32_t limitM, int32_t* ids, int max) override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        if (!svc || !ids || max <= 0) return 0;
+        // One locked copy of the route's links from the current one.
+        int32_t count = 0, first = 0;
+        MgrLock hold(*svc->GetLock());
+        if (!svc->GetUpcomingLinks(limitM, &count, &first)) return 0;
+        const GuideRoute& route = svc->SelectedRoute();
+        const int32_t* links = route.LinkIds();
+        if (!links || first < 0 || first >= route.linkCount) return 0;
+        const int32_t n = std::min({count, route.linkCount - first, static_cast<int32_t>(max)});
+        for (int32_t i = 0; i < n; ++i) ids[i] = links[first + i];
+        return n < 0 ? 0 : n;
+    }
+    void StopGuidance() override { GetPeriodicLinks().StopGuidance(); }
+    void ClearGuideRoute() override { GetPeriodicLinks().ClearGuideRoute(); }
+    int SetGuideRouteSlot(int slot) override { return GetPeriodicLinks().SetGuideRouteSlot(slot); }
+    int IsRouteSlotReady(int slot) override { return GetPeriodicLinks().IsRouteSlotReady(slot); }
+    void StartGuidance() override { GetPeriodicLinks().StartGuidance(); }
+    void ClearRouteSlots() override { GetPeriodicLinks().ClearRouteSlots(); }
+    int SaveGuideData() override { return GetPeriodicLinks().SaveGuideData(); }
+    void ResetTripInfo(int flag) override { GetPeriodicLinks().ResetTripInfo(flag); }
+    void PushVoiceId(int32_t id) override { GetPeriodicLinks().PushVoiceId(id); }
+    void PlayRerouteVoice() override {
+        const uint32_t ids[1] = {10};
+        GetPeriodicLinks().PlayVoice(0, 0, ids, 1);
+    }
+    void EndGuidanceAndClearCourse() override { ::EndGuidanceAndClearCourse(1); }
+    void ClearRouteAndGuideState() override { ::ClearRouteAndGuideState(); }
+
+    int32_t MatchState() override { return Match().status; }
+    int32_t MatchRoadClass() override { return Match().roadClass; }
+    MapPoint MatchedPosition() override {
+        CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance();
+        return gps ? gps->GetMatchedPosition() : MapPoint{};
+    }
+    void ResetRouteMatch() override {
+        if (CModuleGPS* gps = CModuleGPS::Instance()) gps->ResetRouteMatch();
+    }
+
+    int SumRouteResults() override {
+        MgrConfigModuleRP* rp = MgrConfigModuleRP::Instance();
+        return rp ? rp->SumRouteResults() : 0;
+    }
+    int32_t PlannerState() override {
+        MgrConfigModuleRP* rp = MgrConfigModuleRP::Instance();
+        return rp ? rp->GetState() : 0;
+    }
+    int DoReRoute(const RouteRequest& request, int type) override {
+        ModuleRP* rp = ModuleRP::Instance();
+        return rp ? rp->DoReRoute(request, type) : 0;
+    }
+    int GetRouteStatus() override {
+        ModuleRP* rp = ModuleRP::Instance();
+        return rp ? rp->GetRouteStatus() : 0;
+    }
+    int GetRouteLinkCount() override {
+        ModuleRP* rp = ModuleRP::Instance();
+        return rp ? rp->GetRouteLinkCount() : 0;
+    }
+    void BFreeAllRouteResults() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->BFreeAllRouteResults();
+    }
+    void SetStopFlag(int flag) override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->SetSearchCancel(flag);
+    }
+    void RestoreAllLinkSets() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->RestoreAllLinkSets();
+    }
+    void ClearAllLinkSets() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->ClearAllLinkSets();
+    }
+    void SelectAADSlot(int slot) override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->SelectAADSlot(slot);
+    }
+    void ClearDetourLinks() override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->ClearDetourLinks();
+    }
+    void AddDetourLinks(int n, const int32_t* ids) override {
+        if (ModuleRP* rp = ModuleRP::Instance()) rp->AddDetourLinks(n, ids);
+    }
+
+    int32_t TpegAutoReroute() override { return Ui() ? Ui()->bTPEGAutoReRoute : 0; }
+    int32_t RouteWithAlternative() override { return Ui() ? Ui()->bRouteWithAlternative : 0; }
+    int32_t TpegAutoRerouteMinutes() override { return Ui() ? Ui()->yTPEGAutoReRouteTime : 0; }
+    int TrafficYear() override {
+        CMgrConfigModuleTPEG* tpeg = CMgrConfigModuleTPEG::Instance();
+        return tpeg ? tpeg->GetTrafficTimeYear() : 0;
+    }
+    void CopyRouteOptions(RouteRequest* request) override {
+        const UISettingRecord* r = Ui();
+        if (!r || !request) return;
+        const auto& o = r->lOptimumRouteOption;
+        request->sPref = {o.yHighWay, o.yCityHighWay, o.yTollRoad, o.yLane3, o.yAlley, o.yDetourUTurn, o.yDetourLeftTurn};
+    }
+    RouteRequest GlobalRouteRequest() override {
+        MgrConfigModuleRP* rp = MgrConfigModuleRP::Instance();
+        if (!rp) return {};
+        MgrLock hold(*rp->GetLock());
+        return DecodeRouteRequest(rp->RouteRequest());
+    }
+    void BroadcastStatus(int32_t code, int32_t value) override { ::BroadcastStatus(code, value); }
+
+private:
+    static tagMAPMATCHINFO Match() {
+        tagMAPMATCHINFO m{};
+        if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->GetMatchInfo(&m);
+        return m;
+    }
+    static const UISettingRecord* Ui() {
+        CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance();
+        return ui ? &ui->Record() : nullptr;
+    }
+};
+
+}  // namespace
+
+DriveRouteLinks& ProgramDriveRouteLinks() {
+    static ProgramLinks links;
+    return links;
+}
