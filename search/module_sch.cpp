@@ -1,5 +1,6 @@
 #include "search/module_sch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "search/cate_tree.h"
 #include "search/route_sampling.h"
 #include "search/search_keys.h"
 
@@ -483,6 +485,39 @@ int CModuleSCH::GetTelAreaCodeList(SearchTelAreaRow* rows, int maxRows) {
         SetSearchText(rows[i].szName, 10, name);
     }
     return rows ? n : 0;
+}
+
+int CModuleSCH::GetCategoryList(uint32_t code, int level, char16_t* parentName, SearchCategoryRow* rows,
+                                int maxRows) {
+    if (level < -1 || level > 1) return -1;
+    if (!m_started.load(std::memory_order_acquire) || !m_manager) return -1;
+    uint32_t parent = code & 0xFFFF;
+    if (level <= 0) parent = NcSearchCate::ParentIndex(parent);
+    if (level < 0) parent = NcSearchCate::ParentIndex(parent);
+    MgrLock engines(m_engineLock);
+    NcSearchCate& tree = m_manager->CategoryTree();
+    if (tree.RecordCount() == 0) return -1;
+    auto toWide = [](const char* cp949, char16_t* out, size_t capacity) {
+        std::u16string wide;
+        platform::Cp949ToUtf16(std::string_view(cp949, ::strnlen(cp949, kCateNameBytes)), wide);
+        const size_t n = std::min(wide.size(), capacity - 1);
+        std::copy_n(wide.begin(), n, out);
+        out[n] = 0;
+    };
+    if (parentName) {
+        parentName[0] = 0;
+        std::string name;
+        if (parent != 0 && tree.GetCateName(parent, name) == 1) toWide(name.c_str(), parentName, 28);
+    }
+    const int count = tree.ListCategories(NcSearchCate::LevelOfIndex(parent) + 1, parent);
+    for (int i = 0; rows && i < count && i < maxRows; ++i) {
+        const CateRow& row = tree.Row(i);
+        rows[i] = SearchCategoryRow{};
+        rows[i].wCode = static_cast<uint16_t>(row.nIndex);
+        toWide(row.szName, rows[i].szName, 28);
+        rows[i].nCount = row.wCount;
+    }
+    return count;
 }
 
 int CModuleSCH::GetAroundCateList(uint32_t code, int level, char16_t* parentName, SearchAroundCateRow* rows,

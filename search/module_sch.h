@@ -92,6 +92,16 @@ struct SearchAroundCateRow {
 };
 static_assert(sizeof(SearchAroundCateRow) == 68);
 
+// A row of the category list (64 bytes): the category index, its name and
+// its count value.
+struct SearchCategoryRow {
+    uint16_t wCode = 0;
+    char16_t szName[28] = {};
+    uint8_t pad58[2] = {};
+    uint32_t nCount = 0;
+};
+static_assert(sizeof(SearchCategoryRow) == 64);
+
 // A replacement of the route sampling of kind 5 (route_sampling.h): fills up
 // to maxPoints points of the route ahead, about stepM apart, with their flag
 // bytes; the count (0 when there is no route).
@@ -160,6 +170,12 @@ public:
     // name (28 characters). The row count, -1 for a bad level. Safe from
     // any thread, also while a search runs.
     int GetAroundCateList(uint32_t code, int level, char16_t* parentName, SearchAroundCateRow* rows, int maxRows);
+    // The categories of the tree around a code: level 1 the code's own
+    // children, 0 its siblings (its parent's children), -1 its parent's
+    // siblings; parentName (28 characters) receives the name of the
+    // category listed under (empty for the top). The row count, -1 for a
+    // bad level or when the tree is not loaded.
+    int GetCategoryList(uint32_t code, int level, char16_t* parentName, SearchCategoryRow* rows, int maxRows);
     // Where kind 5 takes the route's sample points from; null (the default)
     // samples the selected route of the guidance settings.
     void SetRouteSampler(SearchRouteSampler sampler);

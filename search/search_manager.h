@@ -160,6 +160,7 @@ public:
     // 15); the number filled.
     int GetCateRows(int start, int count, SearchResult* results);
     NcSearchCatesisul& CategoryEngine() { return *m_catesisul; }
+    NcSearchCate& CategoryTree() { return *m_cate; }
     NcSearchAroundCate& AroundCategories() { return *m_aroundCate; }
     // Kinds 9 and 10: the theme search, its rows sorted by eOrderBy (0 name,
     // 1 distance, 2 rank). 0 nothing found, 1 rows, 2 the row area is full;

@@ -219,6 +219,31 @@ public:
     int32_t EditFolderIndex = -1;
     // A course body handed to the course screens; all zeros when none.
     _tagUISTRUCT_COURSEINFO PendingCourse{};
+    // ---- search screens
+    // A point to show on the map-move screen (flag 1 while one waits).
+    int32_t ShowPointFlag = 0;
+    char16_t ShowPointName[kCourseNameUnits] = {};
+    int32_t ShowPointLevel = 0;
+    MapPoint ShowPoint;
+    // The area picker writes the chosen code through this pointer and
+    // remembers it under the dialog name.
+    uint32_t* PickTargetArea = nullptr;
+    char16_t PickAreaDialog[65] = {};
+    // The category pickers write the chosen code (and, around the car, the
+    // around mode) through these pointers; the category picker of the
+    // around search also gets its four settings.
+    uint32_t* PickTargetCategory = nullptr;
+    int32_t* PickTargetAroundMode = nullptr;
+    int32_t PickCategorySettings[4] = {};
+    // What a picker hands to the category search it opens (cleared by it).
+    uint32_t PendingCategory = 0;
+    int32_t PendingAroundMode = 0;
+    // The chosen dong/li area and, for a road name, the road's position,
+    // for the number entry screens.
+    const uint32_t* NumberEntryArea = nullptr;
+    const MapPoint* NumberEntryRoad = nullptr;
+    // The interchange chosen on the interchange search.
+    _tagUISTRUCT_COURSEPOS ChosenInterchange{};
     int32_t m_nWordsD[7] = {0, 0, 0, -1, 0, -1, -1};
     uint8_t m_abLinkArea[48] = {};
     uint8_t m_abArea28[28] = {};

@@ -4,6 +4,7 @@
 
 #include "platform/thread_util.h"
 #include "screens/drive/chapter_drive.h"
+#include "screens/search/name_search.h"
 #include "screens/settings/settings_screens.h"
 #include "screens/traffic/start_notice.h"
 #include "shell/chapter_host.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     RegisterTrafficScreens(ChapterFactory::Instance());
     RegisterSettingsScreens(ChapterFactory::Instance());
     RegisterDriveScreens(ChapterFactory::Instance());
+    RegisterSearchScreens(ChapterFactory::Instance());
     SetChapterMaker(MakeProgramChapters);
     return RunNavi(options);
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "foundation/crash_report.h"
 #include "foundation/debug_trace.h"
@@ -19,7 +20,10 @@
 #include "platform/thread_util.h"
 #include "positioning/gps_fix.h"
 #include "render/module_draw.h"
+#include "search/module_sch.h"
 #include "settings/global_data.h"
+#include "settings/module_draw.h"
+#include "settings/module_sch.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
 #include "shell/debug_clipboard.h"
@@ -60,6 +64,9 @@ constexpr uint32_t kScriptStartupRealMs = 120000;
 // The longest a scripted run waits (real time) for a frame the draw module
 // is drawing before its clock moves on.
 constexpr uint32_t kScriptDrawRealMs = 10000;
+// How long a scripted run waits in real time for a frame being drawn or a
+// search being run before its clock moves on anyway.
+constexpr uint32_t kScriptEngineRealMs = 30000;
 constexpr uint32_t kStartupJoinMs = 10000;
 constexpr uint32_t kLoopWaitMs = 100;   // the front request is looked at this often
 constexpr uint16_t kFailureColour = 0x6000;
@@ -147,6 +154,7 @@ private:
     void AdvanceClock(uint32_t ms);
     void SettleStartup();
     void SettleDrawing();
+    void SettleEngines();
     int Shutdown();
     uint32_t Now32() const { return platform::GetTickCount(); }
 
@@ -335,6 +343,24 @@ void Program::SettleDrawing() {
             return;
         }
         nap.Wait(2);
+// The screens poll the draw and search threads from the update; the
+// clock of a scripted run also stands still while either works on a
+// request, so that a script sees the same screens on a slow machine as on
+// a fast one.
+void Program::SettleEngines() {
+    auto busy = [] {
+        const int32_t draw = CMgrConfigModuleDraw::Instance()->GetDrawState();
+        const int32_t search = CMgrConfigModuleSCH::Instance()->GetState();
+        return draw == kDrawStateRequested || draw == kDrawStateDrawing || search == kSchStateRequested ||
+               search == kSchStateSearching;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (busy()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptEngineRealMs)) {
+            DebugTrace(0, "[SCRIPT] an engine still works after %u ms; the clock moves on\n", kScriptEngineRealMs);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -342,6 +368,7 @@ void Program::AdvanceClock(uint32_t ms) {
     const uint64_t target = platform::GetTickCount64() + ms;
     for (;;) {
         SettleStartup();
+        SettleEngines();
         Pump();
         if (m_window->QuitPosted()) return;
         SettleDrawing();
