@@ -151,6 +151,7 @@ void ChapterSchByIC::FillRows() {
     NvCtrlList* list = ControlAs<NvCtrlList>(kList);
     if (!list) return;
     list->ClearRows();
+    list->SetRowAttr(65);
     if (m_selectedIndex >= m_topIndex && m_selectedIndex < m_topIndex + m_rowsPerPage)
         list->SetCurSel(m_selectedIndex - m_topIndex);
     else

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/debug_trace.h"
+#include "platform/codepage.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr uint32_t kRadiusMetres[5] = {0, 1000, 5000, 10000, 20000};
 constexpr char16_t kMiddleWordNotice[] =
     u"중간어 검색은 완전어만 지원합니다.\\n \\n중간어 검색 가능: 가나다\\n중간어 검색 불가: ㄱㄴㄷ, 가나ㄷ";
+// The row icon shows in the normal, touched and chosen states.
+constexpr uint16_t kRowIconAttr = 0x07;
 constexpr char16_t kNoMapNote[] = u"지도를 표시할 수 없습니다";
 
 std::u16string_view Terminated(const char16_t* text, size_t capacity) {
@@ -377,6 +380,14 @@ void SearchChapterBase::FetchPage() {
     }
     SetText(m_layout.keyword, CountText(m_totalCount), true);
     FillRows();
+    std::string names;
+    for (int i = 0; i < m_rowsOnPage; ++i)
+        names += (i ? "|" : "") +
+                 platform::Utf16ToUtf8(Terminated(m_pageBuffer[static_cast<size_t>(i)].szName, kSchNameChars)) + "@" +
+                 std::to_string(m_pageBuffer[static_cast<size_t>(i)].nDistance);
+    DebugTrace(2, "[SEARCH] chapter %d kind %u keyword \"%s\": %d results, rows from %d: %s\n", m_chapterId,
+               m_request.SearchKindID, platform::Utf16ToUtf8(RequestKeyword(m_request)).c_str(), m_totalCount,
+               m_topIndex, names.c_str());
     if (m_voicePending) {
         if (m_rowsOnPage > 0) {
             m_selectedIndex = 0;
@@ -407,6 +418,7 @@ void SearchChapterBase::FillRows() {
     for (int i = 0; i < kSubPlaceButtons; ++i) ShowControl(m_layout.firstSubPlace + i, false);
     if (!list) return;
     list->ClearRows();
+    list->SetRowAttr(kRowIconAttr);
     const bool subButtons = HasSubPlaces() && ShellSearchSwitches::Instance().subPlaceFeature == 1;
     for (int row = 0; row < m_rowsOnPage && row < list->RowCount(); ++row) {
         const SearchResult& r = m_pageBuffer[static_cast<size_t>(row)];
@@ -428,6 +440,7 @@ void SearchChapterBase::FillSubRows() {
     NvCtrlList* list = List();
     if (!list) return;
     list->ClearRows();
+    list->SetRowAttr(kRowIconAttr);
     m_subRowsOnPage = std::clamp(m_subTotal - m_subTop, 0, m_rowsPerPage);
     for (int row = 0; row < m_subRowsOnPage; ++row) {
         const SearchResult& r = m_subResults[static_cast<size_t>(m_subTop + row)];

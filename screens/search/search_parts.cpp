@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/debug_trace.h"
+#include "platform/codepage.h"
 #include "render/module_draw.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
@@ -194,6 +195,8 @@ int RouteToPlace(const SearchResult& place, std::u16string_view name, int32_t po
     const std::u16string fitted = FitText(name, kCourseNameUnits - 1);
     std::copy(fitted.begin(), fitted.end(), choice.name);
     choice.mode = pointRole;
+    DebugTrace(2, "[SEARCH] course point (role %d): %s at %d, %d\n", pointRole, platform::Utf16ToUtf8(fitted).c_str(),
+               choice.position.x, choice.position.y);
     return SetSearchResultAsCoursePoint(choice);
 }
 

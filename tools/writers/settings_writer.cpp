@@ -88,8 +88,10 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
         {9128, "도로망"}, {9129, "검색 자료"}, {9130, "카메라 1"}, {9131, "카메라 2"}, {9132, "목록 열기"},
         {9133, "항목"},
     });
-    static const char* const kScales[] = {"25m", "50m",  "100m", "200m",  "500m",  "1km",   "2km",
-                                          "5km", "10km", "20km", "50km", "100km", "200km", "500km"};
+    // Step 1 is the widest view, step 14 the closest (the draw module's
+    // scale steps).
+    static const char* const kScales[] = {"500km", "200km", "100km", "50km", "20km", "10km", "5km",
+                                          "2km",   "1km",   "500m",  "200m", "100m", "50m",  "25m"};
     for (int level = 1; level <= 14; ++level) general.emplace_back(624 + level, kScales[level - 1]);
     // The placeholder screen and the start notice.
     general.insert(general.end(), {{9001, "준비 중인 화면"},
