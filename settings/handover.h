@@ -220,18 +220,13 @@ public:
     // A course body handed to the course screens; all zeros when none.
     _tagUISTRUCT_COURSEINFO PendingCourse{};
     // ---- search screens
-    // A point to show on the map-move screen (flag 1 while one waits).
-    int32_t ShowPointFlag = 0;
-    char16_t ShowPointName[kCourseNameUnits] = {};
-    int32_t ShowPointLevel = 0;
-    MapPoint ShowPoint;
     // The area picker writes the chosen code through this pointer and
     // remembers it under the dialog name.
     uint32_t* PickTargetArea = nullptr;
     char16_t PickAreaDialog[65] = {};
-    // The category pickers write the chosen code (and, around the car, the
-    // around mode) through these pointers; the category picker of the
-    // around search also gets its four settings.
+    // The category picker of the around search writes the chosen code and
+    // the around mode through these pointers and gets its four settings
+    // (the code-list picker takes m_pCodeListResult).
     uint32_t* PickTargetCategory = nullptr;
     int32_t* PickTargetAroundMode = nullptr;
     int32_t PickCategorySettings[4] = {};

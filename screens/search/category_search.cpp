@@ -118,10 +118,12 @@ std::u16string ChapterSchByCate::DetailText(const SearchResult& result) {
 
 void ChapterSchByCate::OnCategoryButton() {
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
-    info->PickTargetCategory = &m_request.nSubCode;
     if (m_chapterId == kChapterSchByCateAround) {
+        info->PickTargetCategory = &m_request.nSubCode;
         info->PickTargetAroundMode = &m_aroundMode;
         for (int i = 0; i < 4; ++i) info->PickCategorySettings[i] = kAroundPickerSettings[i];
+        ChapterManager::PostChapterEvent(kEventCategoryPicker);
+        return;
     }
-    ChapterManager::PostChapterEvent(kEventCategoryPicker);
+    SearchChapterBase::OnCategoryButton();
 }

@@ -709,7 +709,9 @@ void SearchChapterBase::OnAreaButton() {
 }
 
 void SearchChapterBase::OnCategoryButton() {
-    CMgrConfigUIInfo::Instance()->PickTargetCategory = &m_request.nSubCode;
+    // The code list writes the chosen code (an unsigned code read as its
+    // signed twin).
+    CMgrConfigUIInfo::Instance()->m_pCodeListResult = reinterpret_cast<int32_t*>(&m_request.nSubCode);
     ChapterManager::PostChapterEvent(kEventCategoryPicker);
 }
 

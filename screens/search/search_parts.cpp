@@ -173,13 +173,13 @@ int SearchMapPreview::Run(int32_t panelId, const MapPoint& centre, const MapPoin
 MapPoint CurrentSearchPosition() { return CMgrConfigModuleGPS::Instance()->GetMatchedPosition(); }
 
 void ShowPlaceOnMap(std::u16string_view name, const MapPoint& position, int32_t level) {
-    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
-    info->ShowPointFlag = 1;
+    CMgrConfigUIInfo::MapMoveRequest& request = CMgrConfigUIInfo::Instance()->m_MapMove;
+    request.bPointGiven = 1;
     const std::u16string fitted = FitText(name, kCourseNameUnits - 1);
-    std::fill(std::begin(info->ShowPointName), std::end(info->ShowPointName), u'\0');
-    std::copy(fitted.begin(), fitted.end(), info->ShowPointName);
-    info->ShowPoint = position;
-    info->ShowPointLevel = level;
+    std::fill(std::begin(request.szName), std::end(request.szName), u'\0');
+    std::copy(fitted.begin(), fitted.end(), request.szName);
+    request.wcPosition = position;
+    request.nZoomLevel = level;
     PostChapterEventFromUi(kEventShowPoint);
 }
 
