@@ -343,6 +343,9 @@ void Program::SettleDrawing() {
             return;
         }
         nap.Wait(2);
+    }
+}
+
 // The screens poll the draw and search threads from the update; the
 // clock of a scripted run also stands still while either works on a
 // request, so that a script sees the same screens on a slow machine as on
