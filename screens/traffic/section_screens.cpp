@@ -17,8 +17,8 @@ using B = SectionMenuButton;
 
 }  // namespace
 
-const std::vector<SectionMenuSpec>& SectionMenuSpecs() {
-    static const std::vector<SectionMenuSpec> specs = {
+const std::vector<SectionMenuDef>& SectionMenuDefs() {
+    static const std::vector<SectionMenuDef> menus = {
         {136, TrafficBroadcaster::kYTN, 88, 400000, false, u"주요 도로 소통정보",
          {{5, B::kEvent, 135, u"관심구간"},
           {6, B::kSection, 9009},
@@ -54,25 +54,25 @@ const std::vector<SectionMenuSpec>& SectionMenuSpecs() {
           {8, B::kSection, 5322},
           {9, B::kArea, 306000}}},
     };
-    return specs;
+    return menus;
 }
 
 // ---- menus ---------------------------------------------------------------------
 
-ChapterCTTSUMGroup::ChapterCTTSUMGroup(int32_t chapterId, const SectionMenuSpec& spec)
-    : BaseChapterBoard(chapterId), m_spec(spec), m_file(MakeLinkFile(spec.broadcaster)) {
-    InitBoard(spec.board, 2, 3);
+ChapterCTTSUMGroup::ChapterCTTSUMGroup(int32_t chapterId, const SectionMenuDef& menu)
+    : BaseChapterBoard(chapterId), m_menu(menu), m_file(MakeLinkFile(menu.broadcaster)) {
+    InitBoard(menu.board, 2, 3);
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
-    if (spec.groupCode >= 0) info->SetTrafficGroupCode(spec.groupCode);
-    if (spec.queryGroup) m_file->Query(kCttsumQueryByCode, info->GetTrafficGroupCode());
+    if (menu.groupCode >= 0) info->SetTrafficGroupCode(menu.groupCode);
+    if (menu.queryGroup) m_file->Query(kCttsumQueryByCode, info->GetTrafficGroupCode());
 }
 
 void ChapterCTTSUMGroup::ActiveChapter() {
     BaseChapterBoard::ActiveChapter();
-    if (m_spec.title) SetTrafficText(kTitle, m_spec.title);
+    if (m_menu.title) SetTrafficText(kTitle, m_menu.title);
     // The boards are shared by the two broadcasters' menus: the captions
     // are the catalogue's names.
-    for (const SectionMenuButton& b : m_spec.buttons) {
+    for (const SectionMenuButton& b : m_menu.buttons) {
         std::u16string caption;
         if (b.caption) {
             caption = b.caption;
@@ -87,7 +87,7 @@ void ChapterCTTSUMGroup::ActiveChapter() {
 }
 
 int32_t ChapterCTTSUMGroup::OnControlEvent(int32_t controlId, int32_t, int32_t) {
-    for (const SectionMenuButton& b : m_spec.buttons) {
+    for (const SectionMenuButton& b : m_menu.buttons) {
         if (b.control != controlId) continue;
         switch (b.kind) {
         case B::kEvent: Post(b.value); break;
@@ -98,7 +98,7 @@ int32_t ChapterCTTSUMGroup::OnControlEvent(int32_t controlId, int32_t, int32_t) 
         case B::kSection:
             // The second broadcaster's menus hand on no object: the screens
             // after them open their own.
-            HandOnLinkFile(m_spec.broadcaster, m_spec.broadcaster == TrafficBroadcaster::kYTN ? m_file.get() : nullptr);
+            HandOnLinkFile(m_menu.broadcaster, m_menu.broadcaster == TrafficBroadcaster::kYTN ? m_file.get() : nullptr);
             StoreTrafficSection(m_file->FindBySummary(b.value));
             Post(kEventSection);
             break;

@@ -27,7 +27,7 @@ struct SectionMenuButton {
     const char16_t* caption = nullptr;  // null: the record's name
 };
 
-struct SectionMenuSpec {
+struct SectionMenuDef {
     int32_t chapter = 0;
     TrafficBroadcaster broadcaster = TrafficBroadcaster::kYTN;
     int32_t board = 0;
@@ -38,16 +38,16 @@ struct SectionMenuSpec {
 };
 // The menus of both broadcasters (chapters 129, 131, 136, 137, 139, 141,
 // 146, 147).
-const std::vector<SectionMenuSpec>& SectionMenuSpecs();
+const std::vector<SectionMenuDef>& SectionMenuDefs();
 
 class ChapterCTTSUMGroup : public BaseChapterBoard {
 public:
-    ChapterCTTSUMGroup(int32_t chapterId, const SectionMenuSpec& spec);
+    ChapterCTTSUMGroup(int32_t chapterId, const SectionMenuDef& menu);
     void ActiveChapter() override;
     int32_t OnControlEvent(int32_t controlId, int32_t value, int32_t action) override;
 
 private:
-    const SectionMenuSpec& m_spec;
+    const SectionMenuDef& m_menu;
     std::unique_ptr<CTTSUMLinkFile> m_file;
 };
 

@@ -55,8 +55,8 @@ void RegisterTrafficScreens(ChapterFactory& factory) {
     factory.Register(132, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMMap>(id); });
     factory.Register(142, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMMap>(id); });
     factory.Register(138, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMRoadMap>(id); });
-    for (const SectionMenuSpec& spec : SectionMenuSpecs()) {
-        factory.Register(spec.chapter, [&spec](int32_t id) { return std::make_unique<ChapterCTTSUMGroup>(id, spec); });
+    for (const SectionMenuDef& menu : SectionMenuDefs()) {
+        factory.Register(menu.chapter, [&menu](int32_t id) { return std::make_unique<ChapterCTTSUMGroup>(id, menu); });
     }
     factory.Register(130, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMList>(id); });
     factory.Register(140, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMList>(id); });
