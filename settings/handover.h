@@ -202,9 +202,6 @@ public:
     _tagUISTRUCT_COURSEPOS m_CoursePos{};
     UISearchRequest m_SearchRequest;
     uint8_t m_abArea16[16] = {};
-    int32_t m_nWordsA[3] = {1, 0, 2};
-    NvString m_strTextA;
-    int32_t m_nWordsB[6] = {0, 0, 0, 1, 0, 3};
     NvString m_strTextB;
     int32_t m_nWordC = 0;
     // The edit records of the place, theme-place and safety-point dialogs,
@@ -219,20 +216,48 @@ public:
     int32_t EditFolderIndex = -1;
     // A course body handed to the course screens; all zeros when none.
     _tagUISTRUCT_COURSEINFO PendingCourse{};
+    // ---- pickers
+    // A picker copies its request on its first activation and puts these
+    // defaults back at once; on a choice it writes through the pointers.
+    // The region picker (chapters 41, 44, 45): the chosen area code and, when
+    // given, its position; the area-code picker (67) writes a telephone area
+    // code into the 16-bit word. A non-empty dialog key also keeps the
+    // chosen code as that dialog's area code.
+    struct RegionPickRequest {
+        uint32_t* pResultCode = nullptr;
+        MapPoint* pResultPos = nullptr;
+        uint16_t* pAreaCodeWord = nullptr;
+        int32_t nReturnEvent = 0;  // 0: close with event 90
+        int32_t bWholeRow = 1;     // a whole-area row heads every list
+        int32_t nSource = 0;       // 1: road-name areas, else lot-number areas
+        int32_t nDepthLimit = 2;   // levels the driver may descend
+        NvString strDialogKey;
+    };
+    RegionPickRequest m_RegionPick;
+    // The category picker (chapters 37, 68, 71, 72): the chosen entry's two
+    // codes (either pointer may be null); the fuel-brand picker (39) writes
+    // the brand code through the first.
+    struct CategoryPickRequest {
+        uint32_t* pFirstResult = nullptr;
+        uint32_t* pSecondResult = nullptr;
+        int32_t nReturnEvent = 0;
+        int32_t bWholeRow = 1;
+        int32_t nSource = 0;  // 1: nearby-search categories, else the search data's
+        int32_t nDepthLimit = 3;
+    };
+    CategoryPickRequest m_CategoryPick;
+    // The value pickers write the chosen value through these (the icon and
+    // sound of a place, 76/77 and 59/60; the folder, 74 and 57; a settings
+    // value of 1 to 13, 112, which takes and clears its pointer).
+    int32_t* PickTargetIcon = nullptr;
+    int32_t* PickTargetVoice = nullptr;
+    int32_t* PickTargetFolder = nullptr;
+    int32_t* PickTargetSettingValue = nullptr;
     // ---- search screens
-    // The area picker writes the chosen code through this pointer and
-    // remembers it under the dialog name.
-    uint32_t* PickTargetArea = nullptr;
-    char16_t PickAreaDialog[65] = {};
-    // The category picker of the around search writes the chosen code and
-    // the around mode through these pointers and gets its four settings
-    // (the code-list picker takes m_pCodeListResult).
-    uint32_t* PickTargetCategory = nullptr;
-    int32_t* PickTargetAroundMode = nullptr;
-    int32_t PickCategorySettings[4] = {};
-    // What a picker hands to the category search it opens (cleared by it).
+    // What the category picker opened without a request (from the menus and
+    // the drive screens) hands to the category search it leads to (cleared
+    // by that screen).
     uint32_t PendingCategory = 0;
-    int32_t PendingAroundMode = 0;
     // The chosen dong/li area and, for a road name, the road's position,
     // for the number entry screens.
     const uint32_t* NumberEntryArea = nullptr;

@@ -77,6 +77,11 @@ public:
 
     void SetFolderRemovedHook(FolderRemovedHook hook) { m_folderRemoved = std::move(hook); }
 
+    // A flag word the folder pickers set to 1 when they close; kept for
+    // the screens, never saved.
+    int32_t GetFolderFlag() const { return m_folderFlag; }
+    void SetFolderFlag(int32_t flag) { m_folderFlag = flag; }
+
     // The list of a mode (2 or 3) for inspection; null for other modes.
     const NvArray<int>* GetFolderList(int mode) const;
 
@@ -87,5 +92,6 @@ private:
     NvArray<int> m_byName;   // list 2
     NvArray<int> m_newest;   // list 3
     int m_folderSortMode = kModeStored;
+    int32_t m_folderFlag = 0;
     FolderRemovedHook m_folderRemoved;
 };

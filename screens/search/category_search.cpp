@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t kAroundRadius[5] = {0, 1000, 5000, 10000, 20000};
 constexpr uint32_t kRouteRadius[5] = {0, 200, 1000, 5000, 10000};
-// What the category picker of the around search is opened with.
-constexpr int32_t kAroundPickerSettings[4] = {1, 43, 0, 3};
 
 SearchBoardLayout CateLayout() {
     SearchBoardLayout layout;
@@ -35,23 +33,22 @@ SearchBoardLayout CateLayout() {
 ChapterSchByCate::ChapterSchByCate(int32_t chapterId)
     : SearchChapterBase(chapterId, chapterId == kChapterSchByCateArea ? kSearchKindCate : kSearchKindAroundCate,
                         chapterId == kChapterSchByCateArea ? kDlgSearchCate : kDlgSearchAroundCate, CateLayout()) {
+    // The category: where the picker that opened this screen wrote it, else
+    // what a picker opened without a request left.
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
-    m_request.nSubCode = info->PendingCategory;
+    CMgrConfigUIInfo::CategoryPickRequest& pick = info->m_CategoryPick;
+    if (pick.pFirstResult) {
+        m_request.nSubCode = *pick.pFirstResult;
+        pick = CMgrConfigUIInfo::CategoryPickRequest{};
+    } else {
+        m_request.nSubCode = info->PendingCategory;
+    }
     info->PendingCategory = 0;
     if (chapterId == kChapterSchByCateAround) {
-        m_aroundMode = info->PendingAroundMode;
-        info->PendingAroundMode = 0;
         m_request.uAreaCode = 0;
         m_orderOption = 14;
         m_request.eOrderBy = 1;
-        if (m_aroundMode == kAroundRoute) {
-            m_request.SearchKindID = kSearchKindPathCate;
-            m_radiusOption = 15;
-            m_request.nRadius = 0;
-        } else {
-            m_radiusOption = 17;
-            m_request.nRadius = 5000;
-        }
+        ApplyAroundMode(kAroundCurrent);
     } else {
         m_orderOption = 13;
         m_radiusOption = 15;
@@ -59,7 +56,29 @@ ChapterSchByCate::ChapterSchByCate(int32_t chapterId)
     m_sentRequest = m_request;
 }
 
+void ChapterSchByCate::ApplyAroundMode(int32_t mode) {
+    m_aroundMode = mode;
+    if (m_aroundMode == kAroundRoute) {
+        m_request.SearchKindID = kSearchKindPathCate;
+        m_radiusOption = 15;
+        m_request.nRadius = 0;
+    } else {
+        m_request.SearchKindID = kSearchKindAroundCate;
+        m_radiusOption = 17;
+        m_request.nRadius = 5000;
+    }
+}
+
 void ChapterSchByCate::ActiveChapter() {
+    // The around mode comes with the transition that opened the screen.
+    if (m_chapterId == kChapterSchByCateAround && !m_modeTaken) {
+        m_modeTaken = true;
+        const int32_t mode = GetEntryMode();
+        if (mode != m_aroundMode && mode >= kAroundCurrent && mode <= kAroundDestination) {
+            ApplyAroundMode(mode);
+            m_sentRequest = m_request;
+        }
+    }
     // The picker may have changed the around mode: the kind follows it.
     if (m_chapterId == kChapterSchByCateAround) {
         const uint32_t kind = m_aroundMode == kAroundRoute ? kSearchKindPathCate : kSearchKindAroundCate;
@@ -117,11 +136,17 @@ std::u16string ChapterSchByCate::DetailText(const SearchResult& result) {
 }
 
 void ChapterSchByCate::OnCategoryButton() {
-    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     if (m_chapterId == kChapterSchByCateAround) {
-        info->PickTargetCategory = &m_request.nSubCode;
-        info->PickTargetAroundMode = &m_aroundMode;
-        for (int i = 0; i < 4; ++i) info->PickCategorySettings[i] = kAroundPickerSettings[i];
+        // The nearby categories, without a whole-category row, three levels
+        // down; the category index goes into the request, the mode stays
+        // the screen's own.
+        CMgrConfigUIInfo::CategoryPickRequest& pick = CMgrConfigUIInfo::Instance()->m_CategoryPick;
+        pick = CMgrConfigUIInfo::CategoryPickRequest{};
+        pick.pFirstResult = &m_request.nSubCode;
+        pick.nReturnEvent = 43;
+        pick.bWholeRow = 0;
+        pick.nSource = 1;
+        pick.nDepthLimit = 3;
         ChapterManager::PostChapterEvent(kEventCategoryPicker);
         return;
     }

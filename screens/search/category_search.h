@@ -1,8 +1,8 @@
 #pragma once
 // The category search on board 58: the places of one category around the
 // car, along the route or around the destination (chapter 35), or in an
-// area (chapter 69). The category (and, around, the mode) comes from the
-// picker that opened the screen.
+// area (chapter 69). The category comes from the picker that opened the
+// screen, the around mode with the transition.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +34,9 @@ protected:
     const uint32_t* RadiusMetres() const override;
 
 private:
+    void ApplyAroundMode(int32_t mode);
+
+    bool m_modeTaken = false;
     int32_t m_aroundMode = kAroundCurrent;
     int32_t m_sentMode = -1;
 };

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "screens/search/category_search.h"
+#include "screens/search/folder_picker.h"
 #include "screens/search/ic_search_screen.h"
+#include "screens/search/value_picker.h"
 #include "search/module_sch.h"
 #include "settings/handover.h"
 #include "shell/chapter_manager.h"
@@ -115,4 +117,9 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     factory.Register(kChapterSchByCateAround, [](int32_t id) { return std::make_unique<ChapterSchByCate>(id); });
     factory.Register(kChapterSchByCateArea, [](int32_t id) { return std::make_unique<ChapterSchByCate>(id); });
     factory.Register(kChapterSchByIC, [](int32_t id) { return std::make_unique<ChapterSchByIC>(id); });
+    for (int32_t id : {kChapterRegDestFolderPicker, kChapterMyThemeFolderPicker})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterFolderPicker>(chapterId); });
+    for (int32_t id : {kChapterPlaceIconPicker, kChapterPlaceSoundPicker, kChapterThemeIconPicker,
+                       kChapterThemeSoundPicker, kChapterSettingValuePicker})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterValuePicker>(chapterId); });
 }

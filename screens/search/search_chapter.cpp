@@ -700,18 +700,17 @@ void SearchChapterBase::RefreshLabels() {
 }
 
 void SearchChapterBase::OnAreaButton() {
-    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
-    info->PickTargetArea = &m_request.uAreaCode;
-    std::fill(std::begin(info->PickAreaDialog), std::end(info->PickAreaDialog), u'\0');
-    std::char_traits<char16_t>::copy(info->PickAreaDialog, kDlgSearchName,
-                                     std::char_traits<char16_t>::length(kDlgSearchName));
+    CMgrConfigUIInfo::RegionPickRequest& pick = CMgrConfigUIInfo::Instance()->m_RegionPick;
+    pick = CMgrConfigUIInfo::RegionPickRequest{};
+    pick.pResultCode = &m_request.uAreaCode;
+    pick.strDialogKey = NvString(kDlgSearchName);
     ChapterManager::PostChapterEvent(kEventAreaPicker);
 }
 
 void SearchChapterBase::OnCategoryButton() {
-    // The code list writes the chosen code (an unsigned code read as its
-    // signed twin).
-    CMgrConfigUIInfo::Instance()->m_pCodeListResult = reinterpret_cast<int32_t*>(&m_request.nSubCode);
+    CMgrConfigUIInfo::CategoryPickRequest& pick = CMgrConfigUIInfo::Instance()->m_CategoryPick;
+    pick = CMgrConfigUIInfo::CategoryPickRequest{};
+    pick.pFirstResult = &m_request.nSubCode;
     ChapterManager::PostChapterEvent(kEventCategoryPicker);
 }
 

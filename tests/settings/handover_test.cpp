@@ -43,13 +43,21 @@ TEST(HandoverTest, SlotsStartWithTheirValues) {
     EXPECT_EQ(info.m_SearchRequest.nWord0, 1);
     EXPECT_EQ(info.m_SearchRequest.nWord1, 13);
     EXPECT_TRUE(AllZero(info.m_SearchRequest.abRest));
-    EXPECT_EQ(std::vector<int32_t>(std::begin(info.m_nWordsA), std::end(info.m_nWordsA)),
-              (std::vector<int32_t>{1, 0, 2}));
-    EXPECT_EQ(std::vector<int32_t>(std::begin(info.m_nWordsB), std::end(info.m_nWordsB)),
-              (std::vector<int32_t>{0, 0, 0, 1, 0, 3}));
+    const CMgrConfigUIInfo::RegionPickRequest& region = info.m_RegionPick;
+    EXPECT_EQ(region.pResultCode, nullptr);
+    EXPECT_EQ(region.pResultPos, nullptr);
+    EXPECT_EQ(region.pAreaCodeWord, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{region.nReturnEvent, region.bWholeRow, region.nSource, region.nDepthLimit}),
+              (std::vector<int32_t>{0, 1, 0, 2}));
+    EXPECT_EQ(region.strDialogKey.GetLength(), 0);
+    const CMgrConfigUIInfo::CategoryPickRequest& category = info.m_CategoryPick;
+    EXPECT_EQ(category.pFirstResult, nullptr);
+    EXPECT_EQ(category.pSecondResult, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{category.nReturnEvent, category.bWholeRow, category.nSource,
+                                    category.nDepthLimit}),
+              (std::vector<int32_t>{0, 1, 0, 3}));
     EXPECT_EQ(std::vector<int32_t>(std::begin(info.m_nWordsD), std::end(info.m_nWordsD)),
               (std::vector<int32_t>{0, 0, 0, -1, 0, -1, -1}));
-    EXPECT_EQ(info.m_strTextA.GetLength(), 0);
     EXPECT_EQ(info.PendingSafeDestIndex, 0);
     EXPECT_EQ(info.EditFolderIndex, -1);
     EXPECT_TRUE(info.PendingCourse == _tagUISTRUCT_COURSEINFO{});

@@ -124,7 +124,8 @@ protected:
             if (platform::ReadWholeFile(root + "/UI/" + name, table)) texts.append(table.begin(), table.end());
         }
         std::string extra;
-        platform::Utf16ToCp949(u"지정하신지점이설정되어있는다른과같은위치입니다동일한은선택실수없기존경유지를포함여경로탐색겠습니까예아니요출발담", extra);
+        platform::Utf16ToCp949(u"지정하신지점이설정되어있는다른과같은위치입니다동일한은선택실수없기존경유지를포함여경로탐색겠습니까예아니요출발담"
+                               u"전체폴더기본가족친구회사맛집국수나다라마바사아항목삭제모든하시겠습까않았", extra);
         if (!uitest::MakeTestFonts(root, texts + extra)) {
             *error = "test fonts";
             return false;
