@@ -188,6 +188,11 @@ int CMgrConfigUIDataRepeatDest::Save(const char16_t* file) {
 
 // ---- places
 
+int CMgrConfigUIDataRepeatDest::RemoveAll() {
+    EmptyStore();
+    return RebuildResult();
+}
+
 bool CMgrConfigUIDataRepeatDest::RemoveStored(int stored) {
     if (!m_items.RemoveAt(stored)) return false;
     // The lists name count items; those keep pointing at the right places.

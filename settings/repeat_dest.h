@@ -76,6 +76,10 @@ public:
     // mode. The lists keep naming the remaining places; rebuild 1 builds
     // the result again. 0 when the position maps to none.
     int DeleteItem(int position, int mode, int rebuild);
+    // The list screen's names: RemoveItem is DeleteItem; RemoveAll deletes
+    // every place (and the result). Both 1 on success.
+    int RemoveItem(int position, int mode, int rebuild) { return DeleteItem(position, mode, rebuild); }
+    int RemoveAll();
     // Mode 1: the length of the result; other modes: the number of places.
     int GetCount(int mode) const;
     // Copies the place behind a list position; 0 when there is none. A

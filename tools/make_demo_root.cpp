@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!settingswriter::WriteDemoSettings(root, &error)) {
+    if (!settingswriter::WriteDemoSettings(root, &error) || !settingswriter::WriteDemoRepeatDest(root, &error)) {
         std::fprintf(stderr, "make_demo_root: settings files: %s\n", error.c_str());
         return 1;
     }

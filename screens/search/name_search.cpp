@@ -3,8 +3,12 @@
 #include <memory>
 
 #include "screens/search/category_search.h"
+#include "screens/search/code_pickers.h"
 #include "screens/search/folder_picker.h"
 #include "screens/search/ic_search_screen.h"
+#include "screens/search/phone_search.h"
+#include "screens/search/repeat_dest_list.h"
+#include "screens/search/search_menus.h"
 #include "screens/search/value_picker.h"
 #include "search/module_sch.h"
 #include "settings/handover.h"
@@ -122,4 +126,18 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     for (int32_t id : {kChapterPlaceIconPicker, kChapterPlaceSoundPicker, kChapterThemeIconPicker,
                        kChapterThemeSoundPicker, kChapterSettingValuePicker})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterValuePicker>(chapterId); });
+    for (int32_t id : {kChapterRegionPicker, kChapterRegionPickerLot, kChapterRegionPickerRoad})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterRegionPicker>(chapterId); });
+    for (int32_t id : {kChapterCategoryPicker, kChapterCategoryPickerMenu, kChapterCategoryPickerAround,
+                       kChapterCategoryPickerCate})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterCategoryPicker>(chapterId); });
+    factory.Register(kChapterOilBrandPicker,
+                     [](int32_t chapterId) { return std::make_unique<ChapterOilBrandPicker>(chapterId); });
+    factory.Register(kChapterTelAreaPicker,
+                     [](int32_t chapterId) { return std::make_unique<ChapterTelAreaPicker>(chapterId); });
+    for (int32_t id : {kChapterAddrSearchMenu, kChapterAroundSearchMenu, kChapterPhoneCorpMenu})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSearchMenu>(chapterId); });
+    factory.Register(kChapterSchByPhone, [](int32_t chapterId) { return std::make_unique<ChapterSchByPhone>(chapterId); });
+    factory.Register(kChapterSchByRepLoc,
+                     [](int32_t chapterId) { return std::make_unique<ChapterSchByRepLoc>(chapterId); });
 }

@@ -426,7 +426,7 @@ void SearchChapterBase::FillRows() {
         const std::u16string sub = RowSubTextOf(r);
         list->SetRowText(row, main.c_str(), false, false);
         list->SetRowText(row, sub.c_str(), true, false);
-        list->SetRowIconRsc(row, 0, kNoSymbolImage, false);
+        list->SetRowIconRsc(row, 0, RowIconImage(), false);
         list->SetRowIconPos(row, 0, 6, 15, false);
         // Six buttons at most: a seventh row's button would cover the
         // parent-name label below the list.

@@ -103,6 +103,8 @@ protected:
     virtual bool PrepareRequest();
     virtual std::u16string RowMainText(const SearchResult& result) const;
     virtual std::u16string RowSubTextOf(const SearchResult& result) const;
+    // The icon image of the rows.
+    virtual int32_t RowIconImage() const { return kNoSymbolImage; }
     virtual std::u16string DetailText(const SearchResult& result);
     virtual bool HasSubPlaces() const { return false; }
     virtual bool HasVoiceAndRemocon() const { return false; }
@@ -119,7 +121,7 @@ protected:
     virtual const uint32_t* RadiusMetres() const;
     // The area and category labels (step 13 of the flow).
     void RefreshLabels();
-    std::u16string AreaLabel() const;
+    virtual std::u16string AreaLabel() const;
     std::u16string CategoryLabel() const;
     // The name the course point gets.
     std::u16string CoursePointName() const;
@@ -134,7 +136,9 @@ protected:
     void ShowKeyboard(int layout);
     void ReduceKeyboard();
     void SetKeywordBox(bool withCaret);
-    void ApplyKeyword();
+    // The keyword buffer's text into the request (a variant may normalise
+    // it first).
+    virtual void ApplyKeyword();
     void UpdateWordButtons();
     void OnKey(int32_t keyIndex);
     void OnSubPlaceButton(int row);

@@ -1,5 +1,9 @@
 #include "tools/writers/settings_writer.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -128,6 +132,41 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
            WriteFile(root, "UI/text_map.txt", mapBytes, error) &&
            WriteFile(root, "UI/text_file_config.txt",
                      TextFileListBytes({{1, "text_general.txt"}, {2, "text_map.txt"}}), error);
+}
+
+bool WriteDemoRepeatDest(const std::string& root, std::string* error) {
+    struct Place {
+        const char* name;
+        double lon;
+        double lat;
+        int visits;
+    };
+    // Demo places (tools/demo_search/places.tsv.inc); two start with ㄴㄹ.
+    static const Place kPlaces[] = {
+        {"한빛로약국", 127.006, 37.5003, 5}, {"누리대로병원", 127.005, 37.5161, 4}, {"누리대로구청", 127.022, 37.5161, 3},
+        {"가람로카페", 127.007, 37.5241, 2}, {"마루로공원", 127.012, 37.5322, 2},  {"새솔로은행", 127.024, 37.5081, 1},
+    };
+    constexpr int kVersion = 841887792;
+    constexpr double kUnitsPerDegree = 524288.0;
+    std::vector<SettingLine> lines = {{"nVersion", 1, std::to_string(kVersion)},
+                                      {"ItemCount", 1, std::to_string(std::size(kPlaces))}};
+    int entry = 0;
+    for (const Place& p : kPlaces) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "I%03d.", entry);
+        const std::string key = prefix;
+        lines.push_back({key + "nVCWH0008", 1, std::to_string(p.visits)});
+        lines.push_back({key + "nVCETC", 1, "0"});
+        lines.push_back({key + "Type", 1, "0"});
+        lines.push_back({key + "Region", 1, "0"});
+        lines.push_back({key + "Time", 1, std::to_string(entry + 1)});
+        lines.push_back({key + "X", 1, std::to_string(static_cast<int32_t>(p.lon * kUnitsPerDegree))});
+        lines.push_back({key + "Y", 1, std::to_string(static_cast<int32_t>(p.lat * kUnitsPerDegree))});
+        lines.push_back({key + "Name", 2, p.name});
+        ++entry;
+    }
+    std::string bytes;
+    return SettingsFileBytes(lines, bytes, error) && WriteFile(root, "User/Navi/Config/RepeatDest.udt", bytes, error);
 }
 
 }  // namespace settingswriter

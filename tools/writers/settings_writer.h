@@ -19,6 +19,11 @@ struct SettingLine {
 // no CP949 form.
 bool SettingsFileBytes(const std::vector<SettingLine>& lines, std::string& out, std::string* error = nullptr);
 
+// The demo frequent destinations, "User/Navi/Config/RepeatDest.udt": six
+// places of the demo district, each visited a few times in the morning
+// (visit times are sequence numbers, so they never expire).
+bool WriteDemoRepeatDest(const std::string& root, std::string* error = nullptr);
+
 // A text table: "id\ttext\r\n" per text, CP949.
 bool TextTableBytes(const std::vector<std::pair<int, std::string>>& texts, std::string& out,
                     std::string* error = nullptr);

@@ -2,6 +2,7 @@
 // The pickers on the demo boards: a board host with the demo UI, a config
 // folder of their own for the stores, presses by layout id (list rows by
 // row), the events the screen posted and the voice clips it played.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,29 @@ public:
 
 class PickerScreenTest : public shelltest::ShellBoardTest {
 protected:
+    // The shell's test root, with the glyphs of the places, areas and
+    // categories the pickers list in the test fonts.
+    static void SetUpTestSuite() {
+        s_dir = new testsupport::TempDir();
+        std::string error;
+        ASSERT_TRUE(WriteRoot(s_dir->Path(), &error)) << error;
+        std::string extra;
+        platform::Utf16ToCp949(u"전체폴더기본가족친구회사맛집국수나다라마바사아항목삭제모든하시겠습니까않았"
+                               u"한빛로약국누리대병원청람카페루공새솔은행서울특별시전국음식점한충소주변검색"
+                               u"지정선택되어있",
+                               extra);
+        std::string texts;
+        for (const char* name : {"text_general.txt", "text_map.txt"}) {
+            std::vector<uint8_t> table;
+            if (platform::ReadWholeFile(s_dir->Path() + "/UI/" + name, table)) texts.append(table.begin(), table.end());
+        }
+        ASSERT_TRUE(uitest::MakeTestFonts(s_dir->Path(), texts + extra));
+        s_texts = new MgrText();
+        const std::string ui = s_dir->Path() + "/UI";
+        s_texts->Init(std::u16string(ui.begin(), ui.end()).c_str(), 0);
+        NvRegisterStandardControls();
+    }
+
     void SetUp() override {
         NvFilePath::SetFolders(NvString::FromUtf8(m_config.File("config")), NvString::FromUtf8(m_config.Path()));
         StartHost();
@@ -73,6 +97,23 @@ protected:
         ASSERT_NE(c, nullptr) << layoutId;
         const NvRect& r = c->GetRect();
         Touch(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    // The centre of a message box's child (1 and 2 the buttons of a
+    // two-button box, 4 the single button).
+    uint32_t BoxButton(int child) {
+        const tagUISCRIPT_CONTROL* box = m_host->Script()->GetControl(779);
+        const tagUISCRIPT_CONTROL* button = m_host->Script()->GetControl(780 + child);
+        return NvMakePoint(400 - box->width / 2 + button->image[0].x + button->width / 2,
+                           240 - box->height / 2 + button->image[0].y + button->height / 2);
+    }
+    // Answers the next boxes with these children, each 100 ms after the
+    // last.
+    void Answer(std::initializer_list<int> children) {
+        m_source.m_script.clear();
+        for (int child : children) {
+            m_source.Add(100, kNvWmLButtonDown, 0, BoxButton(child));
+            m_source.Add(100, 0x113, 1026);
+        }
     }
     NvCtrlList* List(int32_t layoutId) {
         NvControl* c = m_host->GetControl(layoutId);

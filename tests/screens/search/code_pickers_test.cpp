@@ -1,0 +1,292 @@
+// The region, category, area-code and fuel-brand pickers and the search
+// menus on their demo boards, over the search module started on the demo
+// district: what each list holds, how far a choice descends, what it
+// writes where and which event it posts, and back to the parent.
+#include <gtest/gtest.h>
+
+#include "screens/search/code_pickers.h"
+#include "screens/search/search_menus.h"
+#include "search/module_sch.h"
+#include "settings/dlg_info.h"
+#include "settings/handover.h"
+#include "settings/ui_setting.h"
+#include "tests/screens/search/picker_fixture.h"
+#include "tests/search/search_module_fixture.h"
+#include "tools/writers/search_db_writer.h"
+
+namespace {
+
+using pickertest::PickerScreenTest;
+
+// The program's search module on the demo district for the whole program.
+class DemoSearchModule : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(writers::WriteDemoSearch(m_dir.Path()));
+        ASSERT_TRUE(searchtest::StartModule(*CModuleSCH::Instance(), m_dir.Path()));
+    }
+    void TearDown() override { CModuleSCH::Instance()->Stop(); }
+
+private:
+    testsupport::TempDir m_dir;
+};
+const auto* const g_module = ::testing::AddGlobalTestEnvironment(new DemoSearchModule);
+
+std::vector<std::string> Names(const std::vector<_tagUISTRUCT_REGIONITEM>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(platform::Utf16ToUtf8(e.strName.View()));
+    return names;
+}
+
+std::vector<std::string> Names(const std::vector<_tagUISTRUCT_CODEITEM>& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(platform::Utf16ToUtf8(e.strName.View()));
+    return names;
+}
+
+class CodePickerTest : public PickerScreenTest {
+protected:
+    void TearDown() override {
+        CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+        info->m_RegionPick = {};
+        info->m_CategoryPick = {};
+        info->PendingCategory = 0;
+        info->m_pCodeListResult = nullptr;
+        PickerScreenTest::TearDown();
+    }
+    // The cell (or row) whose text is name.
+    int32_t CellOf(const std::string& name, int32_t first, int count) {
+        for (int32_t id = first; id < first + count; ++id)
+            if (Text(id) == name) return id;
+        ADD_FAILURE() << "no cell " << name;
+        return first;
+    }
+    void PressCell(const std::string& name) { Press(CellOf(name, kRegionFirstCell, kRegionCells)); }
+    void PressRow(const std::string& name) { Press(CellOf(name, kCategoryFirstRow, kCategoryRows)); }
+
+    uint32_t m_code = 99;
+    MapPoint m_position{-1, -1};
+    uint32_t m_first = 99;
+    uint32_t m_second = 99;
+};
+
+// ---- region picker ------------------------------------------------------------------
+
+TEST_F(CodePickerTest, RegionPickerDescendsToItsDepthLimitAndWritesTheArea) {
+    CMgrConfigUIInfo::RegionPickRequest& pick = CMgrConfigUIInfo::Instance()->m_RegionPick;
+    pick.pResultCode = &m_code;
+    pick.pResultPos = &m_position;
+    pick.strDialogKey = NvString(u"SEARCH_KIND_NAME");
+    ChapterRegionPicker& picker = Open(std::make_unique<ChapterRegionPicker>(kChapterRegionPicker));
+    // The request was taken and the defaults put back at once.
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_RegionPick.pResultCode, nullptr);
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_RegionPick.strDialogKey.GetLength(), 0);
+    EXPECT_EQ(Names(picker.Entries()), (std::vector<std::string>{"전국", "서울특별시"}));
+    // Twenty cells or fewer: no scroll; the cells past the entries are dimmed.
+    EXPECT_FALSE(Shown(kRegionScroll));
+    EXPECT_TRUE(Dimmed(kRegionFirstCell + 2));
+    EXPECT_EQ(Text(kRegionFirstCell + 2), "");
+
+    PressCell("서울특별시");
+    EXPECT_EQ(picker.Depth(), 1);
+    EXPECT_EQ(picker.ParentCode(), 10);
+    EXPECT_EQ(Names(picker.Entries()), (std::vector<std::string>{"서울특별시 전체", "한빛구"}));
+    EXPECT_EQ(m_code, 99u);
+    EXPECT_TRUE(PostedEvents().empty());
+    Golden("pickers_region");
+
+    // 한빛구 has dongs, but a second level is the default limit: it is
+    // returned at once, with its position, and kept for the dialog.
+    PressCell("한빛구");
+    EXPECT_EQ(m_code, 1030u);
+    EXPECT_NE(m_position.x, -1);
+    EXPECT_EQ(CMgrConfigUIDataDlgInfo::Instance()->GetAreaCode(u"SEARCH_KIND_NAME"), 1030u);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+}
+
+TEST_F(CodePickerTest, RegionPickerWholeCountryRowAndUpAndClose) {
+    CMgrConfigUIInfo::Instance()->m_RegionPick.pResultCode = &m_code;
+    CMgrConfigUIInfo::Instance()->m_RegionPick.pResultPos = &m_position;
+    ChapterRegionPicker& picker = Open(std::make_unique<ChapterRegionPicker>(kChapterRegionPicker));
+    PressCell("서울특별시");
+    // Up one level, then up from the top closes the picker.
+    Press(kPickerBack);
+    EXPECT_EQ(picker.Depth(), 0);
+    EXPECT_EQ(picker.ParentCode(), 0);
+    EXPECT_EQ(Names(picker.Entries()).front(), "전국");
+    EXPECT_TRUE(PostedEvents().empty());
+    // The whole country: code 0 at (0, 0).
+    PressCell("전국");
+    EXPECT_EQ(m_code, 0u);
+    EXPECT_EQ(m_position, (MapPoint{0, 0}));
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+    Press(kPickerBack);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+}
+
+// The address menu's request: no whole-area row, four levels, the return
+// event that leads on to the number search, the pointers handed on.
+TEST_F(CodePickerTest, AddressMenuRegionPickerWalksFourLevels) {
+    struct Case {
+        const char* name;
+        int32_t button;
+        int32_t event;
+        std::vector<const char*> path;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"lot-number areas", 5, 47, {"서울특별시", "한빛구", "솔내면", "별빛리"}, 10300301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChapterSearchMenu& menu = Open(std::make_unique<ChapterSearchMenu>(kChapterAddrSearchMenu));
+        Press(c.button);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{c.event});
+        // The picker comes over the menu, which stays (stacked).
+        std::unique_ptr<BaseChapter> stacked = std::move(m_screen);
+        stacked->DeActiveChapter();
+        ChapterRegionPicker& picker = Open(std::make_unique<ChapterRegionPicker>(
+            c.button == 5 ? kChapterRegionPickerLot : kChapterRegionPickerRoad));
+        EXPECT_NE(Names(picker.Entries()).front(), "전국");
+        for (const char* step : c.path) PressCell(step);
+        EXPECT_EQ(menu.AreaCode(), c.code);
+        EXPECT_NE(menu.AreaPosition(), (MapPoint{}));
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kPickerReturnEvent});
+        // The next screen finds where the result went.
+        EXPECT_NE(CMgrConfigUIInfo::Instance()->m_RegionPick.pResultCode, nullptr);
+        CMgrConfigUIInfo::Instance()->m_RegionPick = {};
+        m_screen.reset();
+    }
+}
+
+// ---- category picker ----------------------------------------------------------------
+
+TEST_F(CodePickerTest, CategoryPickerListsTheSearchCategoriesAndWritesTheCode) {
+    CMgrConfigUIInfo::Instance()->m_CategoryPick.pFirstResult = &m_first;
+    CMgrConfigUIInfo::Instance()->m_CategoryPick.pSecondResult = &m_second;
+    ChapterCategoryPicker& picker = Open(std::make_unique<ChapterCategoryPicker>(kChapterCategoryPicker));
+    // The top level has no whole-category row with the search data's tree.
+    EXPECT_EQ(picker.Entries().size(), 15u);
+    EXPECT_EQ(Names(picker.Entries()).front(), "음식점");
+    // Fifteen entries make one page.
+    EXPECT_TRUE(Shown(kCategoryFirstPage));
+    for (int p = 1; p < kCategoryPages; ++p) EXPECT_FALSE(Shown(kCategoryFirstPage + p)) << p;
+    PressRow("음식점");
+    EXPECT_EQ(picker.Depth(), 1);
+    EXPECT_EQ(Names(picker.Entries()), (std::vector<std::string>{"음식점 전체", "한식", "카페"}));
+    Golden("pickers_category");
+    PressRow("카페");
+    EXPECT_EQ(m_first, 32u);
+    EXPECT_EQ(m_second, 99u);  // no second code in the search data's tree
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+    // The whole-category row returns the parent itself.
+    PressRow("음식점 전체");
+    EXPECT_EQ(m_first, 1u);
+    PostedEvents();
+    // Up, then close.
+    Press(kPickerBack);
+    EXPECT_EQ(picker.Depth(), 0);
+    EXPECT_EQ(picker.ParentCode(), 0);
+    Press(kPickerBack);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+}
+
+TEST_F(CodePickerTest, NearbyMenuCategoryPickerHandsBothCodesOn) {
+    ChapterSearchMenu& menu = Open(std::make_unique<ChapterSearchMenu>(kChapterAroundSearchMenu));
+    // Without a routed destination only the first mode can be chosen.
+    EXPECT_FALSE(Dimmed(5));
+    EXPECT_TRUE(Dimmed(6));
+    EXPECT_TRUE(Dimmed(7));
+    Press(6);
+    EXPECT_TRUE(PostedEvents().empty());
+    Press(5);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{36});
+    std::unique_ptr<BaseChapter> stacked = std::move(m_screen);
+    stacked->DeActiveChapter();
+    ChapterCategoryPicker& picker = Open(std::make_unique<ChapterCategoryPicker>(kChapterCategoryPickerAround));
+    EXPECT_EQ(Text(kCategoryTitle), "주변검색");
+    // No whole row at the top; a level down it heads the list.
+    EXPECT_EQ(Names(picker.Entries()).front(), "음식점");
+    PressRow("음식점");
+    EXPECT_EQ(Names(picker.Entries()), (std::vector<std::string>{"음식점 전체", "한식", "카페"}));
+    PressRow("카페");
+    // The category index the around search uses, and the around code.
+    EXPECT_EQ(menu.FirstCategory(), 32u);
+    EXPECT_EQ(menu.SecondCategory(), 102u);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kPickerReturnEvent});
+    const CMgrConfigUIInfo::CategoryPickRequest& handed = CMgrConfigUIInfo::Instance()->m_CategoryPick;
+    ASSERT_NE(handed.pFirstResult, nullptr);
+    EXPECT_EQ(*handed.pFirstResult, 32u);
+}
+
+TEST_F(CodePickerTest, MenuCategoryPickerWithoutARequestLeadsOnToTheCategorySearch) {
+    ChapterCategoryPicker& picker = Open(std::make_unique<ChapterCategoryPicker>(kChapterCategoryPickerMenu));
+    EXPECT_EQ(picker.Request().nReturnEvent, kPickerReturnEvent);
+    PressRow("주유소");
+    PressRow("충전소");
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->PendingCategory, 62u);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kPickerReturnEvent});
+}
+
+// ---- area-code and fuel-brand pickers -----------------------------------------------
+
+TEST_F(CodePickerTest, AreaCodePickerListsTheAreasAndWritesTheCode) {
+    uint16_t word = 0;
+    CMgrConfigUIInfo::Instance()->m_RegionPick.pAreaCodeWord = &word;
+    CMgrConfigUIInfo::Instance()->m_RegionPick.strDialogKey = NvString(u"SEARCH_KIND_PHONE");
+    ChapterTelAreaPicker& picker = Open(std::make_unique<ChapterTelAreaPicker>(kChapterTelAreaPicker));
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_RegionPick.pAreaCodeWord, nullptr);
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_RegionPick.strDialogKey.GetLength(), 0);
+    ASSERT_FALSE(picker.Entries().empty());
+    EXPECT_LE(picker.Entries().size(), 16u);
+    for (const auto& e : picker.Entries()) EXPECT_NE(e.wCode, 0);
+    EXPECT_FALSE(Shown(kRegionScroll));
+    const auto& last = picker.Entries().back();
+    const std::string text = platform::Utf16ToUtf8(last.strName.View()) + " (0" + std::to_string(last.wCode) + ")";
+    const int32_t cell = kRegionFirstCell + static_cast<int32_t>(picker.Entries().size()) - 1;
+    EXPECT_EQ(Text(cell), text);
+    EXPECT_TRUE(Dimmed(cell + 1));
+    Golden("pickers_area_code");
+    Press(cell);
+    EXPECT_EQ(word, last.wCode);
+    EXPECT_EQ(CMgrConfigUIDataDlgInfo::Instance()->GetAreaCode(u"SEARCH_KIND_PHONE"), last.wCode);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kPickerReturnEvent});
+}
+
+TEST_F(CodePickerTest, FuelBrandPickerListCodeAndAFailedList) {
+    UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
+    const int32_t filter = ui.eOilFilter;
+    for (const auto [oilFilter, listCode] : {std::pair{4, 11}, std::pair{1, 10}}) {
+        ui.eOilFilter = oilFilter;
+        CMgrConfigUIInfo::Instance()->m_CategoryPick.pFirstResult = &m_first;
+        ChapterOilBrandPicker& picker = Open(std::make_unique<ChapterOilBrandPicker>(kChapterOilBrandPicker));
+        EXPECT_EQ(picker.ListCode(), listCode);
+        EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_CategoryPick.pFirstResult, nullptr);
+        // The traffic module is not running here: no list, every row dimmed.
+        EXPECT_TRUE(picker.Entries().empty());
+        for (int k = 0; k < kCategoryRows; ++k) EXPECT_TRUE(Dimmed(kCategoryFirstRow + k)) << k;
+        for (int p = 0; p < kCategoryPages; ++p) EXPECT_FALSE(Shown(kCategoryFirstPage + p));
+        Press(kCategoryFirstRow);
+        EXPECT_TRUE(PostedEvents().empty());
+        m_screen.reset();
+    }
+    ui.eOilFilter = filter;
+}
+
+TEST_F(CodePickerTest, PhoneAndCompanyMenuOpensItsSearches) {
+    Open(std::make_unique<ChapterSearchMenu>(kChapterPhoneCorpMenu));
+    Press(5);
+    Press(6);
+    EXPECT_EQ(PostedEvents(), (std::vector<int32_t>{67, 68}));
+    Golden("pickers_menu_phone_corp");
+}
+
+TEST_F(CodePickerTest, MenuGoldens) {
+    Open(std::make_unique<ChapterSearchMenu>(kChapterAddrSearchMenu));
+    Golden("pickers_menu_address");
+    m_screen.reset();
+    Open(std::make_unique<ChapterSearchMenu>(kChapterAroundSearchMenu));
+    Golden("pickers_menu_around");
+}
+
+}  // namespace
