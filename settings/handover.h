@@ -28,6 +28,21 @@
 
 class CMgrConfigUISettingDlgSubMenuOrder;
 class CMgrConfigUISettingDlgHotMenuOrder;
+class CMgrConfigUISettingDlgItemDrawScreen;
+class CMgrConfigUISettingDlgPOI;
+class CMgrConfigUISettingDlgDetailCross;
+class CMgrConfigUISettingDlgAutoTheme;
+class CMgrConfigUISettingDlgAutoZoom;
+class CMgrConfigUISettingDlgRouteOption;
+class CMgrConfigUISettingDlgVoiceGuideHiway;
+class CMgrConfigUISettingDlgVoiceGuideNormalway;
+class CMgrConfigUISettingDlgSafeVoiceGuideDist;
+class CMgrConfigUISettingDlgSafeDriveGuideItem;
+class CMgrConfigUISettingDlgSpeedOverAlram;
+class CMgrConfigUISettingDlgEtcVoiceGuideItem;
+class CMgrConfigUISettingDlgMenuOrder;
+class CMgrConfigUISettingDlgUIStyleMap;
+struct tagUISTRUCT_NIGHTTIME;
 
 // The dialogs hand their edit records on whole, by size.
 static_assert(sizeof(_tagUISTRUCT_REGDEST) == 232);
@@ -187,6 +202,25 @@ public:
     // a record of its own). Not owned here.
     CMgrConfigUISettingDlgSubMenuOrder* m_pSubMenuOrder = nullptr;
     CMgrConfigUISettingDlgHotMenuOrder* m_pToolBarOrder = nullptr;
+    // The other settings pages' hand-overs, the same way: a page puts a
+    // field or a child record of its own here before it opens the page
+    // that edits it; that page takes the pointer and clears the slot.
+    int32_t* m_pSettingsValueTarget = nullptr;      // a zoom level, for the level picker
+    tagUISTRUCT_NIGHTTIME* m_pTimeTarget = nullptr;  // hour byte, then the minute byte
+    CMgrConfigUISettingDlgItemDrawScreen* m_pItemDrawRecord = nullptr;
+    CMgrConfigUISettingDlgPOI* m_pPOIRecord = nullptr;
+    CMgrConfigUISettingDlgDetailCross* m_pDetailCrossRecord = nullptr;
+    CMgrConfigUISettingDlgAutoTheme* m_pAutoThemeRecord = nullptr;
+    CMgrConfigUISettingDlgAutoZoom* m_pAutoZoomRecord = nullptr;
+    CMgrConfigUISettingDlgRouteOption* m_pRouteOptionRecord = nullptr;
+    CMgrConfigUISettingDlgVoiceGuideHiway* m_pVoiceHiwayRecord = nullptr;
+    CMgrConfigUISettingDlgVoiceGuideNormalway* m_pVoiceNormalwayRecord = nullptr;
+    CMgrConfigUISettingDlgSafeVoiceGuideDist* m_pSafeVoiceDistRecord = nullptr;
+    CMgrConfigUISettingDlgSafeDriveGuideItem* m_pSafeDriveItemRecord = nullptr;
+    CMgrConfigUISettingDlgSpeedOverAlram* m_pSpeedAlarmRecord = nullptr;
+    CMgrConfigUISettingDlgEtcVoiceGuideItem* m_pEtcVoiceItemRecord = nullptr;
+    CMgrConfigUISettingDlgUIStyleMap* m_pMapStyleRecord = nullptr;
+    CMgrConfigUISettingDlgMenuOrder* m_pMenuOrderRecord = nullptr;
 
     // ---- flags of the drive service and the map screens
     // 1 while the GPS receiver settings screen is open: the drive service

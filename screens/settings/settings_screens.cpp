@@ -5,6 +5,7 @@
 #include "screens/settings/info_screens.h"
 #include "screens/settings/main_menu.h"
 #include "screens/settings/menu_editors.h"
+#include "screens/settings/setting_page.h"
 #include "shell/chapter_manager.h"
 
 void RegisterSettingsScreens(ChapterFactory& factory) {
@@ -18,4 +19,5 @@ void RegisterSettingsScreens(ChapterFactory& factory) {
     for (int32_t id : {122, 124, 159, 160})
         factory.Register(id, [](int32_t chapter) { return std::make_unique<ChapterPlainBoard>(chapter, 56); });
     factory.Register(157, [](int32_t id) { return std::make_unique<ChapterSamplePanel>(id); });
+    RegisterSettingPages(factory);
 }

@@ -92,6 +92,9 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
         {9128, "도로망"}, {9129, "검색 자료"}, {9130, "카메라 1"}, {9131, "카메라 2"}, {9132, "목록 열기"},
         {9133, "항목"},
     });
+    general.insert(general.end(), {
+#include "tools/writers/settings_page_texts.inc"
+    });
     // Step 1 is the widest view, step 14 the closest (the draw module's
     // scale steps).
     static const char* const kScales[] = {"500km", "200km", "100km", "50km", "20km", "10km", "5km",

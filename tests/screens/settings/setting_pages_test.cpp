@@ -1,0 +1,751 @@
+// The settings pages on their demo boards: each page's control stored by
+// apply under its key in "\UISetting.ust" (read back by a reader of the
+// file's own lines), back leaving the file as it was, reset asked first,
+// child pages editing the parent's record, and the rules of the pages
+// (weights, grids, the time keypad, POI categories, menu order, map style).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/file_io.h"
+#include "screens/settings/map_display_page.h"
+#include "screens/settings/poi_pages.h"
+#include "screens/settings/route_pages.h"
+#include "screens/settings/simple_pages.h"
+#include "screens/settings/style_pages.h"
+#include "screens/settings/voice_pages.h"
+#include "screens/settings/volume_traffic_pages.h"
+#include "settings/handover.h"
+#include "shell/board_helper.h"
+#include "shell/hw_control.h"
+#include "shell/periodic_links.h"
+#include "shell/system_bridge.h"
+#include "tests/screens/settings/menu_fixture.h"
+
+namespace {
+
+using menutest::PostedEvents;
+
+// "key|type=value" lines of a settings file, by key.
+std::map<std::string, std::string> ReadSettingsFile(const std::string& path) {
+    std::map<std::string, std::string> out;
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(path, bytes)) return out;
+    std::u16string text;
+    platform::Cp949ToUtf16(std::string(bytes.begin(), bytes.end()), text);
+    const std::string utf8 = platform::Utf16ToUtf8(text);
+    size_t at = 0;
+    while (at < utf8.size()) {
+        size_t end = utf8.find('\n', at);
+        if (end == std::string::npos) end = utf8.size();
+        std::string line = utf8.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t bar = line.find('|');
+        const size_t eq = line.find('=', bar == std::string::npos ? 0 : bar);
+        if (bar != std::string::npos && eq != std::string::npos) out[line.substr(0, bar)] = line.substr(eq + 1);
+        at = end + 1;
+    }
+    return out;
+}
+
+class SoundLinks : public PeriodicLinks {
+public:
+    int PlayVoice(int channel, uint32_t, const uint32_t* ids, int count) override {
+        for (int i = 0; i < count; ++i) played.push_back({channel, ids[i]});
+        return 1;
+    }
+    std::vector<std::pair<int, uint32_t>> played;
+};
+
+class SettingPageTest : public menutest::MenuScreenTest {
+protected:
+    void SetUp() override {
+        MenuScreenTest::SetUp();
+        CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
+        g.m_pcm = 1;
+        g.m_soundBrightness = 1;
+        g.m_autoSoundBrightness = 1;
+        g.m_capture = 1;
+        g.m_alterRoute = 1;
+        g.m_crossImage = 1;
+        g.m_extendWave = 1;
+        CMgrConfigUISetting::Instance()->SaveUISetting();
+        m_source.m_script.clear();
+        SetConditionValue(COND_CAPTURE, 0);
+    }
+    void TearDown() override {
+        SetPoiCategoryLookup({});
+        MenuScreenTest::TearDown();
+    }
+    std::string SettingsFile() const { return m_config.File("config/UISetting.ust"); }
+    std::string FileBytes() const {
+        std::vector<uint8_t> bytes;
+        platform::ReadWholeFile(SettingsFile(), bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string Stored(const std::string& key) { return ReadSettingsFile(SettingsFile())[key]; }
+    // The message box's answer: child 1 "예", 2 "아니오", 4 the single button.
+    uint32_t BoxButton(int child) {
+        const tagUISCRIPT_CONTROL* box = m_host->Script()->GetControl(779);
+        const tagUISCRIPT_CONTROL* button = m_host->Script()->GetControl(780 + child);
+        return NvMakePoint(400 - box->width / 2 + button->image[0].x + button->width / 2,
+                           240 - box->height / 2 + button->image[0].y + button->height / 2);
+    }
+    bool Checked(int32_t id) { return BoardHelper().IsControlChecked(id) == 1; }
+    void Answer(int child) {
+        m_source.m_script.clear();
+        m_source.Add(100, kNvWmLButtonDown, 0, BoxButton(child));
+    }
+};
+
+// ---- every binding page: a press, then back or apply ---------------------------
+
+struct PageCase {
+    const char* name;
+    std::function<std::unique_ptr<BaseChapter>()> make;
+    std::vector<int32_t> presses;
+    int32_t apply;
+    int32_t back;
+    std::vector<std::pair<std::string, std::string>> stored;  // key, value after apply
+};
+
+template <class Page>
+std::function<std::unique_ptr<BaseChapter>()> Make() {
+    return [] { return std::make_unique<Page>(); };
+}
+
+TEST_F(SettingPageTest, EachPageStoresOnApplyAndNothingOnBack) {
+    // Values from the pages' tables; the defaults they start from are the
+    // settings' defaults.
+    const std::vector<PageCase> cases = {
+        {"auto zoom", Make<ChapterAutoZoomPage>(), {13}, 7, 2, {{"eMapAutoZoomInBy", "2"}}},
+        {"junction", Make<ChapterDetailCrossPage>(), {17, 20}, 6, 2,
+         {{"bDetailCrossFullScreen", "1"}, {"bDetailCrossTunnel", "0"}}},
+        {"item draw", Make<ChapterItemDrawPage>(), {18}, 6, 2, {{"lPOIDrawScreen.bFullMap", "0"}}},
+        {"auto theme", Make<ChapterAutoThemePage>(), {11, 15}, 7, 2, {{"nThemeCate", "13"}}},
+        {"car type", Make<ChapterCarTypePage>(), {14}, 7, 2, {{"eCarType", "6"}}},
+        {"repeat", Make<ChapterRepeatDestPage>(), {21, 26, 29, 31}, 6, 2,
+         {{"eRepeatCountFilterType", "3"}, {"nRepeatDestPopupTime", "30"}, {"nRepeatDestPopupMaxLine", "7"},
+          {"bRepeatDestPopupFindName", "1"}}},
+        {"map", Make<ChapterMapDisplayPage>(), {13, 25}, 143, 138, {{"eCarMark", "3"}, {"eMapFontSize", "3"}}},
+        {"route", Make<ChapterRouteSettingPage>(), {13, 34, 37}, 44, 39,
+         {{"eDefaultRouteOption", "3"}, {"bRouteWithGoalDir", "0"}, {"bRouteWithAlternative", "1"}}},
+        {"weights", Make<ChapterRouteWeightPage>(), {28, 28, 45}, 9, 4,
+         {{"lOptimumRouteOption.yHighWay", "7"}, {"lOptimumRouteOption.yDetourLeftTurn", "4"}}},
+        {"voice", Make<ChapterVoiceGuidePage>(), {28}, 7, 2, {{"eTurnPointGuide", "3"}}},
+        {"highway grid", Make<ChapterHiwayVoicePage>(), {27}, 6, 2,
+         {{"bArrBasicVoiceGuideHiway[  0][  0]", "0"}, {"bArrBasicVoiceGuideHiway[  4][  0]", "0"}}},
+        {"normal-road grid", Make<ChapterNormalwayVoicePage>(), {34}, 6, 2,
+         {{"bArrBasicVoiceGuideNormalway[  1][  3]", "1"}, {"bArrBasicVoiceGuideNormalway[  0][  3]", "1"}}},
+        {"camera distances", Make<ChapterCameraDistancePage>(), {22, 46}, 6, 2,
+         {{"bArrSafeVoiceGuideType[  0][  0][  0]", "1"}, {"bArrSafeVoiceGuideType[  1][  1][  3]", "1"}}},
+        {"safe driving", Make<ChapterSafeDriveItemPage>(), {14, 28}, 7, 2,
+         {{"nSafeDriveGuideItem", std::to_string(0xFFFFF ^ 0x1 ^ 0x80000)}}},
+        {"speed alarm", Make<ChapterSpeedAlarmPage>(), {18, 20, 24}, 7, 2,
+         {{"bSpeedOverAlram", "0"}, {"eSpeedOverAlramType", "2"}, {"ySpeedOverAlramLimit", "10"}}},
+        {"other voice", Make<ChapterEtcVoiceItemPage>(), {13}, 7, 2, {{"nEtcVoiceGuideItem", "3"}}},
+        {"volume", Make<ChapterVolumeBrightPage>(), {33, 26}, 9, 4,
+         {{"eAppVolumeMP3AtGuide", "3"}, {"bTouchSoundUse", "0"}}},
+        {"traffic", Make<ChapterTrafficSettingPage>(), {36, 28, 43}, 9, 4,
+         {{"yTPEGAutoReRouteTime", "30"}, {"eTPEGDrawRoadType", "3"}, {"bViewRTM", "0"}}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMgrConfigUISetting::FillDefaults(Settings());
+        CMgrConfigUISetting::Instance()->SaveUISetting();
+        const std::string before = FileBytes();
+        // Back: the file and the live settings stay as they were.
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        for (int32_t id : c.presses) Press(id);
+        Press(c.back);
+        EXPECT_EQ(FileBytes(), before);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+        // Apply: every key as the page's table says, then back.
+        m_screen->DeActiveChapter();
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        for (int32_t id : c.presses) Press(id);
+        Press(c.apply);
+        for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << key;
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+        m_screen->DeActiveChapter();
+        m_screen.reset();
+    }
+}
+
+TEST_F(SettingPageTest, ResetAsksFirst) {
+    Open(std::make_unique<ChapterSpeedAlarmPage>());
+    Press(18);
+    Press(23);
+    // "아니오": nothing changes.
+    Answer(2);
+    Press(6);
+    Press(7);
+    EXPECT_EQ(Stored("bSpeedOverAlram"), "0");
+    EXPECT_EQ(Stored("ySpeedOverAlramLimit"), "5");
+    // "예": the defaults (on, limit 0).
+    Open(std::make_unique<ChapterSpeedAlarmPage>());
+    Answer(1);
+    Press(6);
+    EXPECT_TRUE(Checked(17));
+    EXPECT_TRUE(Checked(22));
+    Press(7);
+    EXPECT_EQ(Stored("bSpeedOverAlram"), "1");
+    EXPECT_EQ(Stored("ySpeedOverAlramLimit"), "0");
+}
+
+TEST_F(SettingPageTest, GridPagesResetWithoutAQuestion) {
+    Open(std::make_unique<ChapterHiwayVoicePage>());
+    Press(7);  // the first preset: row 1 all off
+    Press(8);  // reset, no box
+    Press(6);
+    EXPECT_EQ(Stored("bArrBasicVoiceGuideHiway[  1][  3]"), "1");
+}
+
+TEST_F(SettingPageTest, MapPageCaptureSwitchLivesInTheConditionValues) {
+    auto& page = Open(std::make_unique<ChapterMapDisplayPage>());
+    // Tab 6 holds the switch.
+    page.SelectTab(6);
+    page.EH_LButtonDown(130, 0, 0, 0);
+    EXPECT_EQ(page.CaptureSwitch(), 1);
+    int value = -1;
+    GetConditionValue(COND_CAPTURE, &value);
+    EXPECT_EQ(value, 0);  // nothing before apply
+    page.OnApply();
+    GetConditionValue(COND_CAPTURE, &value);
+    EXPECT_EQ(value, 1);
+    // A reset turns the device's switch off at once.
+    Answer(1);
+    page.EH_LButtonDown(142, 0, 0, 0);
+    GetConditionValue(COND_CAPTURE, &value);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(page.CaptureSwitch(), 0);
+}
+
+TEST_F(SettingPageTest, CaptureControlsStayHiddenAfterEveryTabEvent) {
+    CMgrConfigGlobalData::Instance().m_capture = 0;
+    auto& page = Open(std::make_unique<ChapterMapDisplayPage>());
+    for (int tab : {6, 5, 6}) {
+        page.EH_LButtonDown(145, tab, 5, 0);
+        page.EH_LButtonDown(145, tab, 6, 0);
+        for (int32_t id : {130, 131, 118, 124, 122}) EXPECT_FALSE(Shown(id)) << tab << " " << id;
+    }
+    EXPECT_TRUE(Shown(128));
+}
+
+TEST_F(SettingPageTest, MapPagePreviews) {
+    struct Case {
+        int32_t type, size, image;
+    };
+    // The Part's table; type 1 size 2 is the same as anything outside it.
+    for (const Case c : {Case{1, 1, 1068}, Case{1, 2, 1069}, Case{1, 3, 1070}, Case{2, 1, 1071}, Case{2, 3, 1073},
+                         Case{3, 1, 1074}, Case{3, 2, 1075}, Case{3, 3, 1076}, Case{4, 1, 1069}, Case{2, 0, 1069}})
+        EXPECT_EQ(ChapterMapDisplayPage::FontPreview(c.type, c.size), c.image) << c.type << c.size;
+    EXPECT_EQ(ChapterMapDisplayPage::RouteColourPreview(1), 823);
+    EXPECT_EQ(ChapterMapDisplayPage::RouteColourPreview(4), 824);
+    EXPECT_EQ(ChapterMapDisplayPage::RouteColourPreview(5), 0);
+    EXPECT_EQ(ChapterMapDisplayPage::CarMarkPreview(6), 798);
+    EXPECT_EQ(ChapterMapDisplayPage::CarMarkPreview(7), 0);
+}
+
+TEST_F(SettingPageTest, ChildPageEditsTheParentsRecord) {
+    auto& map = Open(std::make_unique<ChapterMapDisplayPage>());
+    map.SelectTab(4);
+    // The zoom page is closed while automatic zoom is off.
+    map.EH_LButtonDown(85, 0, 0, 0);
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pAutoZoomRecord, nullptr);
+    EXPECT_TRUE(PostedEvents().empty());
+    map.EH_LButtonDown(83, 0, 0, 0);
+    map.EH_LButtonDown(85, 0, 0, 0);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{99});
+    auto* record = static_cast<CMgrConfigUISettingDlgMap*>(map.Record());
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pAutoZoomRecord, &record->autoZoom);
+    // The child takes the slot, edits and leaves by back: the parent holds it.
+    map.DeActiveChapter();
+    {
+        ChapterAutoZoomPage child;
+        EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pAutoZoomRecord, nullptr);
+        child.ActiveChapter();
+        child.EH_LButtonDown(13, 0, 0, 0);
+        child.EH_LButtonDown(2, 0, 0, 0);
+        child.DeActiveChapter();
+    }
+    map.ActiveChapter();
+    EXPECT_EQ(record->autoZoom.eMapAutoZoomInBy, 2);
+    EXPECT_EQ(Settings().eMapAutoZoomInBy, 1);
+    // The child applies: written and saved at once; the parent left by back
+    // does not take it away.
+    map.EH_LButtonDown(85, 0, 0, 0);
+    map.DeActiveChapter();
+    {
+        ChapterAutoZoomPage child;
+        child.ActiveChapter();
+        child.EH_LButtonDown(13, 0, 0, 0);
+        child.EH_LButtonDown(7, 0, 0, 0);
+        child.DeActiveChapter();
+    }
+    map.ActiveChapter();
+    EXPECT_EQ(Stored("eMapAutoZoomInBy"), "2");
+    map.EH_LButtonDown(138, 0, 0, 0);
+    EXPECT_EQ(Settings().eMapAutoZoomInBy, 2);
+    EXPECT_EQ(Settings().eMapAutoZoomIn, 2);  // the parent's own change is gone
+}
+
+TEST_F(SettingPageTest, LevelButtonsHandTheirFieldToThePicker) {
+    auto& page = Open(std::make_unique<ChapterAutoZoomPage>());
+    EXPECT_EQ(Text(18), "1km");   // level 9
+    EXPECT_EQ(Text(21), "100m");  // level 12
+    page.EH_LButtonDown(20, 0, 0, 0);
+    auto* record = static_cast<CMgrConfigUISettingDlgAutoZoom*>(page.Record());
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pSettingsValueTarget, &record->eAutoZoomLevelBySpeed[2]);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{110});
+    // The distance levels are dimmed in speed mode and open nothing.
+    CMgrConfigUIInfo::Instance()->m_pSettingsValueTarget = nullptr;
+    Press(27);
+    EXPECT_TRUE(Dimmed(27));
+    EXPECT_TRUE(PostedEvents().empty());
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pSettingsValueTarget, nullptr);
+}
+
+// ---- rules ---------------------------------------------------------------------
+
+TEST_F(SettingPageTest, WeightsStopAtZeroAndTen) {
+    ChapterRouteWeightPage page;
+    for (int i = 0; i < 8; ++i) page.Step(0, 1);
+    EXPECT_EQ(page.Weight(0), 10);
+    for (int i = 0; i < 12; ++i) page.Step(6, -1);
+    EXPECT_EQ(page.Weight(6), 0);
+    page.Step(6, 1);
+    EXPECT_EQ(page.Weight(6), 1);
+}
+
+TEST(VoiceGrid, DefaultsAndPresetsFollowTheTables) {
+    UISettingRecord defaults;
+    CMgrConfigUISetting::FillDefaults(defaults);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(defaults.bArrBasicVoiceGuideHiway[r][c], kHiwayDefault.cells[r][c]) << r << c;
+            EXPECT_EQ(defaults.bArrBasicVoiceGuideNormalway[r][c], kNormalwayDefault.cells[r][c]) << r << c;
+        }
+    const int32_t* distances = &defaults.bArrSafeVoiceGuideType[0][0][0];
+    for (int n = 0; n < 16; ++n) EXPECT_EQ(distances[n], kCameraDistanceDefault[n]) << n;
+}
+
+TEST(VoiceGrid, MasterRules) {
+    int32_t grid[5][4];
+    std::copy(&kHiwayDefault.cells[0][0], &kHiwayDefault.cells[0][0] + 20, &grid[0][0]);
+    // Column 3's master off: its rows 1-4 go off with it.
+    ApplyVoiceGridRule(grid, 0, 3);
+    grid[0][3] = 0;
+    for (int r = 1; r < 5; ++r) EXPECT_EQ(grid[r][3], 0);
+    // On again: the rows stay off.
+    ApplyVoiceGridRule(grid, 0, 3);
+    grid[0][3] = 1;
+    for (int r = 1; r < 5; ++r) EXPECT_EQ(grid[r][3], 0);
+    // A row turned on in a column whose master is off turns the master on.
+    grid[0][1] = 0;
+    ApplyVoiceGridRule(grid, 1, 1);
+    EXPECT_EQ(grid[0][1], 1);
+    // Turning a row off leaves the master.
+    ApplyVoiceGridRule(grid, 4, 2);
+    EXPECT_EQ(grid[0][2], 1);
+}
+
+TEST_F(SettingPageTest, ExtendedVoiceGate) {
+    CMgrConfigGlobalData::Instance().m_extendWave = 0;
+    auto& page = Open(std::make_unique<ChapterVoiceGuidePage>());
+    Answer(4);
+    page.EH_LButtonDown(20, 0, 0, 0);
+    EXPECT_TRUE(PostedEvents().empty());
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pVoiceHiwayRecord, nullptr);
+    page.EH_LButtonDown(22, 0, 0, 0);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{107});
+    CMgrConfigUIInfo::Instance()->m_pSafeVoiceDistRecord = nullptr;
+}
+
+TEST_F(SettingPageTest, SpeedAlarmPlaysSentencesThreeToFiveOnChannelOne) {
+    SoundLinks links;
+    SetPeriodicLinks(&links);
+    Open(std::make_unique<ChapterSpeedAlarmPage>());
+    Press(19);
+    Press(20);
+    Press(21);
+    SetPeriodicLinks(nullptr);
+    EXPECT_EQ(links.played, (std::vector<std::pair<int, uint32_t>>{{1, 3}, {1, 4}, {1, 5}}));
+    EXPECT_TRUE(Checked(21));
+}
+
+TEST_F(SettingPageTest, SafeDriveClearAll) {
+    auto& page = Open(std::make_unique<ChapterSafeDriveItemPage>());
+    page.EH_LButtonDown(8, 0, 0, 0);
+    page.EH_LButtonDown(7, 0, 0, 0);
+    EXPECT_EQ(Stored("nSafeDriveGuideItem"), "0");
+}
+
+TEST_F(SettingPageTest, TrafficTimesOnlyWithAutomaticReroute) {
+    Open(std::make_unique<ChapterTrafficSettingPage>());
+    EXPECT_TRUE(Checked(34));
+    Press(33);
+    m_screen->Update();
+    for (int32_t id : {34, 35, 36}) EXPECT_TRUE(Dimmed(id)) << id;
+    Press(36);
+    Press(9);
+    EXPECT_EQ(Stored("yTPEGAutoReRouteTime"), "5");
+    EXPECT_EQ(Stored("bTPEGAutoReRoute"), "0");
+}
+
+TEST_F(SettingPageTest, DeviceVolumeChangesAtOnceAndStaysAfterBack) {
+    CMgrHWControl& hw = CMgrHWControl::Instance();
+    hw.Reset();
+    int before = 0;
+    hw.GetVolume(&before);
+    auto& page = Open(std::make_unique<ChapterVolumeBrightPage>());
+    page.EH_LButtonDown(28, 0, 0, 0);
+    int after = 0;
+    hw.GetVolume(&after);
+    Press(4);
+    int kept = 0;
+    hw.GetVolume(&kept);
+    EXPECT_EQ(kept, after);
+    hw.Reset();
+    (void)before;
+}
+
+TEST_F(SettingPageTest, VolumePageHidesWhatTheDeviceLacks) {
+    CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
+    g.m_soundBrightness = 0;
+    g.m_autoSoundBrightness = 0;
+    Open(std::make_unique<ChapterVolumeBrightPage>());
+    for (int32_t id : {27, 28, 29, 30, 13, 14, 11}) EXPECT_FALSE(Shown(id)) << id;
+    for (int32_t id : {31, 34, 17}) EXPECT_TRUE(Shown(id)) << id;
+    m_screen->DeActiveChapter();
+    g.m_pcm = 0;
+    Open(std::make_unique<ChapterVolumeBrightPage>());
+    for (int32_t id : {31, 36, 17}) EXPECT_FALSE(Shown(id)) << id;
+}
+
+TEST_F(SettingPageTest, TimePickerKeypad) {
+    tagUISTRUCT_NIGHTTIME time{19, 30, 0};
+    CMgrConfigUIInfo::Instance()->m_pTimeTarget = &time;
+    ChapterTimePicker picker;
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pTimeTarget, nullptr);
+    EXPECT_EQ(picker.Hour12(), 7);
+    EXPECT_TRUE(picker.IsPm());
+    // Keys 0-9 type 1..9, 0; "2" then "5": hour 2, the 5 goes to the minute.
+    picker.Focus(0);
+    picker.Focus(1);
+    picker.PressKey(10);  // clears both
+    picker.Focus(0);
+    picker.PressKey(1);
+    picker.PressKey(4);
+    EXPECT_EQ(picker.Hour12(), 2);
+    EXPECT_EQ(picker.Minute(), 5);
+    EXPECT_EQ(picker.FocusedField(), 1);
+    picker.ToggleHalf();
+    EXPECT_EQ(picker.Hour24(), 2);
+    picker.OnApply();
+    EXPECT_EQ(time.uHour, 2);
+    EXPECT_EQ(time.uMinute, 5);
+    // Deleting from an empty minute goes back to the hour.
+    picker.PressKey(11);
+    picker.PressKey(11);
+    EXPECT_EQ(picker.FocusedField(), 0);
+    EXPECT_EQ(picker.Minute(), 0);
+    EXPECT_EQ(picker.Hour12(), 0);
+}
+
+TEST(TimePicker, TwelveHourForms) {
+    struct Case {
+        uint8_t stored;
+        int32_t hour12;
+        bool pm;
+    };
+    for (const Case c : {Case{0, 12, false}, Case{1, 1, false}, Case{11, 11, false}, Case{12, 12, true},
+                         Case{13, 1, true}, Case{23, 11, true}}) {
+        tagUISTRUCT_NIGHTTIME time{c.stored, 0, 0};
+        CMgrConfigUIInfo::Instance()->m_pTimeTarget = &time;
+        ChapterTimePicker picker;
+        EXPECT_EQ(picker.Hour12(), c.hour12) << int(c.stored);
+        EXPECT_EQ(picker.IsPm(), c.pm) << int(c.stored);
+        // And back: 12 AM is 0, 0 PM is 12.
+        EXPECT_EQ(picker.Hour24(), c.stored);
+    }
+    tagUISTRUCT_NIGHTTIME time{12, 0, 0};
+    CMgrConfigUIInfo::Instance()->m_pTimeTarget = &time;
+    ChapterTimePicker picker;
+    picker.PressKey(10);  // 0 PM
+    EXPECT_EQ(picker.Hour24(), 12);
+}
+
+// ---- POI categories ------------------------------------------------------------
+
+std::vector<PoiCategory> DemoCategories(int32_t code, int level) {
+    std::vector<PoiCategory> rows;
+    if (code == 0 && level == 0) {
+        for (int i = 1; i <= 14; ++i) rows.push_back({10 + i, u"분류"});
+        return rows;
+    }
+    if (code == 0 && level == 1) {
+        for (int32_t id : {11, 12, 24, 13}) rows.push_back({id, u"분류"});
+        return rows;
+    }
+    for (int i = 1; i <= 4; ++i) rows.push_back({code * 100 + i, u"세부"});
+    return rows;
+}
+
+TEST(PoiSelectionRules, ChoosingAndDropping) {
+    PoiSelection s;
+    s.Press(1101);
+    s.Press(1102);
+    s.Press(1103);
+    EXPECT_EQ(s.StateOf(11), 1);
+    int count = 0;
+    s.StateOf(11, &count);
+    EXPECT_EQ(count, 3);
+    // The parent replaces its three children.
+    s.Press(11);
+    EXPECT_EQ(s.Ids(), std::vector<int32_t>{11});
+    // Again: removed.
+    s.Press(11);
+    EXPECT_TRUE(s.Ids().empty());
+    // The ninth drops the first.
+    for (int32_t id = 1201; id <= 1209; ++id) s.Press(id);
+    EXPECT_EQ(s.Ids().size(), 8u);
+    EXPECT_EQ(s.Ids().front(), 1202);
+    EXPECT_EQ(s.Ids().back(), 1209);
+    // A deeper id counts below its grandparent.
+    PoiSelection deep;
+    deep.Press(130105);
+    EXPECT_EQ(deep.StateOf(13), 1);
+    EXPECT_EQ(deep.StateOf(1301), 1);
+    EXPECT_EQ(deep.StateOf(1302), 0);
+}
+
+TEST_F(SettingPageTest, PoiPagesShareTheirChoice) {
+    SetPoiCategoryLookup(DemoCategories);
+    auto& display = Open(std::make_unique<ChapterPoiDisplayPage>());
+    EXPECT_EQ(display.TopLevel().size(), 14u);
+    display.OnControlEvent(24, 0, 0);  // category 11
+    EXPECT_EQ(display.Selection().Ids(), std::vector<int32_t>{11});
+    // On to page 105 with the choice so far.
+    display.OnControlEvent(7, 0, 0);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{103});
+    display.DeActiveChapter();
+    {
+        ChapterPoiCategoryPage category;
+        EXPECT_EQ(category.Selection().Ids(), std::vector<int32_t>{11});
+        ASSERT_EQ(category.MainList().size(), 3u);  // 24 left out
+        category.ChooseMain(0);
+        EXPECT_EQ(category.MainText(0), u"분류\r(All)  ");
+        category.PressSub(1);  // 1102: the chosen main category makes way
+        EXPECT_EQ(category.Selection().Ids(), std::vector<int32_t>{1102});
+        EXPECT_EQ(category.MainText(0), u"분류\r(1)  ");
+        EXPECT_EQ(category.SubText(1), u"세부\r(v)  ");
+        // Left by back: page 98 keeps its own choice.
+    }
+    display.ActiveChapter();
+    EXPECT_EQ(display.Selection().Ids(), std::vector<int32_t>{11});
+    display.OnControlEvent(7, 0, 0);
+    display.DeActiveChapter();
+    {
+        ChapterPoiCategoryPage category;
+        category.ChooseMain(1);
+        category.PressSub(0);
+        category.OnControlEvent(6, 0, 0);  // apply
+    }
+    EXPECT_EQ(Stored("nArrPOIID[  0]"), "11");
+    EXPECT_EQ(Stored("nArrPOIID[  1]"), "1201");
+    display.ActiveChapter();
+    EXPECT_EQ(display.Selection().Ids(), (std::vector<int32_t>{11, 1201}));
+}
+
+// ---- menu order, styles --------------------------------------------------------
+
+TEST_F(SettingPageTest, MenuOrderMovesBlocksAndKeepsHiddenEntries) {
+    CMgrConfigGlobalData::Instance().m_tpeg = 0;
+    // Menu 3 holds the traffic entries (41010-41070): hidden without traffic.
+    Settings().eArrMenuIDMainMenu[0][2] = 41010;
+    auto handed = std::make_unique<CMgrConfigUISettingDlgMenuOrder>(0);
+    CMgrConfigUIInfo::Instance()->m_pMenuOrderRecord = handed.get();
+    ChapterMenuOrderPage page;
+    const std::vector<int32_t> shown = page.Shown();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 41010), 0);
+    // Nothing chosen: the notice, nothing moves.
+    Answer(4);
+    EXPECT_EQ(page.MoveUp(), 0);
+    // A block touching the top does not move, even with another row below.
+    page.ToggleRow(0);
+    page.ToggleRow(2);
+    EXPECT_EQ(page.MoveUp(), 0);
+    EXPECT_EQ(page.Shown(), shown);
+    page.ToggleRow(0);
+    EXPECT_EQ(page.MoveUp(), 1);
+    EXPECT_EQ(page.Shown()[1], shown[2]);
+    EXPECT_EQ(page.Selected(), std::vector<int>{1});
+    page.WriteBack();
+    const std::string key = "eArrMenuIDMainMenu[  0]";
+    EXPECT_EQ(Stored(key + "[  1]"), std::to_string(shown[2]));
+    // The hidden entry after the shown ones, then zeros.
+    EXPECT_EQ(Stored(key + "[" + std::string(3 - std::to_string(shown.size()).size(), ' ') +
+                     std::to_string(shown.size()) + "]"),
+              "41010");
+    EXPECT_EQ(Stored(key + "[ 23]"), "0");
+}
+
+TEST_F(SettingPageTest, MapStyleShowsAtOnceAndBackPutsTheStoredStyleBack) {
+    auto& page = Open(std::make_unique<ChapterMapStylePage>());
+    NvControl* panel = m_host->GetControl(25);
+    ASSERT_NE(panel, nullptr);
+    const NvRect r = panel->GetRect();
+    auto colour = [&] {
+        m_host->DrawFrame(true, true);
+        return m_window->Frame().Pixel(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    const auto day = colour();
+    Press(29);
+    EXPECT_EQ(page.PreviewImage(), 1207);
+    Press(5);
+    EXPECT_EQ(Stored("nMapUIColorTempleteIndex"), "1");
+    EXPECT_NE(colour(), day);
+    // Reset shows the defaults at once but stores nothing; back puts the
+    // stored style back.
+    Answer(1);
+    Press(6);
+    EXPECT_EQ(colour(), day);
+    EXPECT_EQ(Stored("nMapUIColorTempleteIndex"), "1");
+    Press(2);
+    // The next board drawn is in the stored colours.
+    m_host->LoadBoard(98);
+    EXPECT_NE(colour(), day);
+    ApplyMapStyle(0, 0);
+}
+
+TEST_F(SettingPageTest, MapStylePreviewPagesStayInRange) {
+    auto& page = Open(std::make_unique<ChapterMapStylePage>());
+    for (int i = 0; i < 6; ++i) Press(22);
+    EXPECT_EQ(page.PreviewPage(), 4);
+    EXPECT_EQ(Text(24), "(4/4)");
+    Press(16);
+    EXPECT_EQ(page.PreviewPage(), 1);
+    EXPECT_EQ(page.PreviewImage(), 1211);
+    for (int i = 0; i < 6; ++i) Press(21);
+    EXPECT_EQ(page.PreviewPage(), 1);
+}
+
+TEST_F(SettingPageTest, BadStoredValuesFallBack) {
+    Settings().nArrMainMenuMaxPageItem[0] = 5;
+    Settings().nArrMenuUITempleteIndex[0] = 9;
+    Settings().eArrMenuIDMainMenu[0][0] = 99999;
+    Settings().eCarMark = 9;
+    Settings().yTPEGAutoReRouteTime = 7;
+    // Through the file: saved, forgotten, read again.
+    CMgrConfigUISetting::Instance()->SaveUISetting();
+    CMgrConfigUISetting::FillDefaults(Settings());
+    CMgrConfigUISetting::Instance()->Load();
+    Open(std::make_unique<ChapterMenuStylePage>());
+    for (int32_t id = 20; id <= 24; ++id) EXPECT_FALSE(Checked(id)) << id;
+    m_screen->DeActiveChapter();
+    Open(std::make_unique<ChapterMapDisplayPage>());
+    for (int32_t id = 11; id <= 16; ++id) EXPECT_FALSE(Checked(id)) << id;
+    m_screen->DeActiveChapter();
+    Open(std::make_unique<ChapterTrafficSettingPage>());
+    for (int32_t id : {34, 35, 36}) EXPECT_FALSE(Checked(id)) << id;
+    m_screen->DeActiveChapter();
+    // The unknown entry is kept by the menu order's write-back.
+    ChapterMenuOrderPage order;
+    order.WriteBack();
+    const auto stored = ReadSettingsFile(SettingsFile());
+    bool kept = false;
+    for (const auto& [key, value] : stored)
+        if (key.rfind("eArrMenuIDMainMenu[  0]", 0) == 0 && value == "99999") kept = true;
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(stored.at("nArrMainMenuMaxPageItem[  0]"), "5");
+}
+
+// ---- route conditions ----------------------------------------------------------
+
+TEST_F(SettingPageTest, RerouteRequestTypes) {
+    m_course->SetDestination(MakeCoursePos(menutest::kHome.x, menutest::kHome.y, u"집"));
+    m_course->GetRoutedCourse().AssignFrom(*m_course);
+    struct Case {
+        int32_t wizard, keep, type;
+    };
+    for (const Case c : {Case{0, 0, 8}, Case{0, 1, 5}, Case{1, 0, 4}}) {
+        ChapterRouteConditions page(26);
+        page.m_wizard = c.wizard;
+        page.m_option = 2;
+        page.m_keep = c.keep;
+        page.StartSearch();
+        EXPECT_EQ(m_course->m_eRouteType, c.type) << c.wizard << c.keep;
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{12});
+        _tagUISTRUCT_COURSEPOS start;
+        EXPECT_EQ(m_course->GetStartPoint(&start), 0);
+    }
+    // The option became the stored default.
+    EXPECT_EQ(Stored("eDefaultRouteOption"), "2");
+    ChapterRouteConditions first(25);
+    first.StartSearch();
+    EXPECT_EQ(m_course->m_eRouteType, 4);
+    PostedEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- every page on its board (goldens, looked at) --------------------------------
+
+TEST_F(SettingPageTest, PagesOnTheirBoards) {
+    SetPoiCategoryLookup(DemoCategories);
+    m_course->SetDestination(MakeCoursePos(menutest::kHome.x, menutest::kHome.y, u"집"));
+    struct Shot {
+        const char* name;
+        std::function<std::unique_ptr<BaseChapter>()> make;
+    };
+    const std::vector<Shot> shots = {
+        {"settings_auto_zoom", Make<ChapterAutoZoomPage>()},
+        {"settings_junction", Make<ChapterDetailCrossPage>()},
+        {"settings_item_draw", Make<ChapterItemDrawPage>()},
+        {"settings_auto_theme", Make<ChapterAutoThemePage>()},
+        {"settings_car_type", Make<ChapterCarTypePage>()},
+        {"settings_repeat_dest", Make<ChapterRepeatDestPage>()},
+        {"settings_map", Make<ChapterMapDisplayPage>()},
+        {"settings_time_picker", Make<ChapterTimePicker>()},
+        {"settings_route", Make<ChapterRouteSettingPage>()},
+        {"settings_route_weights", Make<ChapterRouteWeightPage>()},
+        {"settings_reroute", [] { return std::make_unique<ChapterRouteConditions>(26); }},
+        {"settings_voice", Make<ChapterVoiceGuidePage>()},
+        {"settings_voice_highway", Make<ChapterHiwayVoicePage>()},
+        {"settings_voice_normal_road", Make<ChapterNormalwayVoicePage>()},
+        {"settings_camera_distances", Make<ChapterCameraDistancePage>()},
+        {"settings_safe_driving", Make<ChapterSafeDriveItemPage>()},
+        {"settings_speed_alarm", Make<ChapterSpeedAlarmPage>()},
+        {"settings_other_voice", Make<ChapterEtcVoiceItemPage>()},
+        {"settings_volume", Make<ChapterVolumeBrightPage>()},
+        {"settings_traffic", Make<ChapterTrafficSettingPage>()},
+        {"settings_poi", Make<ChapterPoiDisplayPage>()},
+        {"settings_poi_categories", Make<ChapterPoiCategoryPage>()},
+        {"settings_menu_style", Make<ChapterMenuStylePage>()},
+        {"settings_map_style", Make<ChapterMapStylePage>()},
+        {"settings_menu_order", Make<ChapterMenuOrderPage>()},
+        {"settings_sub_menu", Make<ChapterSubMenuStylePage>()},
+        {"settings_screen_style", Make<ChapterScreenStylePage>()},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        m_screen = shot.make();
+        m_screen->ActiveChapter();
+        Golden(shot.name);
+        m_screen->DeActiveChapter();
+        m_screen.reset();
+    }
+}
+
+}  // namespace
