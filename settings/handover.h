@@ -205,7 +205,6 @@ public:
     // The other settings pages' hand-overs, the same way: a page puts a
     // field or a child record of its own here before it opens the page
     // that edits it; that page takes the pointer and clears the slot.
-    int32_t* m_pSettingsValueTarget = nullptr;      // a zoom level, for the level picker
     tagUISTRUCT_NIGHTTIME* m_pTimeTarget = nullptr;  // hour byte, then the minute byte
     CMgrConfigUISettingDlgItemDrawScreen* m_pItemDrawRecord = nullptr;
     CMgrConfigUISettingDlgPOI* m_pPOIRecord = nullptr;

@@ -58,7 +58,7 @@ int32_t ChapterAutoZoomPage::OnPagePress(int32_t controlId, int32_t, int32_t) {
         if (controlId == kSpeedLevelIds[i] || controlId == kDistanceLevelIds[i]) {
             const bool bySpeed = controlId == kSpeedLevelIds[i];
             const bool usable = m_record->eMapAutoZoomInBy == (bySpeed ? 1 : 2);
-            Info().m_pSettingsValueTarget =
+            Info().PickTargetSettingValue =
                 !usable ? nullptr
                         : (bySpeed ? &m_record->eAutoZoomLevelBySpeed[i] : &m_record->eAutoZoomLevelByDistance[i]);
         }

@@ -24,6 +24,7 @@
 #include "shell/board_helper.h"
 #include "shell/hw_control.h"
 #include "shell/periodic_links.h"
+#include "shell/shell_services.h"
 #include "shell/system_bridge.h"
 #include "tests/screens/settings/menu_fixture.h"
 
@@ -303,14 +304,14 @@ TEST_F(SettingPageTest, LevelButtonsHandTheirFieldToThePicker) {
     EXPECT_EQ(Text(21), "100m");  // level 12
     page.EH_LButtonDown(20, 0, 0, 0);
     auto* record = static_cast<CMgrConfigUISettingDlgAutoZoom*>(page.Record());
-    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pSettingsValueTarget, &record->eAutoZoomLevelBySpeed[2]);
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->PickTargetSettingValue, &record->eAutoZoomLevelBySpeed[2]);
     EXPECT_EQ(PostedEvents(), std::vector<int32_t>{110});
     // The distance levels are dimmed in speed mode and open nothing.
-    CMgrConfigUIInfo::Instance()->m_pSettingsValueTarget = nullptr;
+    CMgrConfigUIInfo::Instance()->PickTargetSettingValue = nullptr;
     Press(27);
     EXPECT_TRUE(Dimmed(27));
     EXPECT_TRUE(PostedEvents().empty());
-    EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pSettingsValueTarget, nullptr);
+    EXPECT_EQ(CMgrConfigUIInfo::Instance()->PickTargetSettingValue, nullptr);
 }
 
 // ---- rules ---------------------------------------------------------------------
@@ -746,6 +747,27 @@ TEST_F(SettingPageTest, PagesOnTheirBoards) {
         m_screen->DeActiveChapter();
         m_screen.reset();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingPageTest, RemoteSelectStartsTheSearchAtMostTwiceASecond) {
+    const uint32_t select = RegisteredShellMessage(kRmcSelName);
+    ASSERT_NE(select, 0u);
+    ChapterRouteConditions page(25);
+    struct Step {
+        uint32_t tick;
+        bool starts;
+    };
+    // A second select within 500 ms of the one taken does nothing.
+    for (const Step s : {Step{10000, true}, Step{10300, false}, Step{10499, false}, Step{10500, true}}) {
+        SetCurrentTickCount(s.tick);
+        page.OnMessage(select, 0, 0);
+        EXPECT_EQ(PostedEvents(), s.starts ? std::vector<int32_t>{12} : std::vector<int32_t>{}) << s.tick;
+    }
+    ClearCurrentTickCount();
 }
 
 }  // namespace
