@@ -426,7 +426,12 @@ int32_t ChapterManager::DispatchInput(uint32_t message, uint64_t wParam, int64_t
 }
 
 void ChapterManager::UpdateCurrent() {
-    if (m_current.chapter) m_current.chapter->Update();
+    // A question asked inside an update runs a message loop of its own,
+    // whose timer would run the update again inside the first one.
+    if (!m_current.chapter || m_updating) return;
+    m_updating = true;
+    m_current.chapter->Update();
+    m_updating = false;
 }
 
 int ChapterManager::IsChapterOnStack(int32_t chapterId) const {

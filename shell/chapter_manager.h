@@ -165,6 +165,7 @@ private:
     Entry m_current;
     Entry m_stack[kStackDepth];
     int m_depth = 0;
+    bool m_updating = false;   // an update runs; see UpdateCurrent
     uint32_t m_lastSwitchTick = 0;
     int32_t m_lastSeenId = -1;
     ChapterEventContext m_context;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -49,6 +50,7 @@
 #include "shell/startup_thread.h"
 #include "shell/system_bridge.h"
 #include "uikit/board_manager.h"
+#include "uikit/message_box.h"
 
 namespace {
 
@@ -137,7 +139,12 @@ namespace {
 
 // Adapts the published chapters: owned by the program, published to the
 // main window.
-class Program {
+// The program is also the event layer of its message boxes: a box's loop
+// takes the program's own messages (the window's input, the main queue, the
+// timers, the replayed receiver) and hands back those it does not use. In a
+// scripted run the script goes on inside the box: its touches reach the box
+// and its waits move the clock, and with it the box's time-out.
+class Program : private NvMessageSource {
 public:
     explicit Program(const NaviOptions& options) : m_options(options) {}
     int Run();
@@ -146,17 +153,40 @@ private:
     int Prepare();
     void HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam);
     void HandleQueued(const MainMessage& message);
+    // A message of the window (frame) or of the main queue (queued).
+    struct Pending {
+        MainMessage message;
+        bool queued = false;
+    };
+    // Dispatches a message at once, or keeps it for the open message box.
+    void Deliver(const Pending& pending);
+    void DispatchPending(const Pending& pending);
     void Pump();
     void PaintSplash();
     void ShowFailure(const std::string& text);
     void RunRealtime();
-    int RunScript(const std::vector<ScriptStep>& steps);
-    void AdvanceClock(uint32_t ms);
+    int RunScript();
+    void RunNextStep();
+    int ExecuteStep(const ScriptStep& step);
+    // Starts a wait of the script's clock; it runs at once unless a message
+    // box is open, whose loop runs it (see Wait).
+    void StartWait(uint32_t ms);
+    // Moves the script's clock toward m_waitUntil, from timer deadline to
+    // timer deadline. For a box it returns as soon as the box has a message
+    // or its own deadline passed.
+    void RunClock(bool forBox, uint64_t boxUntil);
     void SettleStartup();
     void SettleDrawing();
     void SettleEngines();
     int Shutdown();
     uint32_t Now32() const { return platform::GetTickCount(); }
+
+    // NvMessageSource: the message boxes' loop.
+    uint32_t Now() override { return Now32(); }
+    bool Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) override;
+    void Dispatch(const NvMessage& message) override;
+    // The main window keeps its quit request; the loop after the box sees it.
+    void PostQuit(uint32_t, uint32_t) override {}
 
     NaviOptions m_options;
     bool m_scripted = false;
@@ -182,6 +212,18 @@ private:
     bool m_screenSaverWasOn = false;
     bool m_startupFailed = false;
     std::string m_failureText;
+
+    // Messages taken while a message box is open, in arrival order; the box
+    // takes them one by one, and what it leaves goes first once it closed.
+    std::deque<Pending> m_boxInbox;
+    Pending m_boxCurrent;   // the one the box has now, with its full parameters
+
+    // The scripted run: the steps, the next one, a wait not yet run out and
+    // the first failure's exit code.
+    std::vector<ScriptStep> m_steps;
+    size_t m_nextStep = 0;
+    uint64_t m_waitUntil = 0;
+    int m_scriptResult = 0;
 };
 
 int Program::Prepare() {
@@ -283,13 +325,30 @@ void Program::HandleQueued(const MainMessage& message) {
     }
 }
 
+void Program::Deliver(const Pending& pending) {
+    if (NvIsMessageBoxOpen()) m_boxInbox.push_back(pending);
+    else DispatchPending(pending);
+}
+
+void Program::DispatchPending(const Pending& pending) {
+    const MainMessage& m = pending.message;
+    if (pending.queued) HandleQueued(m);
+    else HandleFrameMessage(m.message, m.wParam, m.lParam);
+}
+
 void Program::Pump() {
+    // What a message box left when it closed goes before anything newer.
+    while (!NvIsMessageBoxOpen() && !m_boxInbox.empty() && !m_window->QuitPosted()) {
+        const Pending left = m_boxInbox.front();
+        m_boxInbox.pop_front();
+        DispatchPending(left);
+    }
     if (g_endAsked) {
         g_endAsked = 0;
-        HandleFrameMessage(kWmChapterEvent, kChapterEventExit, 0);
+        Deliver({{kWmChapterEvent, kChapterEventExit, 0}, false});
         if (m_window->QuitPosted()) return;
     }
-    m_frame.PollEvents([this](uint32_t m, uint64_t w, int64_t l) { HandleFrameMessage(m, w, l); });
+    m_frame.PollEvents([this](uint32_t m, uint64_t w, int64_t l) { Deliver({{m, w, l}, false}); });
     if (m_instance.TakeRaiseRequest()) m_frame.Raise();
     // The chapters become the main window's once the start-up made them.
     if (!m_chapters) {
@@ -300,11 +359,9 @@ void Program::Pump() {
     MainQueue& queue = MainQueue::Instance();
     const size_t waiting = queue.Size();
     MainMessage message;
-    for (size_t i = 0; i < waiting && !m_window->QuitPosted() && queue.TryTake(message); ++i) HandleQueued(message);
+    for (size_t i = 0; i < waiting && !m_window->QuitPosted() && queue.TryTake(message); ++i) Deliver({message, true});
     if (m_window->QuitPosted()) return;
-    m_window->Timers().FireDue(platform::GetTickCount64(), [this](uint32_t id) {
-        m_window->Dispatch(kWmTimer, id, 0, Now32());
-    });
+    m_window->Timers().FireDue(platform::GetTickCount64(), [this](uint32_t id) { Deliver({{kWmTimer, id, 0}, false}); });
     m_replay.Poll(platform::GetTickCount64());
 }
 
@@ -367,133 +424,197 @@ void Program::SettleEngines() {
     }
 }
 
-void Program::AdvanceClock(uint32_t ms) {
-    const uint64_t target = platform::GetTickCount64() + ms;
+void Program::StartWait(uint32_t ms) {
+    m_waitUntil = platform::GetTickCount64() + ms;
+    if (!NvIsMessageBoxOpen()) RunClock(false, 0);
+}
+
+void Program::RunClock(bool forBox, uint64_t boxUntil) {
     for (;;) {
         SettleStartup();
         SettleEngines();
         Pump();
         if (m_window->QuitPosted()) return;
+        if (forBox && !m_boxInbox.empty()) return;
         SettleDrawing();
         const uint64_t now = platform::GetTickCount64();
-        if (now >= target) return;
-        const uint64_t deadline = std::min(m_window->Timers().NextDeadline(), m_replay.NextDeadline());
-        const uint64_t next = std::min(target, std::max(now + 1, deadline));
-        m_fakeClock.SetTick(next);
+        if (now >= m_waitUntil || (forBox && now >= boxUntil)) return;
+        uint64_t deadline = std::min(m_window->Timers().NextDeadline(), m_replay.NextDeadline());
+        if (forBox) deadline = std::min(deadline, boxUntil);
+        m_fakeClock.SetTick(std::min(m_waitUntil, std::max(now + 1, deadline)));
     }
 }
 
-int Program::RunScript(const std::vector<ScriptStep>& steps) {
+bool Program::Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) {
+    platform::Event nap(false, false);
+    for (;;) {
+        // A quit request or a failed script step ends the box unanswered.
+        if (m_window->QuitPosted() || m_scriptResult != 0) return false;
+        if (!m_boxInbox.empty()) {
+            m_boxCurrent = m_boxInbox.front();
+            m_boxInbox.pop_front();
+            const MainMessage& m = m_boxCurrent.message;
+            *out = {m.message, static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam), Now32()};
+            return true;
+        }
+        Pump();
+        if (!m_boxInbox.empty() || m_window->QuitPosted()) continue;
+        const uint64_t now = platform::GetTickCount64();
+        const int32_t leftMs = static_cast<int32_t>(deadlineTick - static_cast<uint32_t>(now));
+        if (hasDeadline && leftMs <= 0) return false;
+        const uint64_t until = hasDeadline ? now + static_cast<uint64_t>(leftMs) : UINT64_MAX;
+        if (m_scripted) {
+            if (now < m_waitUntil) {
+                RunClock(true, until);
+            } else if (m_nextStep < m_steps.size()) {
+                RunNextStep();
+            } else {
+                // The script ended with the box still asking: it is left unanswered.
+                return false;
+            }
+            continue;
+        }
+        if (MainQueue::Instance().Size() > 0) continue;
+        const uint64_t next = std::min(until, m_window->Timers().NextDeadline());
+        const uint32_t waitMs = next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
+        if (m_frame.IsHeadless()) nap.Wait(waitMs);
+        else m_frame.WaitEvents(waitMs);
+    }
+}
+
+void Program::Dispatch(const NvMessage& message) {
+    // The box hands back the message it just took; its parameters are the
+    // full ones kept beside it.
+    if (message.message == m_boxCurrent.message.message) DispatchPending(m_boxCurrent);
+    else DispatchPending({{message.message, message.wParam, message.lParam}, false});
+}
+
+int Program::RunScript() {
     PaintSplash();
-    auto fail = [](const ScriptStep& step, const std::string& text) {
-        std::fprintf(stderr, "navi: script line %d: %s\n", step.line, text.c_str());
-        DebugTrace(0, "[SCRIPT] line %d: %s\n", step.line, text.c_str());
+    for (;;) {
+        // A wait that a message box's answer cut short runs out first.
+        if (m_scriptResult == 0 && !m_window->QuitPosted() && platform::GetTickCount64() < m_waitUntil) {
+            RunClock(false, 0);
+        }
+        if (m_scriptResult != 0 || m_window->QuitPosted() || m_nextStep >= m_steps.size()) break;
+        RunNextStep();
+    }
+    return m_scriptResult;
+}
+
+void Program::RunNextStep() {
+    const ScriptStep& step = m_steps[m_nextStep++];
+    const int result = ExecuteStep(step);
+    if (result != 0 && m_scriptResult == 0) m_scriptResult = result;
+}
+
+int Program::ExecuteStep(const ScriptStep& step) {
+    auto fail = [](const ScriptStep& failed, const std::string& text) {
+        std::fprintf(stderr, "navi: script line %d: %s\n", failed.line, text.c_str());
+        DebugTrace(0, "[SCRIPT] line %d: %s\n", failed.line, text.c_str());
         return kExitScriptFailed;
     };
     auto post = [this](uint32_t m, uint64_t w, int64_t l) {
-        HandleFrameMessage(m, w, l);
+        Deliver({{m, w, l}, false});
         Pump();
     };
-    for (const ScriptStep& step : steps) {
-        if (m_window->QuitPosted()) break;
-        switch (step.kind) {
-            case ScriptStep::kTouch:
-                post(kWmLButtonDown, 1, MakePointParam(step.a, step.b));
-                post(kWmLButtonUp, 0, MakePointParam(step.a, step.b));
-                break;
-            case ScriptStep::kDrag: {
-                constexpr int kSteps = 8;
-                post(kWmLButtonDown, 1, MakePointParam(step.a, step.b));
-                for (int i = 1; i <= kSteps; ++i) {
-                    AdvanceClock(static_cast<uint32_t>(step.e / kSteps));
-                    post(kWmMouseMove, 1,
-                         MakePointParam(step.a + (step.c - step.a) * i / kSteps, step.b + (step.d - step.b) * i / kSteps));
-                }
-                post(kWmLButtonUp, 0, MakePointParam(step.c, step.d));
+    switch (step.kind) {
+        case ScriptStep::kTouch:
+            post(kWmLButtonDown, 1, MakePointParam(step.a, step.b));
+            post(kWmLButtonUp, 0, MakePointParam(step.a, step.b));
+            break;
+        case ScriptStep::kDrag: {
+            constexpr int kSteps = 8;
+            post(kWmLButtonDown, 1, MakePointParam(step.a, step.b));
+            for (int i = 1; i <= kSteps; ++i) {
+                StartWait(static_cast<uint32_t>(step.e / kSteps));
+                post(kWmMouseMove, 1,
+                     MakePointParam(step.a + (step.c - step.a) * i / kSteps, step.b + (step.d - step.b) * i / kSteps));
+            }
+            post(kWmLButtonUp, 0, MakePointParam(step.c, step.d));
+            break;
+        }
+        case ScriptStep::kKey:
+            if (step.a == kScriptKeyCtrlC) {
+                post(kWmFrameCopyCoordinates, 0, 0);
                 break;
             }
-            case ScriptStep::kKey:
-                if (step.a == kScriptKeyCtrlC) {
-                    post(kWmFrameCopyCoordinates, 0, 0);
-                    break;
-                }
-                post(kWmKeyDown, static_cast<uint64_t>(step.a), 0);
-                post(kWmKeyUp, static_cast<uint64_t>(step.a), 0);
-                break;
-            case ScriptStep::kType: {
-                const std::u16string text = platform::Utf8ToUtf16(step.text);
-                for (char16_t c : text) post(kWmTypedChar, c, 0);
-                break;
+            post(kWmKeyDown, static_cast<uint64_t>(step.a), 0);
+            post(kWmKeyUp, static_cast<uint64_t>(step.a), 0);
+            break;
+        case ScriptStep::kType: {
+            const std::u16string text = platform::Utf8ToUtf16(step.text);
+            for (char16_t c : text) post(kWmTypedChar, c, 0);
+            break;
+        }
+        case ScriptStep::kEvent: post(kWmChapterEvent, static_cast<uint64_t>(step.a), 0); break;
+        case ScriptStep::kCommand:
+            // Through the link to this program's own window, as another
+            // program's command comes.
+            if (!m_link.SendOwnCommand(step.a, step.text)) {
+                return fail(step, "command " + std::to_string(step.a) + " did not go through the link");
             }
-            case ScriptStep::kEvent: post(kWmChapterEvent, static_cast<uint64_t>(step.a), 0); break;
-            case ScriptStep::kCommand:
-                // Through the link to this program's own window, as another
-                // program's command comes.
-                if (!m_link.SendOwnCommand(step.a, step.text)) {
-                    return fail(step, "command " + std::to_string(step.a) + " did not go through the link");
-                }
-                Pump();
-                break;
-            case ScriptStep::kClose:
-            case ScriptStep::kQuit: post(kWmChapterEvent, kChapterEventExit, 0); break;
-            case ScriptStep::kWait: AdvanceClock(static_cast<uint32_t>(step.a)); break;
-            case ScriptStep::kScreenshot:
-                if (!m_frame.WritePng(step.text)) return fail(step, "cannot write " + step.text);
-                break;
-            case ScriptStep::kExpectChapter: {
-                ShellChapters* chapters = PublishedChapters();
-                const int current = chapters ? chapters->CurrentChapterId() : 0;
-                if (current != step.a) {
-                    return fail(step, "expected chapter " + std::to_string(step.a) + ", current " +
-                                          std::to_string(current));
-                }
-                break;
+            Pump();
+            break;
+        case ScriptStep::kClose:
+        case ScriptStep::kQuit: post(kWmChapterEvent, kChapterEventExit, 0); break;
+        case ScriptStep::kWait: StartWait(static_cast<uint32_t>(step.a)); break;
+        case ScriptStep::kScreenshot:
+            if (!m_frame.WritePng(step.text)) return fail(step, "cannot write " + step.text);
+            break;
+        case ScriptStep::kExpectChapter: {
+            ShellChapters* chapters = PublishedChapters();
+            const int current = chapters ? chapters->CurrentChapterId() : 0;
+            if (current != step.a) {
+                return fail(step, "expected chapter " + std::to_string(step.a) + ", current " +
+                                      std::to_string(current));
             }
-            case ScriptStep::kExpectPixel: {
-                const DibImage565& picture = m_frame.Picture();
-                if (step.a < 0 || step.b < 0 || step.a >= picture.Width() || step.b >= picture.Height()) {
-                    return fail(step, "pixel outside the picture");
-                }
-                const uint32_t bgr = ColorFromRgb565(picture.Pixel(step.a, step.b));
-                const int got[3] = {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                                    static_cast<int>((bgr >> 16) & 0xFF)};
-                const int want[3] = {(step.c >> 16) & 0xFF, (step.c >> 8) & 0xFF, step.c & 0xFF};
-                for (int i = 0; i < 3; ++i) {
-                    if (std::abs(got[i] - want[i]) > step.d) {
-                        char text[96];
-                        std::snprintf(text, sizeof text, "pixel (%d, %d) is %02X%02X%02X, expected %06X", step.a,
-                                      step.b, got[0], got[1], got[2], static_cast<unsigned>(step.c));
-                        return fail(step, text);
-                    }
-                }
-                break;
+            break;
+        }
+        case ScriptStep::kExpectPixel: {
+            const DibImage565& picture = m_frame.Picture();
+            if (step.a < 0 || step.b < 0 || step.a >= picture.Width() || step.b >= picture.Height()) {
+                return fail(step, "pixel outside the picture");
             }
-            case ScriptStep::kExpectGps: {
-                CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
-                GpsFixRecord fix;
-                if (block) block->GetFix(&fix);
-                if (!block || fix.status != kGpsStatusValid) return fail(step, "the receiver has no valid fix");
-                const double lon = NmeaToDegrees(fix.longitudeNmea), lat = NmeaToDegrees(fix.latitudeNmea);
-                const double wantLon = step.a / 1e6, wantLat = step.b / 1e6;
-                // Metres on a local flat projection: plenty for a few metres.
-                constexpr double kMetresPerDegree = 111319.49;
-                const double dx = (lon - wantLon) * kMetresPerDegree * std::cos(wantLat * 3.14159265358979 / 180.0);
-                const double dy = (lat - wantLat) * kMetresPerDegree;
-                const double offM = std::sqrt(dx * dx + dy * dy);
-                if (offM > step.c) {
-                    char text[128];
-                    std::snprintf(text, sizeof text, "the fix is at %.6f %.6f, %.1f m from %.6f %.6f", lon, lat, offM,
-                                  wantLon, wantLat);
+            const uint32_t bgr = ColorFromRgb565(picture.Pixel(step.a, step.b));
+            const int got[3] = {static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                                static_cast<int>((bgr >> 16) & 0xFF)};
+            const int want[3] = {(step.c >> 16) & 0xFF, (step.c >> 8) & 0xFF, step.c & 0xFF};
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(got[i] - want[i]) > step.d) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "pixel (%d, %d) is %02X%02X%02X, expected %06X", step.a,
+                                  step.b, got[0], got[1], got[2], static_cast<unsigned>(step.c));
                     return fail(step, text);
                 }
-                break;
             }
-            case ScriptStep::kExpectShown:
-                if ((m_frame.IsShown() ? 1 : 0) != step.a) {
-                    return fail(step, std::string("the window is ") + (m_frame.IsShown() ? "shown" : "hidden"));
-                }
-                break;
+            break;
         }
+        case ScriptStep::kExpectGps: {
+            CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
+            GpsFixRecord fix;
+            if (block) block->GetFix(&fix);
+            if (!block || fix.status != kGpsStatusValid) return fail(step, "the receiver has no valid fix");
+            const double lon = NmeaToDegrees(fix.longitudeNmea), lat = NmeaToDegrees(fix.latitudeNmea);
+            const double wantLon = step.a / 1e6, wantLat = step.b / 1e6;
+            // Metres on a local flat projection: plenty for a few metres.
+            constexpr double kMetresPerDegree = 111319.49;
+            const double dx = (lon - wantLon) * kMetresPerDegree * std::cos(wantLat * 3.14159265358979 / 180.0);
+            const double dy = (lat - wantLat) * kMetresPerDegree;
+            const double offM = std::sqrt(dx * dx + dy * dy);
+            if (offM > step.c) {
+                char text[128];
+                std::snprintf(text, sizeof text, "the fix is at %.6f %.6f, %.1f m from %.6f %.6f", lon, lat, offM,
+                              wantLon, wantLat);
+                return fail(step, text);
+            }
+            break;
+        }
+        case ScriptStep::kExpectShown:
+            if ((m_frame.IsShown() ? 1 : 0) != step.a) {
+                return fail(step, std::string("the window is ") + (m_frame.IsShown() ? "shown" : "hidden"));
+            }
+            break;
     }
     return 0;
 }
@@ -693,12 +814,15 @@ int Program::Run() {
     std::signal(SIGTERM, OnEndSignal);
     std::signal(SIGINT, OnEndSignal);
     int exitCode = 0;
+    NvSetMessageSource(this);
     if (m_scripted) {
-        exitCode = RunScript(steps);
+        m_steps = std::move(steps);
+        exitCode = RunScript();
         if (!m_window->QuitPosted()) m_window->Dispatch(kWmChapterEvent, kChapterEventExit, 0, Now32());
     } else {
         RunRealtime();
     }
+    NvSetMessageSource(nullptr);
     const bool failed = m_startupFailed || (m_startup && m_startup->IsFinished() && m_startup->Result() == 0);
     const int stopped = Shutdown();
     if (exitCode == 0 && failed) exitCode = kExitStartupFailed;

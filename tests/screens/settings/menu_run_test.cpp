@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -17,20 +16,10 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
-
 TEST(MenuRun, MapToMenuToThemeMenuAndBackThenExit) {
     testsupport::TempDir dir;
     const std::string root = dir.File("root");
-    {
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
-    }
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
     const std::string shot = dir.File("theme.ppm");
     // Layout of board 35: tab 0's third entry (11030, the theme menu) is
     // button 24; board 67's back is at the bottom left; the exit button is
@@ -67,6 +56,51 @@ TEST(MenuRun, MapToMenuToThemeMenuAndBackThenExit) {
     const testsupport::GoldenResult golden =
         testsupport::CompareWithGolden(image, "tests/screens/settings/golden/theme_menu_run.ppm", "theme_menu_run");
     EXPECT_TRUE(golden.ok) << golden.message;
+}
+
+// The exit question is a message box in the running program: the script
+// goes on inside it. "아니오" and the 5 s time-out leave the menu as it was;
+// "예" ends the program, so the last step is never reached.
+TEST(MenuRun, TheExitQuestionAsksAndOnlyYesEnds) {
+    testsupport::TempDir dir;
+    const std::string root = dir.File("root");
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
+    const std::string asked = dir.File("asked.ppm"), answered = dir.File("answered.ppm");
+    // The box (480 x 240) is centred: "예" is at (310, 312), "아니오" at (490, 312).
+    dir.Write("script.txt",
+              "wait 1000\n"
+              "touch 400 388\n"
+              "wait 300\n"
+              "event 14\n"
+              "wait 300\n"
+              "expect-chapter 6\n"
+              "touch 748 442\n"
+              "wait 300\n"
+              "screenshot " + asked + "\n"
+              "touch 490 312\n"
+              "wait 300\n"
+              "expect-chapter 6\n"
+              "screenshot " + answered + "\n"
+              "touch 748 442\n"
+              "wait 6000\n"
+              "expect-chapter 6\n"
+              "touch 748 442\n"
+              "wait 300\n"
+              "touch 310 312\n"
+              "wait 300\n"
+              "expect-chapter 999\n");
+    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+                                                   dir.File("script.txt"), "--trace", "2"});
+    EXPECT_EQ(navi.Wait(), 0) << navi.Output();
+    for (const auto& [path, name] : {std::pair{asked, "exit_question"}, std::pair{answered, "exit_question_no"}}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(path, bytes)) << navi.Output();
+        testsupport::PpmImage image;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
+        const testsupport::GoldenResult golden = testsupport::CompareWithGolden(
+            image, std::string("tests/screens/settings/golden/") + name + ".ppm", name);
+        EXPECT_TRUE(golden.ok) << golden.message;
+    }
 }
 
 }  // namespace
