@@ -15,7 +15,6 @@
 #include "platform/file_io.h"
 #include "search/module_sch.h"
 #include "settings/module_sch.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/search/search_module_fixture.h"
@@ -25,13 +24,6 @@ namespace {
 
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
-
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
 
 // The search board's keyboard (board 61, at 400, 118): the group keys on
 // the first row, then ten keys a row, 40 pixels apart, 72 pixels down.
@@ -103,8 +95,7 @@ class SearchScreensRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/cached_folder.h"
 
 namespace navitest {
 
@@ -127,5 +128,20 @@ private:
     bool m_open = true;
     std::string m_output;
 };
+
+// Writes the demo data root with the demo fonts (converted from Nanum) into dir.
+inline bool WriteDemoRoot(const std::string& dir) {
+    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
+    if (make.Wait(600000) != 0) return false;
+    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
+    return fonts.Wait(600000) == 0;
+}
+
+// The demo data root at root: the first test process of a program writes it
+// once, the others copy it.
+inline bool CopyDemoRoot(const std::string& root) {
+    ProgramLock lock;
+    return testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root);
+}
 
 }  // namespace navitest

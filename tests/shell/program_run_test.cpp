@@ -15,7 +15,6 @@
 #include "settings/module_gps.h"
 #include "platform/paths.h"
 #include "shell/navi_app.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -29,19 +28,11 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
-
 class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     // Runs the program headless on the script; its exit code.
     int Run(const std::string& script, std::vector<std::string> extra = {}) {

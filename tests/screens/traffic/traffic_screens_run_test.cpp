@@ -12,7 +12,6 @@
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -21,13 +20,6 @@ namespace {
 
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
-
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
 
 // Level colours of the demo pictures (RGB565 on screen).
 constexpr const char* kGreen = "20B040";
@@ -38,8 +30,7 @@ class TrafficScreensRun : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     // Switches system settings in the root's "App\System.ini".
     void SetSystem(const std::string& key, int value) {
