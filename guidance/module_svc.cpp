@@ -372,6 +372,12 @@ int CModuleSVC::GetGatheredSlotCount() const {
     return m_gatheredCount;
 }
 
+int CModuleSVC::IsSlotGuidable(int slot) const {
+    MgrLock hold(m_dataLock);
+    if (slot < 0 || slot >= 4 || slot >= m_gatheredCount || !m_slots[slot].gathered) return 0;
+    return CMneObserveCurrentPos::CanBind(&m_slots[slot].data) ? 1 : 0;
+}
+
 int CModuleSVC::GetActiveRoute(tagSVCROUTEDATA* out) const {
     MgrLock hold(m_dataLock);
     if (!m_activePresent) return 0;

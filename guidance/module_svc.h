@@ -201,6 +201,9 @@ public:
     // The route under guidance and the slots (tests, tools).
     int GetActiveRoute(tagSVCROUTEDATA* out) const;
     int GetGatheredSlotCount() const;
+    // 1 when SetGuideRouteSlot would take the slot: gathered, with a route
+    // the position observer can follow.
+    int IsSlotGuidable(int slot) const;
     int IsInitialised() const { return m_initialised.load(std::memory_order_acquire); }
     // The services' stores and readers (tests): null keeps the default.
     void SetUserPointSources(SvcPointSource theme, SvcPointSource poi);

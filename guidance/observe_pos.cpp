@@ -5,9 +5,13 @@
 #include "guidance/collect_data.h"
 #include "guidance/guide_codes.h"
 
+bool CMneObserveCurrentPos::CanBind(const tagSVCROUTEDATA* route) {
+    return route && !route->linkIds.empty() && route->cumLengthM.size() == route->linkIds.size() &&
+           route->routePoints.size() >= 2;
+}
+
 int CMneObserveCurrentPos::Bind(const tagSVCROUTEDATA* route) {
-    if (!route || route->linkIds.empty() || route->cumLengthM.size() != route->linkIds.size() ||
-        route->routePoints.size() < 2) {
+    if (!CanBind(route)) {
         m_route = nullptr;
         return 0;
     }

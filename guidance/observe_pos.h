@@ -51,6 +51,9 @@ public:
     // Binds the route (it must outlive the binding). 0 for null or a route
     // without links; the previous binding is then dropped.
     int Bind(const tagSVCROUTEDATA* route);
+    // Whether Bind would take the route: links with their lengths and at
+    // least a start and a goal.
+    static bool CanBind(const tagSVCROUTEDATA* route);
     void Unbind();
     int IsBound() const { return m_route != nullptr; }
     // Route-point index back to 1.

@@ -90,7 +90,7 @@ public:
     }
     int IsRouteSlotReady(int slot) override {
         CModuleSVC* m = Module();
-        return m && slot >= 0 && slot < m->GetGatheredSlotCount() ? 1 : 0;
+        return m ? m->IsSlotGuidable(slot) : 0;
     }
     int SetGuideRouteSlot(int slot) override {
         CModuleSVC* m = Module();

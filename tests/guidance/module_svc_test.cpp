@@ -117,6 +117,9 @@ protected:
         ASSERT_EQ(module()->DoSimpleGathering(), 1);
         ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
         ASSERT_EQ(module()->GetGatheredSlotCount(), 1);
+        // Only the gathered slot can be guided.
+        ASSERT_EQ(module()->IsSlotGuidable(0), 1);
+        ASSERT_EQ(module()->IsSlotGuidable(1), 0);
         ASSERT_EQ(module()->SetGuideRouteSlot(0), 1);
         ASSERT_EQ(module()->StartGuidance(), 1);
     }
@@ -148,6 +151,8 @@ TEST_F(ModuleSvcTest, StartStateAndGuidanceControlCodes) {
     // Already running: a second start is refused.
     EXPECT_EQ(module()->Start(u"MAP"), 0);
     // Nothing to guide yet.
+    EXPECT_EQ(module()->IsSlotGuidable(0), 0);
+    EXPECT_EQ(module()->IsSlotGuidable(-1), 0);
     EXPECT_EQ(module()->SetGuideRouteSlot(0), -1);
     EXPECT_EQ(module()->StopGuidance(), -1);
     EXPECT_EQ(module()->ResumeGuidance(), -1);
