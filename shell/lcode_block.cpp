@@ -24,7 +24,7 @@ bool FormatPositionCode(const MapPoint& position, std::u16string* text) {
     return true;
 }
 
-LCodeSharedMemory::LCodeSharedMemory() { m_block.Open(kLCodeBlockName, kLCodeBlockBytes); }
+LCodeSharedMemory::LCodeSharedMemory(const char* name) { m_block.Open(name, kLCodeBlockBytes); }
 
 LCodeSharedMemory::~LCodeSharedMemory() {
     Clear();

@@ -21,8 +21,9 @@ bool FormatPositionCode(const MapPoint& position, std::u16string* text);
 
 class LCodeSharedMemory {
 public:
-    // Maps the block; without it every write fails quietly.
-    LCodeSharedMemory();
+    // Maps the block (another name only for tests that must not meet a
+    // running program's block); without it every write fails quietly.
+    explicit LCodeSharedMemory(const char* name = kLCodeBlockName);
     // Clears the block and unmaps it.
     ~LCodeSharedMemory();
     LCodeSharedMemory(const LCodeSharedMemory&) = delete;

@@ -350,12 +350,15 @@ void ChapterDrive::RunStateMachine() {
         case 2: {
             m_painter.Copy(kDriveMapControl, 0, 0);
             UpdateSceneHandlers({m_chapterId, &m_painter, kDriveMapControl});
+            if (m_chapterId == 16) OfferTrafficReroute(m_chapterId);
+            WarnUserSettingsReset();
             BoardHelper helper;
             helper.RedrawBoard(true);
             if (m_firstFrame == 0) {
                 m_firstFrame = 1;
                 BroadcastStatus(kStatusFirstFrame, 0);
             }
+            m_lcode.WritePosition(MatchedPosition());
             m_updateState = 3;
             break;
         }

@@ -27,6 +27,7 @@
 #include "foundation/coords.h"
 #include "settings/route_point_set.h"
 #include "shell/chapter_base.h"
+#include "shell/lcode_block.h"
 #include "shell/route_course_helpers.h"
 
 // Re-route decisions (CheckReroute).
@@ -214,6 +215,9 @@ protected:
     int32_t m_rerouteDecision = kRerouteNothing;
     RouteRequest m_routeRequest;
     CRegDestAdvisor m_advisor;
+    // The car's position code for the car PC's other programs, written with
+    // every composed frame.
+    LCodeSharedMemory m_lcode;
     uint32_t m_offRouteSince = 0;
     bool m_offRouteTiming = false;
     int m_rerouteStage = 0;        // 0 none, 1 planning, 2 gathering

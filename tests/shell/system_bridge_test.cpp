@@ -2,6 +2,7 @@
 // shared block, capture flag file), the hardware bridge over a fake device
 // library, and the position-code block with the broadcaster value.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -195,11 +196,14 @@ TEST_F(SystemBridge, PositionCodeBlock) {
     MapPoint p;
     ASSERT_EQ(NmeaToMapPoint(lonNmea, latNmea, p), 1);
 
-    platform::SharedMemoryBlock::Unlink(kLCodeBlockName);
-    LCodeSharedMemory lcode;
+    // A block of this test's own: drive screens of programs run by other
+    // tests write the program's block meanwhile.
+    const std::string block = "LCODE-test-" + std::to_string(::getpid());
+    platform::SharedMemoryBlock::Unlink(block);
+    LCodeSharedMemory lcode(block.c_str());
     ASSERT_TRUE(lcode.IsMapped());
     platform::SharedMemoryBlock reader;
-    ASSERT_TRUE(reader.Open(kLCodeBlockName, kLCodeBlockBytes));
+    ASSERT_TRUE(reader.Open(block, kLCodeBlockBytes));
     ASSERT_EQ(lcode.WritePosition(p), 1);
     std::u16string text;
     for (size_t i = 0; i + 1 < kLCodeBlockBytes; i += 2) {
@@ -225,7 +229,7 @@ TEST_F(SystemBridge, PositionCodeBlock) {
     ASSERT_EQ(lcode.WritePosition(p), 1);
     EXPECT_EQ(lcode.Write(big, sizeof big), 0);
     EXPECT_EQ(reader.Data()[0], ascii[0]) << "a refused write leaves the block";
-    platform::SharedMemoryBlock::Unlink(kLCodeBlockName);
+    platform::SharedMemoryBlock::Unlink(block);
 }
 
 TEST_F(SystemBridge, TrafficBroadcasterValue) {
