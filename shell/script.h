@@ -17,6 +17,10 @@
 //   expect-gps LON LAT [M] the receiver's latest valid fix lies within M metres (2)
 //                          of LON LAT (decimal degrees)
 //   quit                   ends the run as the window's close does
+// A message box a step opens does not stop the script: the next steps run
+// inside it (a touch on its button answers it 20 ms later, so a wait
+// follows before the answer's effect is checked; a wait runs out its
+// time-out). A script that ends with a box open leaves it unanswered.
 #include <cstdint>
 #include <string>
 #include <vector>
