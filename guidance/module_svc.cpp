@@ -378,6 +378,11 @@ int CModuleSVC::IsSlotGuidable(int slot) const {
     return CMneObserveCurrentPos::CanBind(&m_slots[slot].data) ? 1 : 0;
 }
 
+SvcVoiceAnnouncement CModuleSVC::GetLastAnnouncement() const {
+    MgrLock hold(m_dataLock);
+    return m_voice.LastAnnouncement();
+}
+
 int CModuleSVC::GetActiveRoute(tagSVCROUTEDATA* out) const {
     MgrLock hold(m_dataLock);
     if (!m_activePresent) return 0;
@@ -439,7 +444,7 @@ int CModuleSVC::SuspendGuidance() {
     if (m_data->GetState() == kSvcStateSuspended) return -1;
     MgrLock hold(m_dataLock);
     if (m_data->GetState() != kSvcStateGuiding || !m_activePresent) return -2;
-    m_voice.Reset();
+    m_voice.ResetGuidance();
     m_data->SetState(kSvcStateSuspended);
     return 1;
 }
@@ -449,7 +454,7 @@ int CModuleSVC::ResumeGuidance() {
     m_data->ClearGuideStatus();
     {
         MgrLock hold(m_dataLock);
-        m_voice.Reset();
+        m_voice.ResetGuidance();
     }
     m_data->SetState(kSvcStateGuiding);
     return 1;
@@ -736,11 +741,11 @@ void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixReco
     const int haveArea = m_areaCode ? m_areaCode(at, &area)
                                     : (m_map ? m_map->GetAddressCode(at, reinterpret_cast<uint32_t*>(&area)) : 0);
     if (haveArea == 1) {
-        if (const int32_t slogan = m_slogan.Check(area, match.x, match.y, match.time)) m_voice.PushItem(slogan);
+        if (const int32_t slogan = m_slogan.Check(area, match.x, match.y, match.time)) m_voice.SetAreaSlogan(slogan);
     }
     int32_t id = 0;
-    if (m_userPoi.Check(match.x, match.y, &id) == 1) m_voice.PushItem(id);
-    if (m_userTheme.Check(match.x, match.y, &id) == 1) m_voice.PushItem(id);
+    if (m_userPoi.Check(match.x, match.y, &id) == 1) m_voice.SetUserPoint(id);
+    if (m_userTheme.Check(match.x, match.y, &id) == 1) m_voice.SetUserTheme(id);
 
     TripUpdate u;
     u.position = at;
@@ -764,7 +769,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
     const int32_t moduleState = data->GetState();
 
     tagSVCGUIDESTATE state;
-    SvcPendingVoice sentence;
+    tagSVCSENTENCE sentence;
     bool haveSentence = false;
     bool clearVoice = false;
     {
@@ -785,15 +790,17 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         m_lastMatchedLink = match.linkId;
         RunSmallServices(match, fix, state);
 
+        m_voice.BindRoute(m_activePresent ? &m_active : nullptr);
+        m_voice.SetDriveInfo(fix.speedKmh, in.paused);
         if (voiceDecision) {
             const bool kindQuiet = state.matchState != kSvcMatchOnRoute && state.matchState != kSvcMatchNoRoute &&
                                    state.matchState != kSvcMatchArrived;
             if (!withVoice || (kindQuiet && m_voice.IsIdle())) {
                 clearVoice = true;
             } else if (m_repeatRequest.exchange(0, std::memory_order_acq_rel)) {
-                haveSentence = m_voice.RepeatSentence(state, &sentence) == 1;
+                haveSentence = m_voice.RepeatGuide(state, &sentence) == 1;
             } else {
-                haveSentence = m_voice.NextSentence(state, &sentence) == 1;
+                haveSentence = m_voice.NextAnnouncement(state, &sentence) == 1;
             }
         } else {
             clearVoice = true;
@@ -801,7 +808,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         m_lastState = state;
     }
     if (clearVoice) data->ClearPendingVoice();
-    if (haveSentence) data->SetPendingVoice(sentence.clips, sentence.count);
+    if (haveSentence) data->SetPendingVoice(sentence.ids, sentence.count);
     if (state.matchState == kSvcMatchNone || state.matchState == kSvcMatchOffNoReroute)
         data->StoreGuideStateKind(state.matchState);
     else

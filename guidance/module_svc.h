@@ -204,6 +204,8 @@ public:
     // 1 when SetGuideRouteSlot would take the slot: gathered, with a route
     // the position observer can follow.
     int IsSlotGuidable(int slot) const;
+    // What the voice service said last (tools, tests).
+    SvcVoiceAnnouncement GetLastAnnouncement() const;
     int IsInitialised() const { return m_initialised.load(std::memory_order_acquire); }
     // The services' stores and readers (tests): null keeps the default.
     void SetUserPointSources(SvcPointSource theme, SvcPointSource poi);

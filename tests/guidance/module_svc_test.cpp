@@ -277,24 +277,31 @@ TEST_F(ModuleSvcTest, ArrivalWithin25Metres) {
 TEST_F(ModuleSvcTest, QueuedVoiceIdsBecomeThePendingSentence) {
     GatherAndGuide();
     Drive(21, LengthM(21) - ToMiddleM(21) - 10);
+    data()->ClearPendingVoice();
     module()->PushVoiceId(501);
     module()->PushVoiceId(472);
     module()->PushVoiceId(999);  // both slots taken: ignored
     // Voice not allowed: nothing is handed over, the ids wait.
     EXPECT_EQ(module()->UpdatePosition(0, 1), 1);
     EXPECT_EQ(data()->HasPendingVoice(), 0);
+    // Each queued id is a sentence of its own, in the order they came.
+    std::vector<int32_t> direct;
+    for (int i = 0; i < 6 && direct.size() < 2; ++i) {
+        EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
+        SvcPendingVoice v;
+        if (data()->GetPendingVoice(&v) != 1) continue;
+        data()->ClearPendingVoice();
+        if (v.count == 1 && (v.clips[0] == 501 || v.clips[0] == 472 || v.clips[0] == 999)) direct.push_back(v.clips[0]);
+    }
+    EXPECT_EQ(direct, (std::vector<int32_t>{501, 472}));
+    // A repeat request says the next turn (right, onto the main street) at
+    // its present distance.
+    module()->RequestGuideRepeat();
     EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
     SvcPendingVoice v;
     ASSERT_EQ(data()->GetPendingVoice(&v), 1);
-    ASSERT_EQ(v.count, 2);
-    EXPECT_EQ(v.clips[0], 501);
-    EXPECT_EQ(v.clips[1], 472);
-    data()->ClearPendingVoice();
-    // A repeat request says it again.
-    module()->RequestGuideRepeat();
-    EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
-    ASSERT_EQ(data()->GetPendingVoice(&v), 1);
-    EXPECT_EQ(v.clips[0], 501);
+    ASSERT_GE(v.count, 2);
+    EXPECT_EQ(v.clips[v.count - 1], 205);
 }
 
 }  // namespace

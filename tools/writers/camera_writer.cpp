@@ -125,6 +125,18 @@ bool WriteDemoCameras(const std::string& root, std::string* error) {
             e.record = MakeCameraRecord(at, west ? 7 : 8, 100, kDemoSectionLength100m);
             e.links = {{l.number, 300}};
             speed.Add(at, std::move(e));
+            // Westwards a shorter section on the eastern link alone, from
+            // near the junction east of it to near the expressway junction.
+            if (!west) {
+                for (const bool start : {true, false}) {
+                    const MapPoint where = start ? l.shape[l.shape.size() - 2] : l.shape[1];
+                    CameraEntry back;
+                    back.key = l.number | kReverseBit;
+                    back.record = MakeCameraRecord(where, start ? 7 : 8, 100, kDemoWestSectionLength100m);
+                    back.links = {{l.number | kReverseBit, 300}};
+                    speed.Add(where, std::move(back));
+                }
+            }
         }
         // A signal camera (kind 4) at the east end of the second street's
         // first block, a bus-lane camera (kind 5) on the middle avenue's

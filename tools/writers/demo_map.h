@@ -32,7 +32,10 @@
 //     main street and the expressway, both ways; section control along the
 //     expressway eastwards, from a start camera (kind 7) near the west end of
 //     its western link to an end camera (kind 8) near the east end of its
-//     eastern link (the section counted as kDemoSectionLength100m x 100 m); a
+//     eastern link (the section counted as kDemoSectionLength100m x 100 m),
+//     and westwards a section on the eastern link alone, from a start camera
+//     near its east end to an end camera near its west end
+//     (kDemoWestSectionLength100m x 100 m); a
 //     signal camera (kind 4) where the second street's first block ends, a
 //     bus-lane camera (kind 5) on the middle avenue's first block, and a
 //     school zone (kind 2, in the safe-drive file) on the westmost avenue;
@@ -84,6 +87,7 @@ inline constexpr double kDemoSideRoadOffsetDeg = 0.000134;  // about 15 m north
 
 // The section-control length of the demo's expressway, in 100 m.
 inline constexpr uint16_t kDemoSectionLength100m = 60;
+inline constexpr uint16_t kDemoWestSectionLength100m = 28;
 
 // The district's links, numbered from 1 without gaps.
 const std::vector<DemoLink>& DemoLinks();

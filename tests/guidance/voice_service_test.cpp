@@ -1,0 +1,273 @@
+// The voice service on small routes drawn as tables: links of 100 m, the
+// guidance points on them, the car's travelled distance. Which kind is said
+// at which stage, the speed window of the near stage, the rule that one kind
+// does not speak twice while another waits, and the follow-ups.
+#include "guidance/voice_service.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "guidance/collect_data.h"
+#include "settings/ui_setting.h"
+
+namespace {
+
+constexpr int32_t kLinkM = 100;
+
+struct PointDef {
+    int link;          // the point lies at the end of this link
+    int code;
+    int roadClass, lanes;
+    int nextClass, nextLanes;
+};
+
+// A route of n links of 100 m, its guidance points, the origin at the start
+// and the goal at the end of the last link.
+tagSVCROUTEDATA Route(int n, const std::vector<PointDef>& points) {
+    tagSVCROUTEDATA d;
+    for (int i = 0; i < n; ++i) {
+        d.linkIds.push_back(1000 + i);
+        d.lengthM.push_back(kLinkM);
+        d.cumLengthM.push_back(kLinkM * (i + 1));
+        d.section.push_back(0);
+    }
+    tagSVCROADSECTION s;
+    s.roadClass = points.empty() ? 3 : points.front().roadClass;
+    s.lastLink = n - 1;
+    d.sections.push_back(s);
+    for (const PointDef& p : points) {
+        tagSVCGUIDEPOINT g;
+        g.flags = GUIDE_TURN;
+        g.linkIndex = p.link;
+        g.turnCode = p.code;
+        g.roadClass = p.roadClass;
+        g.laneCount = static_cast<int16_t>(p.lanes);
+        g.nextRoadClass = p.nextClass;
+        g.nextLaneCount = static_cast<int16_t>(p.nextLanes);
+        d.guidePoints.push_back(g);
+    }
+    tagSVCGUIDEPOINT goal;
+    goal.flags = GUIDE_GOAL;
+    goal.linkIndex = n - 1;
+    goal.turnCode = 318;
+    goal.roadClass = goal.nextRoadClass = 6;
+    goal.laneCount = goal.nextLaneCount = 2;
+    d.guidePoints.push_back(goal);
+    for (int k = 0; k < 2; ++k) {
+        tagSVCROUTEPOINT r;
+        r.linkIndex = k == 0 ? 0 : n - 1;
+        r.measureM = k == 0 ? 0 : kLinkM * n;
+        r.code = k == 0 ? 300 : 318;
+        d.routePoints.push_back(r);
+    }
+    return d;
+}
+
+UISettingRecord Defaults() {
+    UISettingRecord r{};
+    CMgrConfigUISetting::FillDefaults(r);
+    return r;
+}
+
+class VoiceServiceTest : public ::testing::Test {
+protected:
+    void Use(const tagSVCROUTEDATA& route, const UISettingRecord& settings = Defaults()) {
+        m_route = route;
+        m_voice.Init();
+        m_voice.SetUserSettings(settings);
+        m_voice.BindRoute(&m_route);
+    }
+    // One update with the car travelM from the route's start.
+    std::vector<int32_t> At(int32_t travelM, int32_t speedKmh = 60) {
+        tagSVCGUIDESTATE s;
+        s.matchState = kSvcMatchOnRoute;
+        s.travelLengthM = travelM;
+        s.guidePointIndex = 0;
+        for (const auto& g : m_route.guidePoints) {
+            if (m_route.cumLengthM[static_cast<size_t>(g.linkIndex)] >= travelM) break;
+            ++s.guidePointIndex;
+        }
+        s.routePointIndex = 1;
+        m_voice.SetDriveInfo(speedKmh, 0);
+        tagSVCSENTENCE out;
+        if (m_voice.NextAnnouncement(s, &out) != 1) return {};
+        return std::vector<int32_t>(out.ids, out.ids + out.count);
+    }
+
+    tagSVCROUTEDATA m_route;
+    CMgrVoiceService m_voice;
+};
+
+TEST(VoiceStages, TablesAndTheNearWindow) {
+    struct Case {
+        int group;
+        int32_t d;
+        int stage;
+    } cases[] = {
+        {0, 3600, 0}, {0, 3500, 0}, {0, 3499, 7}, {0, 2050, 1}, {0, 1300, 7}, {0, 1000, 2}, {0, 600, 3},
+        {0, 300, 4},  {0, 100, 5},  {0, 40, 7},   {2, 1500, 0}, {2, 1900, 0}, {3, 1000, 2}, {3, 40, 5},
+        {3, 20, 6},   {4, 45, 5},   {4, 60, 7},   {5, 5000, 7}, {2, 5, 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VoiceStageOf(c.group, c.d), c.stage) << c.group << " " << c.d;
+
+    // Three lanes in town (group 3) at 30 km/h: 30 / 60 x (150 - 50) + 50 =
+    // 100 m is the upper bound.
+    EXPECT_FALSE(InNearWindow(3, 3, 30, 120));
+    EXPECT_TRUE(InNearWindow(3, 3, 30, 90));
+    EXPECT_TRUE(InNearWindow(3, 3, 30, 100));
+    EXPECT_FALSE(InNearWindow(3, 3, 30, 101));
+    // At the limit and above the stage table's window holds.
+    EXPECT_TRUE(InNearWindow(3, 3, 60, 150));
+    // Standing: the table's upper bound, the entry's lower bound.
+    EXPECT_TRUE(InNearWindow(3, 3, 0, 150));
+    EXPECT_FALSE(InNearWindow(3, 3, 0, 29));
+    // Four lanes in town (group 2): the near distance by the road after it.
+    EXPECT_TRUE(InNearWindow(2, 2, 30, 115));   // 30 / 60 x 70 + 80
+    EXPECT_FALSE(InNearWindow(2, 4, 30, 115));  // 30 / 60 x 100 + 50 = 100
+    // No column for a road after the turn of group 5: the table's window.
+    EXPECT_TRUE(InNearWindow(2, 5, 30, 140));
+    // Highways: 80 km/h and a near distance of 100 m.
+    EXPECT_FALSE(InNearWindow(0, 0, 40, 130));  // 40 / 80 x 50 + 100 = 125
+    EXPECT_TRUE(InNearWindow(0, 0, 90, 140));
+    // Small roads: disabled entry, the table's 30..50.
+    EXPECT_TRUE(InNearWindow(4, 4, 20, 45));
+}
+
+TEST_F(VoiceServiceTest, HighwayTurnAtItsStagesOnce) {
+    // An exit (103) at the end of link 99: 10 km along a four-lane
+    // expressway.
+    Use(Route(120, {{99, 103, 0, 4, 1, 1}}));
+    const int32_t point = 100 * kLinkM;
+    EXPECT_EQ(At(point - 3600), (std::vector<int32_t>{606, 244}));
+    EXPECT_TRUE(At(point - 3550).empty());  // stage 0 said once
+    EXPECT_TRUE(At(point - 2200).empty());
+    EXPECT_EQ(At(point - 2050), (std::vector<int32_t>{592, 244}));
+    EXPECT_TRUE(At(point - 1300).empty());
+    EXPECT_EQ(At(point - 1000), (std::vector<int32_t>{582, 244}));
+    EXPECT_EQ(At(point - 600), (std::vector<int32_t>{577, 244}));
+    // Stage 4 is off on highways by the user's grid.
+    EXPECT_TRUE(At(point - 300).empty());
+    EXPECT_EQ(At(point - 120, 100), (std::vector<int32_t>{521, 244}));
+    EXPECT_TRUE(At(point - 20, 100).empty());
+}
+
+TEST_F(VoiceServiceTest, NearStageFollowsTheSpeedWindowAndTheUserGrid) {
+    UISettingRecord all = Defaults();
+    for (int c = 0; c < 4; ++c) all.bArrBasicVoiceGuideNormalway[0][c] = 1;
+    // A right turn in town on three lanes onto three lanes.
+    Use(Route(20, {{9, 13, 3, 3, 3, 3}}), all);
+    const int32_t point = 10 * kLinkM;
+    EXPECT_TRUE(At(point - 120, 30).empty());
+    EXPECT_EQ(At(point - 90, 30), (std::vector<int32_t>{521, 205}));
+    // The default grid keeps the near stage off in town: the final call only.
+    Use(Route(20, {{9, 13, 3, 3, 3, 3}}));
+    EXPECT_TRUE(At(point - 90, 30).empty());
+    EXPECT_EQ(At(point - 20, 30), (std::vector<int32_t>{20}));
+    // Voice amount 2: the turn phrase, dropped from 40 km/h on.
+    UISettingRecord two = Defaults();
+    two.eTurnPointGuide = 2;
+    Use(Route(20, {{9, 13, 3, 3, 3, 3}}), two);
+    EXPECT_TRUE(At(point - 20, 40).empty());
+    Use(Route(20, {{9, 13, 3, 3, 3, 3}}), two);
+    EXPECT_EQ(At(point - 20, 39), (std::vector<int32_t>{205}));
+}
+
+TEST_F(VoiceServiceTest, OneKindDoesNotSpeakTwiceWhileAnotherWaits) {
+    Use(Route(40, {{29, 19, 3, 4, 3, 4}}));
+    const int32_t point = 30 * kLinkM;
+    m_voice.PushVoiceId(476);
+    m_voice.PushVoiceId(477);
+    // The direct sentence first (its id outweighs the turn's link index),
+    // then the turn, though the second direct sentence still waits.
+    EXPECT_EQ(At(point - 1000), (std::vector<int32_t>{476}));
+    EXPECT_EQ(At(point - 990), (std::vector<int32_t>{582, 204}));
+    EXPECT_EQ(At(point - 980), (std::vector<int32_t>{477}));
+    EXPECT_TRUE(At(point - 970).empty());
+    EXPECT_EQ(m_voice.IsIdle(), 1);
+}
+
+TEST_F(VoiceServiceTest, FollowUpsWithinTheirGap) {
+    struct Case {
+        int roadClass, lanes;
+        int gapLinks;
+        bool followed;
+    } cases[] = {
+        {0, 4, 12, false},  // highway: 1200 m is too far
+        {0, 4, 9, true},    // 900 m is not
+        {3, 3, 4, false},   // in town the limit is 300 m
+        {3, 3, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.roadClass << " gap " << c.gapLinks);
+        UISettingRecord all = Defaults();
+        for (int col = 0; col < 4; ++col) all.bArrBasicVoiceGuideNormalway[0][col] = 1;
+        Use(Route(60, {{19, 13, c.roadClass, c.lanes, c.roadClass, c.lanes},
+                       {19 + c.gapLinks, 19, c.roadClass, c.lanes, c.roadClass, c.lanes}}),
+            all);
+        const std::vector<int32_t> said = At(20 * kLinkM - 100, 100);
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_EQ(said[0], 521);
+        EXPECT_EQ(said[1], 205);
+        if (c.followed) {
+            const int32_t gap = c.gapLinks * kLinkM;
+            std::vector<int32_t> want = {521, 205, 522};
+            if (gap > 300) want.push_back(CMneMakeVoiceData::DistanceId(kPhraseSetB, gap));
+            want.push_back(204);
+            EXPECT_EQ(said, want);
+        } else {
+            EXPECT_EQ(said.size(), 2u);
+        }
+    }
+}
+
+TEST_F(VoiceServiceTest, GoalAfterTheLastTurnAndTheRepeat) {
+    Use(Route(20, {{9, 13, 3, 3, 6, 2}}));
+    // Before the turn the goal waits; after it the goal speaks at its
+    // stages (no final call for a route point).
+    EXPECT_TRUE(At(900).empty());
+    EXPECT_EQ(At(1500), (std::vector<int32_t>{577, 295}));
+    EXPECT_EQ(At(1700), (std::vector<int32_t>{573, 295}));
+    EXPECT_EQ(At(1900), (std::vector<int32_t>{521, 295}));
+    EXPECT_TRUE(At(1985).empty());
+    tagSVCGUIDESTATE s;
+    s.matchState = kSvcMatchOnRoute;
+    s.travelLengthM = 1400;
+    s.guidePointIndex = 1;
+    s.routePointIndex = 1;
+    tagSVCSENTENCE out;
+    ASSERT_EQ(m_voice.RepeatGuide(s, &out), 1);
+    EXPECT_EQ(std::vector<int32_t>(out.ids, out.ids + out.count), (std::vector<int32_t>{578, 295}));
+}
+
+TEST_F(VoiceServiceTest, CameraEventsOncePerStageAndOffTheRouteNoTurns) {
+    Use(Route(40, {{29, 19, 0, 4, 0, 4}}));
+    SvcCameraEvent cam;
+    cam.announce = 1;
+    cam.cameraId = 77;
+    cam.kind = 1;
+    cam.speedLimitKmh = 100;
+    cam.stage = 2;
+    cam.displayedStage = 2;
+    cam.distanceM = 1000;
+    cam.warningType = 2;
+    m_voice.SetCameraEvent(cam);
+    EXPECT_EQ(m_voice.IsIdle(), 0);
+    // Off the route only what waits outside the route speaks.
+    tagSVCGUIDESTATE off;
+    off.matchState = kSvcMatchOffReroute;
+    tagSVCSENTENCE out;
+    ASSERT_EQ(m_voice.NextAnnouncement(off, &out), 1);
+    EXPECT_EQ(std::vector<int32_t>(out.ids, out.ids + out.count), (std::vector<int32_t>{6, 582, 390}));
+    // The same camera at the same stage again: said already.
+    m_voice.SetCameraEvent(cam);
+    EXPECT_EQ(m_voice.NextAnnouncement(off, &out), 0);
+    cam.stage = 3;
+    cam.distanceM = 600;
+    m_voice.SetCameraEvent(cam);
+    ASSERT_EQ(m_voice.NextAnnouncement(off, &out), 1);
+    EXPECT_EQ(std::vector<int32_t>(out.ids, out.ids + out.count), (std::vector<int32_t>{6, 578, 390}));
+    EXPECT_EQ(m_voice.IsIdle(), 1);
+}
+
+}  // namespace
