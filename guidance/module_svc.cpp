@@ -171,8 +171,9 @@ int CModuleSVC::Start(const std::u16string& mapFolder) {
     if (!m_thread->CreateThread(0, 0, 0)) return fail();
     {
         MgrLock hold(m_dataLock);
+        m_ando.SetUserCameras(&m_userCamera);
         if (m_ando.Init() != 1) return fail();
-        m_sectionCamera = SvcSectionCameraRecord();
+        m_sectionCamera = tagSVCCAMERASTATE();
     }
     // The thread says it is up; the wait is bounded (and ends at once when
     // the thread is gone).
@@ -469,6 +470,7 @@ void CModuleSVC::ClearGuideRoute() {
         m_activePresent = 0;
         m_altAvailable = 0;
         m_voice.Reset();
+        m_ando.Reset();
     }
     if (m_data) {
         m_data->ClearGuideData();
@@ -731,10 +733,29 @@ int CModuleSVC::UpdateGuidance(int withVoice) { return GuidanceStep(withVoice, 1
 
 int CModuleSVC::UpdateGuidanceStatus() { return GuidanceStep(0, 0); }
 
-void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, tagSVCGUIDESTATE& state) {
-    if (m_ando.Update(state, &m_sectionCamera) == 1) {
-        // A passed camera goes to the voice service with its record once the
-        // camera announcements exist.
+void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding,
+                                  tagSVCGUIDESTATE& state) {
+    // Cameras on the guided route's links while a route is guided, else on
+    // the road ahead.
+    const bool onRoute = guiding && m_activePresent && !m_active.linkIds.empty();
+    int overSpeed = 0;
+    m_sectionCamera = tagSVCCAMERASTATE();
+    if (m_ando.Update(match, onRoute ? m_active.linkIds.data() : nullptr,
+                      onRoute ? static_cast<int>(m_active.linkIds.size()) : 0, fix.speedKmh, &m_sectionCamera,
+                      &overSpeed) == 1 &&
+        m_sectionCamera.announce) {
+        SvcCameraEvent e;
+        e.announce = 1;
+        e.secondCamera = m_sectionCamera.secondCamera;
+        e.cameraId = m_sectionCamera.camera.id;
+        e.kind = m_sectionCamera.camera.kind;
+        e.speedLimitKmh = m_sectionCamera.camera.speedLimitKmh;
+        e.warningType = m_sectionCamera.camera.warningType;
+        e.stage = m_sectionCamera.camera.stage;
+        e.distanceM = m_sectionCamera.camera.distanceM;
+        e.secondKind = m_sectionCamera.behind.kind;
+        e.secondLimitKmh = m_sectionCamera.behind.speedLimitKmh;
+        m_voice.SetCameraEvent(e);
     }
     int32_t area = 0;
     const MapPoint at{match.x, match.y};
@@ -770,6 +791,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
 
     tagSVCGUIDESTATE state;
     tagSVCSENTENCE sentence;
+    tagSVCCAMERASTATE cameraState;
     bool haveSentence = false;
     bool clearVoice = false;
     {
@@ -788,7 +810,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         m_guide.BindSlot(m_activePresent ? &m_active : nullptr, m_activePresent);
         if (m_guide.Update(matchState, match, linkLength, linkTime, at, &state) != 1) return -1;
         m_lastMatchedLink = match.linkId;
-        RunSmallServices(match, fix, state);
+        RunSmallServices(match, fix, moduleState == kSvcStateGuiding || moduleState == kSvcStateSuspended, state);
 
         m_voice.BindRoute(m_activePresent ? &m_active : nullptr);
         m_voice.SetDriveInfo(fix.speedKmh, in.paused);
@@ -806,7 +828,9 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
             clearVoice = true;
         }
         m_lastState = state;
+        cameraState = m_sectionCamera;
     }
+    data->StoreCameraState(cameraState);
     if (clearVoice) data->ClearPendingVoice();
     if (haveSentence) data->SetPendingVoice(sentence.ids, sentence.count);
     if (state.matchState == kSvcMatchNone || state.matchState == kSvcMatchOffNoReroute)

@@ -220,7 +220,7 @@ private:
     int GatherInto(const std::vector<int32_t>& links, const std::vector<int32_t>& traffic,
                    const std::vector<tagSVCROUTEPOINTIN>& points, tagSVCROUTEDATA* out);
     int GuidanceStep(int withVoice, int voiceDecision);
-    void RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, tagSVCGUIDESTATE& state)
+    void RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding, tagSVCGUIDESTATE& state)
         NAVI_REQUIRES(m_dataLock);
 
     CMgrConfigModuleSVC* m_data = nullptr;
@@ -251,7 +251,7 @@ private:
     CMgrUserThemeService m_userTheme NAVI_GUARDED_BY(m_dataLock);
     CMneCalTollPrice m_toll;
     CMgrAndoService m_ando NAVI_GUARDED_BY(m_dataLock);
-    SvcSectionCameraRecord m_sectionCamera NAVI_GUARDED_BY(m_dataLock);
+    tagSVCCAMERASTATE m_sectionCamera NAVI_GUARDED_BY(m_dataLock);
     CMgrUserCameraService m_userCamera NAVI_GUARDED_BY(m_dataLock);
 
     Slot m_slots[4] NAVI_GUARDED_BY(m_dataLock);

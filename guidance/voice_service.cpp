@@ -174,6 +174,15 @@ void CMgrVoiceService::SetCameraEvent(const SvcCameraEvent& camera) {
     if (same && camera.warningType != 4) return;
     if (m_cameraPending && camera.cameraId == m_camera.cameraId && camera.stage == m_camera.stage) return;
     m_camera = camera;
+    if (m_camera.displayedStage <= 0) {
+        // The stage whose distance the camera is shown at.
+        static constexpr int32_t kNominal[6] = {4000, 2000, 1000, 500, 300, 100};
+        for (int s = 0; s <= 5; ++s)
+            if (kNominal[s] >= camera.distanceM) m_camera.displayedStage = s;
+    }
+    // A camera entering the 1 km window at 1100 m is "1 km" ahead, not the
+    // 2 km of the stage it is still shown at.
+    if (m_camera.stage >= 1 && m_camera.stage <= 5) m_camera.displayedStage = std::max(m_camera.displayedStage, m_camera.stage);
     m_cameraPending = 1;
 }
 
@@ -200,7 +209,9 @@ CMgrVoiceService::GuidePointEntry CMgrVoiceService::MakeGuideEntry(int i) const 
     e.flags = g.flags;
     e.code = g.turnCode;
     // A rest area the route passes without a turn is spoken as one.
-    if ((g.flags & GUIDE_REST) && !RestCode(e.code) && !(g.flags & (GUIDE_TURN | GUIDE_TOLL))) e.code = 93;
+    if ((g.flags & GUIDE_REST) && !RestCode(e.code) && !(g.flags & GUIDE_TOLL) &&
+        CMneMakeVoiceData::TurnPhraseId(e.code) == 0)
+        e.code = 93;
     e.group = VoiceRoadGroup(g.roadClass, g.laneCount);
     e.nextGroup = VoiceRoadGroup(g.nextRoadClass, g.nextLaneCount);
     e.linkIndex = g.linkIndex;
@@ -395,6 +406,16 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
         break;
     case kVoiceCamera: {
         const SvcCameraEvent cam = m_camera;
+        if (cam.warningType == 4 && cam.cameraId == m_lastCameraId && cam.stage == m_lastCameraStage) {
+            // Still too fast at a camera already warned of: the alarm alone.
+            const int style = m_user.CameraStyle();
+            ok = m_make.SingleId(style == 2 ? 4 : style == 3 ? 5 : 3, out);
+            m_cameraPending = 0;
+            said.code = cam.kind;
+            said.distanceM = cam.distanceM;
+            said.pointIndex = cam.cameraId;
+            break;
+        }
         ok = m_make.CameraIds(0, cam.kind, cam.stage, cam.speedLimitKmh, cam.distanceM, cam.displayedStage,
                               m_user.CameraStyle(), cam.secondCamera, out);
         if (ok == 1 && cam.stage == 5 && cam.secondCamera) {

@@ -110,3 +110,43 @@ struct SvcPendingVoice {
     int32_t clips[kSvcSentenceMax] = {};
 };
 static_assert(sizeof(SvcPendingVoice) == 84);
+
+// The safety-camera state of the latest guidance update: the camera warned
+// about, the camera behind it and the section-control values.
+// A camera as the state record carries it (ten 32-bit values).
+struct SvcCameraInfo {
+    int32_t id = 0;
+    int32_t kindGroup = 0;
+    int32_t speedLimitKmh = 0;
+    int32_t kind = 0;
+    int32_t sectionLengthM = 0;
+    int32_t stage = 0;
+    int32_t warningType = 0;
+    int32_t distanceM = 0;
+    int32_t x = 0, y = 0;
+};
+static_assert(sizeof(SvcCameraInfo) == 40);
+
+// An active section (32 bytes).
+struct tagSVCSECTIONINFO {
+    int32_t active = 0;
+    int32_t speedLimitKmh = 0;
+    int32_t lengthM = 0;
+    int32_t drivenM = 0;   // at most the length
+    double allowedS = 0.0;
+    double elapsedS = 0.0;
+};
+static_assert(sizeof(tagSVCSECTIONINFO) == 32);
+
+// The camera state handed to the voice service and the screens (136 bytes).
+struct tagSVCCAMERASTATE {
+    int32_t shown = 0;
+    int32_t announce = 0;
+    int32_t reserved[2] = {};
+    int32_t secondCamera = 0;
+    SvcCameraInfo camera;
+    SvcCameraInfo behind;   // with the second-camera flag (stage 0)
+    int32_t fixed = 100;
+    tagSVCSECTIONINFO section;
+};
+static_assert(sizeof(tagSVCCAMERASTATE) == 136);

@@ -544,6 +544,16 @@ tagSVCGUIDESTATE CMgrConfigModuleSVC::GetGuideState() const {
     return m_guideState;
 }
 
+void CMgrConfigModuleSVC::StoreCameraState(const tagSVCCAMERASTATE& state) {
+    MgrLock hold(m_lock);
+    m_cameraState = state;
+}
+
+tagSVCCAMERASTATE CMgrConfigModuleSVC::GetCameraState() const {
+    MgrLock hold(const_cast<CMgrCriticalSection&>(m_lock));
+    return m_cameraState;
+}
+
 int CMgrConfigModuleSVC::SetPendingVoice(const int32_t* clips, int count) {
     if (!clips || count <= 0) return 0;
     MgrLock hold(m_lock);

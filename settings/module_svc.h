@@ -317,6 +317,10 @@ public:
     // The latest match state (0 before any update).
     int32_t GetGuideMatchState() const { return m_guideMatchState.load(std::memory_order_acquire); }
 
+    // --- the safety-camera state of the latest guidance update
+    void StoreCameraState(const tagSVCCAMERASTATE& state);
+    tagSVCCAMERASTATE GetCameraState() const;
+
     // --- the pending voice sentence (the drive service plays it)
     // Replaces the pending sentence (at most 20 ids are kept); 0 for none.
     int SetPendingVoice(const int32_t* clips, int count);
@@ -349,6 +353,7 @@ private:
     GuideStatusBlock m_status NAVI_GUARDED_BY(m_lock);
 
     tagSVCGUIDESTATE m_guideState NAVI_GUARDED_BY(m_lock);
+    tagSVCCAMERASTATE m_cameraState NAVI_GUARDED_BY(m_lock);
     std::atomic<int32_t> m_guideMatchState{0};
     SvcPendingVoice m_pendingVoice NAVI_GUARDED_BY(m_lock);
     std::atomic<int32_t> m_pendingVoiceFlag{0};

@@ -2,7 +2,7 @@
 // as a JSON line, so a person can read (and with --wav-dir hear) what a drive
 // sounds like.
 //
-// Usage: guide_drive --root DIR --route NAME|LINKS [--via I,J] [--speed KMH] [--wav-dir DIR]
+// Usage: guide_drive --root DIR --route NAME|LINKS [--via I,J] [--speed KMH] [--wav-dir DIR] [--points]
 //
 // NAME is one of the demo drives ("main-avenue", "expressway"); LINKS a
 // comma list of link numbers in driving order, "R" in front of a link driven
@@ -14,6 +14,7 @@
 // Each line: the time since the start, the distance driven, the distance to
 // the point announced, the kind and stage, the code, the clip ids and their
 // words (from the demo vocabulary when it is found) and the audio length.
+// With --points the guidance points of the route come first, one a line.
 // Errors go to stderr with a non-zero exit.
 #include <cstdio>
 #include <map>
@@ -67,6 +68,7 @@ std::map<uint32_t, std::string> Words() {
 int main(int argc, char** argv) {
     std::string root, route, via, wavDir;
     int speed = 60;
+    bool points = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
         else if (a == "--via" && hasValue) via = argv[++i];
         else if (a == "--speed" && hasValue) speed = std::atoi(argv[++i]);
         else if (a == "--wav-dir" && hasValue) wavDir = argv[++i];
+        else if (a == "--points") points = true;
         else return Usage();
     }
     if (root.empty() || route.empty() || speed < 1 || speed > 250) return Usage();
@@ -106,9 +109,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<writers::GuideDriveAnnouncement> said;
+    tagSVCROUTEDATA gathered;
+    if (points) options.routeOut = &gathered;
     if (!session.Run(options, &said, &error)) {
         std::fprintf(stderr, "guide_drive: %s\n", error.c_str());
         return 1;
+    }
+    // The guidance points the drive was guided by (--points).
+    for (size_t k = 0; points && k < gathered.guidePoints.size(); ++k) {
+        const tagSVCGUIDEPOINT& g = gathered.guidePoints[k];
+        const int32_t at = g.linkIndex >= 0 && static_cast<size_t>(g.linkIndex) < gathered.cumLengthM.size()
+                               ? gathered.cumLengthM[static_cast<size_t>(g.linkIndex)]
+                               : 0;
+        std::printf("{\"point\":%zu,\"link\":%d,\"at_m\":%d,\"flags\":%u,\"code\":%d,\"class\":%d,\"lanes\":%d,"
+                    "\"next_class\":%d,\"next_lanes\":%d,\"toll_price\":%d}\n",
+                    k, g.linkIndex, at, g.flags, g.turnCode, g.roadClass, g.laneCount, g.nextRoadClass,
+                    g.nextLaneCount, g.tollPrice);
     }
     const std::map<uint32_t, std::string> words = Words();
     if (!wavDir.empty() && !platform::MakeDirectories(wavDir)) {
@@ -125,9 +141,9 @@ int main(int argc, char** argv) {
             text += (text.empty() ? "" : " ") + (w != words.end() ? w->second : "#" + std::to_string(id));
         }
         std::printf("{\"time_ms\":%u,\"driven_m\":%d,\"distance_m\":%d,\"kind\":\"%s\",\"stage\":%d,\"code\":%d,"
-                    "\"clips\":[%s],\"words\":\"%s\",\"audio_ms\":%u}\n",
+                    "\"clips\":[%s],\"words\":\"%s\",\"audio_ms\":%u,\"section\":[%d,%d,%d]}\n",
                     a.timeMs, a.travelM, a.distanceM, KindName(a.kind), a.stage, a.code, clips.c_str(),
-                    Json(text).c_str(), a.audioMs);
+                    Json(text).c_str(), a.audioMs, a.sectionActive, a.sectionDrivenM, a.sectionLengthM);
         if (!wavDir.empty()) {
             std::vector<uint8_t> wave;
             if (!session.Banks().BuildSentence(a.clips.data(), a.clips.size(), wave)) continue;

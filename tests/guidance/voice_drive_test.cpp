@@ -107,7 +107,9 @@ protected:
         for (size_t i = 0; i < said.size(); ++i) {
             SCOPED_TRACE(i);
             const auto& a = said[i];
-            if (i > 0) EXPECT_GE(a.timeMs, said[i - 1].timeMs + said[i - 1].audioMs);
+            if (i > 0) {
+                EXPECT_GE(a.timeMs, said[i - 1].timeMs + said[i - 1].audioMs);
+            }
             std::vector<uint8_t> wave;
             ASSERT_TRUE(s_session->Banks().BuildSentence(a.clips.data(), a.clips.size(), wave));
             uint64_t clipBytes = 0;

@@ -140,7 +140,7 @@ for i, text in camera_kind.items():
     put(i, text + "입니다")
 for i in range(10):
     put(383 + i, f"제한속도 {30 + 10 * i}킬로미터")
-put(469, "구간 단속이 끝났습니다"); put(470, "구간 단속이 끝났습니다"); put(341, "연속으로")
+put(469, "구간 단속 시작 지점"); put(470, "구간 단속이 끝났습니다"); put(341, "연속으로")
 put(1321, "분기점"); put(1323, "나들목"); put(1314, "입니다"); put(1322, "이 지역은"); put(1518, "지점입니다")
 
 # The shell's prompts and greetings.

@@ -40,7 +40,7 @@ const DemoDrive& DemoDriveMainAvenue() {
 }
 
 const DemoDrive& DemoDriveExpressway() {
-    static const DemoDrive d = Make("expressway", {44 | kDemoReverse, 42 | kDemoReverse, 43, 21, 22});
+    static const DemoDrive d = Make("expressway", {45 | kDemoReverse, 42 | kDemoReverse, 43, 21, 22});
     return d;
 }
 

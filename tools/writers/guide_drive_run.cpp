@@ -108,6 +108,7 @@ bool GuideDriveSession::Run(const GuideDriveOptions& o, std::vector<GuideDriveAn
         return Fail(error, "the route's guidance points were not gathered");
     if (module->SetGuideRouteSlot(0) != 1 || module->StartGuidance() != 1)
         return Fail(error, "the route cannot be guided");
+    if (o.routeOut) module->GetActiveRoute(o.routeOut);
 
     platform::FakeClock clock(1000000);
     platform::ScopedClock useClock(clock);
@@ -158,6 +159,11 @@ bool GuideDriveSession::Run(const GuideDriveOptions& o, std::vector<GuideDriveAn
                 bytes += m_banks.GetDecodedSize(static_cast<uint32_t>(v.clips[i]));
             }
             a.audioMs = static_cast<uint32_t>(bytes * 1000 / 44100);
+            const tagSVCCAMERASTATE camera = data->GetCameraState();
+            a.sectionActive = camera.section.active;
+            a.sectionLengthM = camera.section.lengthM;
+            a.sectionDrivenM = camera.section.drivenM;
+            a.sectionAllowedS = camera.section.allowedS;
             busyUntilMs = t + std::max<uint32_t>(a.audioMs, 1);
             if (out) out->push_back(std::move(a));
         }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "guidance/collect_data.h"
 #include "guidance/wave_bank.h"
 #include "tools/writers/demo_drives.h"
 
@@ -29,6 +30,11 @@ struct GuideDriveAnnouncement {
     int32_t pointIndex = -1;
     std::vector<uint32_t> clips;
     uint32_t audioMs = 0;      // the clips' decoded length
+    // The section control at the time (the camera state's section values).
+    int32_t sectionActive = 0;
+    int32_t sectionLengthM = 0;
+    int32_t sectionDrivenM = 0;
+    double sectionAllowedS = 0.0;
 };
 
 struct GuideDriveOptions {
@@ -38,6 +44,8 @@ struct GuideDriveOptions {
     uint32_t maxDriveMs = 60u * 60u * 1000u;
     // The drive screen's prompts on arrival.
     bool arrivalPrompts = true;
+    // When set, the gathered tables of the route guided.
+    tagSVCROUTEDATA* routeOut = nullptr;
 };
 
 class GuideDriveSession {
