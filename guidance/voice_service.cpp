@@ -5,6 +5,7 @@
 #include "foundation/debug_trace.h"
 #include "guidance/collect_data.h"
 #include "guidance/observe_pos.h"
+#include "platform/clock.h"
 #include "settings/global_data.h"
 #include "settings/ui_setting.h"
 
@@ -64,6 +65,12 @@ int SpokenCode(int c, int stage) {
         if (In(c, 127, 130)) return 33;
     }
     return c;
+}
+
+// The cumulative length at a link index, held inside the table.
+int32_t CumAt(const tagSVCROUTEDATA& d, int64_t link) {
+    if (d.cumLengthM.empty()) return 0;
+    return d.cumLengthM[static_cast<size_t>(std::clamp<int64_t>(link, 0, static_cast<int64_t>(d.cumLengthM.size()) - 1))];
 }
 
 void AppendAll(const tagSVCSENTENCE& from, tagSVCSENTENCE* out) {
@@ -171,7 +178,7 @@ void CMgrVoiceService::SetCameraEvent(const SvcCameraEvent& camera) {
     if (!camera.announce) return;
     // Each stage of a camera is warned once; over speed (type 4) warns again.
     const bool same = camera.cameraId == m_lastCameraId && camera.stage == m_lastCameraStage;
-    if (same && camera.warningType != 4) return;
+    if (same && (camera.warningType != 4 || platform::GetTickCount() - m_lastAlarmMs < kOverSpeedRepeatMs)) return;
     if (m_cameraPending && camera.cameraId == m_camera.cameraId && camera.stage == m_camera.stage) return;
     m_camera = camera;
     if (m_camera.displayedStage <= 0) {
@@ -215,8 +222,7 @@ CMgrVoiceService::GuidePointEntry CMgrVoiceService::MakeGuideEntry(int i) const 
     e.group = VoiceRoadGroup(g.roadClass, g.laneCount);
     e.nextGroup = VoiceRoadGroup(g.nextRoadClass, g.nextLaneCount);
     e.linkIndex = g.linkIndex;
-    const size_t li = static_cast<size_t>(std::clamp<int32_t>(g.linkIndex, 0, static_cast<int32_t>(d.cumLengthM.size()) - 1));
-    e.absM = d.cumLengthM.empty() ? 0 : d.cumLengthM[li];
+    e.absM = CumAt(d, g.linkIndex);
     e.price = g.tollPrice;
     e.junctionName = g.junctionName;
     e.direction1 = g.directionName1;
@@ -303,7 +309,8 @@ int CMgrVoiceService::RouteStage(const RoutePointEntry& p, int32_t d) const {
 
 void CMgrVoiceService::Evaluate(const tagSVCGUIDESTATE& state, tagSVCVOICECANDIDATE* t) {
     for (int k = 0; k < kVoiceKinds; ++k) t[k] = tagSVCVOICECANDIDATE{0, 0, k, 4, kVoiceNoStage};
-    const int32_t linkCount = m_route ? static_cast<int32_t>(m_route->linkIds.size()) : 0;
+    const int32_t linkCount =
+        m_route ? static_cast<int32_t>(std::min(m_route->linkIds.size(), m_route->cumLengthM.size())) : 0;
     const bool guiding = m_route && (state.matchState == kSvcMatchOnRoute || state.matchState == kSvcMatchArrived);
     const int32_t travel = m_travelAbsM;
 
@@ -348,7 +355,7 @@ void CMgrVoiceService::Evaluate(const tagSVCGUIDESTATE& state, tagSVCVOICECANDID
     if (m_userPoint) t[kVoiceUserPoint] = {1, linkCount, kVoiceUserPoint, 4, kVoiceNoStage};
     if (m_userTheme) t[kVoiceUserTheme] = {1, linkCount, kVoiceUserTheme, 4, kVoiceNoStage};
     if (guiding && m_distanceCall > 0 && m_distanceCall < linkCount) {
-        const int32_t d = m_route->cumLengthM[static_cast<size_t>(m_distanceCall - 1)] - travel;
+        const int32_t d = CumAt(*m_route, m_distanceCall - 1) - travel;
         if (d >= 0 && d <= 700) t[kVoiceDistanceCall] = {1, m_distanceCall, kVoiceDistanceCall, 4, kVoiceNoStage};
     }
     if (m_oneTime) t[kVoiceOneTime] = {1, 1, kVoiceOneTime, 4, kVoiceNoStage};
@@ -411,6 +418,7 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
             const int style = m_user.CameraStyle();
             ok = m_make.SingleId(style == 2 ? 4 : style == 3 ? 5 : 3, out);
             m_cameraPending = 0;
+            m_lastAlarmMs = platform::GetTickCount();
             said.code = cam.kind;
             said.distanceM = cam.distanceM;
             said.pointIndex = cam.cameraId;
@@ -424,6 +432,7 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
                 AppendAll(follow, out);
         }
         m_cameraPending = 0;
+        m_lastAlarmMs = platform::GetTickCount();
         m_lastCameraId = cam.cameraId;
         m_lastCameraStage = cam.stage;
         said.code = cam.kind;
@@ -486,7 +495,7 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
         m_userTheme = 0;
         break;
     case kVoiceDistanceCall: {
-        const int32_t d = m_route->cumLengthM[static_cast<size_t>(m_distanceCall - 1)] - m_travelAbsM;
+        const int32_t d = m_route ? CumAt(*m_route, m_distanceCall - 1) - m_travelAbsM : 0;
         said.code = m_distanceCall;
         said.distanceM = d;
         ok = m_make.DistanceCall(d, out);
@@ -513,10 +522,9 @@ int CMgrVoiceService::PlayRouteGuide(const GuidePointEntry& p, int stage, int32_
     if (p.code >= kTurnCodeOrigin) return m_make.RoutePoint(stage, d, p.code, 0, out);
     if (RestCode(p.code)) {
         const int32_t nextRest =
-            p.next >= 0 && m_route ? m_route->cumLengthM[static_cast<size_t>(
-                                         m_route->guidePoints[static_cast<size_t>(p.next)].linkIndex)] -
-                                         p.absM
-                                   : -1;
+            p.next >= 0 && m_route && static_cast<size_t>(p.next) < m_route->guidePoints.size()
+                ? CumAt(*m_route, m_route->guidePoints[static_cast<size_t>(p.next)].linkIndex) - p.absM
+                : -1;
         return m_make.RestArea(p.code, stage, d, Spoken(p.junctionName), nextRest, out);
     }
     if (p.code == 94 || p.code == 95) {
@@ -549,8 +557,9 @@ int CMgrVoiceService::PlayRouteGuide(const GuidePointEntry& p, int stage, int32_
             return s < r.sections.size() ? r.sections[s].nameId : 0;
         };
         const int32_t own = nameOf(p.linkIndex);
-        for (int k = p.linkIndex - 1; k > previousLink && k >= 0; --k) {
-            const int32_t before = p.absM - r.cumLengthM[static_cast<size_t>(k)];
+        const int last = static_cast<int>(r.cumLengthM.size()) - 1;
+        for (int k = std::min(p.linkIndex - 1, last); k > previousLink && k >= 0; --k) {
+            const int32_t before = p.absM - CumAt(r, k);
             if (before >= 131) break;
             const int32_t name = nameOf(k);
             if (name != 0 && name != own) {

@@ -83,6 +83,10 @@ struct SvcVoiceAnnouncement {
 
 class CMgrVoiceService {
 public:
+    // Still over the limit at a camera already warned of: the alarm again
+    // at most this often.
+    static constexpr uint32_t kOverSpeedRepeatMs = 5000;
+
     // Spoken name ids of a name id of the map's name file.
     using NameVoice = std::function<VoiceNameIds(int32_t nameId)>;
 
@@ -177,6 +181,7 @@ private:
     int m_cameraPending = 0;
     int32_t m_lastCameraId = 0;
     int m_lastCameraStage = kVoiceNoStage;
+    uint32_t m_lastAlarmMs = 0;
     int32_t m_slogan = 0, m_userPoint = 0, m_userTheme = 0, m_distanceCall = 0;
     int m_oneTime = 0;
 

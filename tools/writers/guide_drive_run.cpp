@@ -139,7 +139,11 @@ bool GuideDriveSession::Run(const GuideDriveOptions& o, std::vector<GuideDriveAn
         fix.speedKmh = static_cast<uint8_t>(std::clamp(sim.AtEnd() ? 0 : o.speedKmh, 0, 255));
         gps->PublishFix(fix);
         const bool idle = t >= busyUntilMs;
+        const auto stepStart = std::chrono::steady_clock::now();
         module->UpdatePosition(idle ? 1 : 0, 1);
+        if (o.stepMicros)
+            o.stepMicros->push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - stepStart).count());
 
         SvcPendingVoice v;
         if (data->GetPendingVoice(&v) == 1 && v.count > 0) {

@@ -46,6 +46,9 @@ struct GuideDriveOptions {
     bool arrivalPrompts = true;
     // When set, the gathered tables of the route guided.
     tagSVCROUTEDATA* routeOut = nullptr;
+    // When set, the wall time of every guidance update in microseconds
+    // (benchmarks).
+    std::vector<double>* stepMicros = nullptr;
 };
 
 class GuideDriveSession {
