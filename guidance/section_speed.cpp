@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kReverseBit = 0x08000000;
 
 bool In(int v, int first, int last) { return v >= first && v <= last; }
 
