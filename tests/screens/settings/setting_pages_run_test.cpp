@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "support/cached_folder.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
 
@@ -17,13 +16,6 @@ namespace {
 
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
-
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
 
 std::string FindFile(const std::string& root, const std::string& name) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
@@ -49,10 +41,7 @@ int RunScript(testsupport::TempDir& dir, const std::string& root, const std::str
 TEST(SettingPagesRun, CarTypeAppliedAndLeftByBack) {
     testsupport::TempDir dir;
     const std::string root = dir.File("root");
-    {
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
-    }
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
     // Board 194: "6종 차량" is the third of the second row, apply at the
     // bottom right, back at the bottom left.
     std::string output;
