@@ -15,7 +15,9 @@ namespace {
 TEST(ProgramLinkEndToEnd, HeadlessProgramDrivenThroughTheLink) {
     testsupport::TempDir dir;
     linktest::ToolProcess demo("make_demo_root", {dir.File("root")});
-    ASSERT_EQ(demo.Wait(600), 0) << demo.Report();
+    // The writer says nothing while it speaks the voice bank: minutes on a
+    // slow machine without a voice cache.
+    ASSERT_EQ(demo.Wait(6000), 0) << demo.Report();
 
     const std::string folder = dir.File("rt/navi-windows");
     linktest::ToolProcess peer("navi_peer", {"--folder", folder, "--listen-ms", "-1"});

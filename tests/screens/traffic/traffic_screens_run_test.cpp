@@ -114,6 +114,8 @@ TEST_F(TrafficScreensRun, FirstBroadcasterFromUnitedMapToWatchedSections) {
         Shot("section_map") +
         "touch 400 440\n"       // register
         "wait 300\n"
+        "touch 400 312\n"       // the notice's button
+        "wait 300\n"
         "event 90\n"
         "wait 400\n"
         "expect-chapter 136\n"
