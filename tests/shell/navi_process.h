@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "support/cached_folder.h"
+#include "tests/support/cached_folder.h"
 
 namespace navitest {
 
