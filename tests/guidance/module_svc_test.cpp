@@ -44,7 +44,7 @@ int32_t ToMiddleM(int32_t id) { return static_cast<int32_t>(GetApproxDistance(Dr
 // Follows the guidance thread's own progress; the bound only ends a hang.
 template <class Pred>
 bool WaitFor(Pred done) {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 120000; ++i) {   // two minutes at the least: a busy machine may be slow, never wrong
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

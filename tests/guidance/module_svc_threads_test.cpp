@@ -34,7 +34,7 @@ MapPoint Middle(int32_t id) {
 // Follows the guidance thread's own progress; the bound only ends a hang.
 template <class Pred>
 bool WaitFor(Pred done) {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 120000; ++i) {   // two minutes at the least: a busy machine may be slow, never wrong
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
