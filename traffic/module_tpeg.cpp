@@ -228,8 +228,9 @@ int CModuleTPEG::GetNewsInfo(int listIndex, TPEGNewsInfo* out) {
     return IsLoaded() ? m_engine->GetNewsInfo(listIndex, out) : kTpegNoNews;
 }
 
-int CModuleTPEG::GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count) {
-    return IsLoaded() ? m_engine->GetOilBrandList(code, level, title, rows, count) : kTpegNoBrandList;
+int CModuleTPEG::GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count,
+                                 int capacity) {
+    return IsLoaded() ? m_engine->GetOilBrandList(code, level, title, rows, count, capacity) : kTpegNoBrandList;
 }
 
 int CModuleTPEG::SearchOilStation(const TPEGOilStationQuery& query, int* count) {

@@ -93,7 +93,8 @@ public:
     int MakeNewsList(int categoryMask, int sortOrder, int* count);
     int GetNewsList(int start, TPEGNewsRow* rows, int* count);
     int GetNewsInfo(int listIndex, TPEGNewsInfo* out);
-    int GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count);
+    // Writes at most capacity rows; count is the number written.
+    int GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count, int capacity);
     int SearchOilStation(const TPEGOilStationQuery& query, int* count);
     int GetOilStationList(int start, TPEGOilStationRow* rows, int* count);
 

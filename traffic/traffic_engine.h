@@ -185,8 +185,8 @@ public:
     int MakeNewsList(int categoryMask, int sortOrder, int* count);
     int GetNewsList(int start, TPEGNewsRow* rows, int* count);
     int GetNewsInfo(int listIndex, TPEGNewsInfo* out);
-    // rows holds kTpegMaxBrandRows.
-    int GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count);
+    // Writes at most capacity rows into rows; count is the number written.
+    int GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count, int capacity);
     int SearchOilStation(const TPEGOilStationQuery& query, int* count);
     int GetOilStationList(int start, TPEGOilStationRow* rows, int* count);
     int GetStatusText(std::u16string* text);

@@ -395,7 +395,8 @@ int TrafficEngine::GetNewsInfo(int listIndex, TPEGNewsInfo* out) {
 
 // --- Fuel --------------------------------------------------------------------
 
-int TrafficEngine::GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count) {
+int TrafficEngine::GetOilBrandList(int code, int level, char16_t title[28], TPEGOilBrandRow* rows, int* count,
+                                   int capacity) {
     if (count) *count = 0;
     if (title) title[0] = 0;
     if (!IsLoaded() || !Kind(kTrafficOPI).enabled) return kTpegNoBrandList;
@@ -422,11 +423,12 @@ int TrafficEngine::GetOilBrandList(int code, int level, char16_t title[28], TPEG
     }
     if (title) Utf16ToField(name, title, 28);
     if (rows) {
-        for (size_t i = 0; i < listSize; ++i) {
+        const size_t written = std::min(listSize, static_cast<size_t>(std::max(capacity, 0)));
+        for (size_t i = 0; i < written; ++i) {
             rows[i] = TPEGOilBrandRow{list[i].code, list[i].value, {}};
             Utf16ToField(list[i].name, rows[i].szName, 28);
         }
-        if (count) *count = static_cast<int>(listSize);
+        if (count) *count = static_cast<int>(written);
     }
     return 0;
 }

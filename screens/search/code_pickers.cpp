@@ -57,6 +57,10 @@ int RowsFilled(int count, int room) { return std::clamp(count, 0, room); }
 
 CModuleSCH* SearchModule() { return CModuleSCH::Instance(); }
 
+// Whether the area lists any child. A row's count alone cannot say: a road
+// of the road-name data and a dong without li count their lots there, and
+// descending into them would show an empty picker the driver can only back
+// out of.
 bool HasAreaChildren(int32_t source, uint32_t code) {
     CModuleSCH* module = SearchModule();
     if (!module) return false;
@@ -122,8 +126,7 @@ void ChapterRegionPicker::Fill() {
         item.nParentCode = m_parentCode;
         item.nCode = static_cast<int32_t>(row.uAreaCode);
         item.strName = NvString(FieldText(row.szName, 40));
-        // A row without a child count asks for its children.
-        item.bHasChildren = row.nValue != 0 || HasAreaChildren(m_request.nSource, row.uAreaCode) ? 1 : 0;
+        item.bHasChildren = HasAreaChildren(m_request.nSource, row.uAreaCode) ? 1 : 0;
         item.x = static_cast<int32_t>(row.x);
         item.y = static_cast<int32_t>(row.y);
         m_entries.push_back(item);
@@ -430,7 +433,7 @@ void ChapterOilBrandPicker::Fill() {
     char16_t title[28] = {};
     TPEGOilBrandRow rows[kBrandRows];
     int count = 0;
-    const int result = CModuleTPEG::Instance()->GetOilBrandList(m_listCode, 1, title, rows, &count);
+    const int result = CModuleTPEG::Instance()->GetOilBrandList(m_listCode, 1, title, rows, &count, kBrandRows);
     if (result == 0) {
         const std::u16string_view name = FieldText(title, 28);
         m_entries.push_back({m_listCode, NvString(WholeOf(name))});

@@ -76,7 +76,7 @@ TEST_F(QueriesTest, NothingBeforeLoading) {
     TPEGNewsInfo news;
     EXPECT_EQ(engine.GetNewsInfo(0, &news), kTpegNoNews);
     char16_t title[28];
-    EXPECT_EQ(engine.GetOilBrandList(0, 0, title, nullptr, &count), kTpegNoBrandList);
+    EXPECT_EQ(engine.GetOilBrandList(0, 0, title, nullptr, &count, 0), kTpegNoBrandList);
     EXPECT_EQ(engine.SearchOilStation(TPEGOilStationQuery{}, &count), kTpegStationSearchFailed);
     std::u16string text;
     EXPECT_EQ(engine.GetStatusText(&text), 0);
@@ -267,7 +267,7 @@ TEST_F(QueriesTest, BrandList) {
         char16_t title[28];
         TPEGOilBrandRow rows[kTpegMaxBrandRows];
         int count = -1;
-        ASSERT_EQ(m_engine.GetOilBrandList(c.code, c.level, title, rows, &count), 0);
+        ASSERT_EQ(m_engine.GetOilBrandList(c.code, c.level, title, rows, &count, kTpegMaxBrandRows), 0);
         EXPECT_EQ(Text(title), c.title);
         std::vector<int> codes;
         for (int i = 0; i < count; ++i) codes.push_back(rows[i].nCode);
@@ -276,9 +276,16 @@ TEST_F(QueriesTest, BrandList) {
     char16_t title[28];
     TPEGOilBrandRow rows[kTpegMaxBrandRows];
     int count = 0;
-    ASSERT_EQ(m_engine.GetOilBrandList(0, 0, title, rows, &count), 0);
+    ASSERT_EQ(m_engine.GetOilBrandList(0, 0, title, rows, &count, kTpegMaxBrandRows), 0);
     EXPECT_EQ(rows[1].nValue, 7);
     EXPECT_EQ(Text(rows[1].szName), u"LPG충전소");
+    // Room for one row: one is written, the next is left alone.
+    TPEGOilBrandRow one[2] = {};
+    one[1].nCode = 99;
+    ASSERT_EQ(m_engine.GetOilBrandList(10, 5, title, one, &count, 1), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(one[0].nCode, 0);
+    EXPECT_EQ(one[1].nCode, 99);
 }
 
 TEST_F(QueriesTest, StationPricesAndAges) {

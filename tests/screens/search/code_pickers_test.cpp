@@ -125,7 +125,8 @@ TEST_F(CodePickerTest, RegionPickerWholeCountryRowAndUpAndClose) {
 }
 
 // The address menu's request: no whole-area row, four levels, the return
-// event that leads on to the number search, the pointers handed on.
+// event that leads on to the number search, the pointers handed on; for
+// the lot-number and the road-name areas.
 TEST_F(CodePickerTest, AddressMenuRegionPickerWalksFourLevels) {
     struct Case {
         const char* name;
@@ -136,6 +137,10 @@ TEST_F(CodePickerTest, AddressMenuRegionPickerWalksFourLevels) {
     };
     const Case cases[] = {
         {"lot-number areas", 5, 47, {"서울특별시", "한빛구", "솔내면", "별빛리"}, 10300301},
+        // A dong without li and a road (the level under the district) count
+        // their lots but list no child: the walk ends on them.
+        {"lot-number dong without li", 5, 47, {"서울특별시", "한빛구", "한빛동"}, 103001},
+        {"road-name areas", 7, 49, {"서울특별시", "한빛구", "가람로"}, 10300004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +261,7 @@ TEST_F(CodePickerTest, AreaCodePickerListsTheAreasAndWritesTheCode) {
 TEST_F(CodePickerTest, FuelBrandPickerListCodeAndAFailedList) {
     UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
     const int32_t filter = ui.eOilFilter;
-    for (const auto [oilFilter, listCode] : {std::pair{4, 11}, std::pair{1, 10}}) {
+    for (const auto& [oilFilter, listCode] : {std::pair{4, 11}, std::pair{1, 10}}) {
         ui.eOilFilter = oilFilter;
         CMgrConfigUIInfo::Instance()->m_CategoryPick.pFirstResult = &m_first;
         ChapterOilBrandPicker& picker = Open(std::make_unique<ChapterOilBrandPicker>(kChapterOilBrandPicker));

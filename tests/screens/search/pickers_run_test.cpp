@@ -136,4 +136,45 @@ TEST_F(PickersRunTest, AreaCodePickerAndBackWithANewSearch) {
     EXPECT_NE(dialogs.find(u"szDialogName|2=SEARCH_KIND_PHONE"), std::u16string::npos) << output;
 }
 
+// Board 56: the first row of the list, delete one, delete all, register;
+// the question box's "예" (the box of 480 x 240 is centred).
+constexpr const char* kRepFirstRow = "touch 170 87\nwait 300\n";
+constexpr const char* kRepDeleteOne = "touch 550 80\nwait 300\n";
+constexpr const char* kRepDeleteAll = "touch 452 80\nwait 300\n";
+constexpr const char* kRepRegister = "touch 648 80\nwait 300\n";
+constexpr const char* kAnswerYes = "touch 310 312\nwait 300\n";
+
+// From the drive screen: the frequent destinations (86), filtered by the
+// initial consonants of 누리대로; the first row deleted on "예" leaves the
+// other 누리대로 place and five entries in the store's file; delete all on
+// "예" leaves none.
+TEST_F(PickersRunTest, FrequentDestinationsFilteredAndDeletedOneByOneAndAll) {
+    const std::u16string before = UserFile("RepeatDest.udt");
+    ASSERT_NE(before.find(u"ItemCount|1=6"), std::u16string::npos) << "the demo root's six frequent destinations";
+    const std::string toList = std::string(kToDrive) + "event 80\nwait 300\nexpect-chapter 86\n";
+    ASSERT_EQ(Run(toList + "type ㄴ\nwait 300\ntype ㄹ\nwait 300\n" + kRepFirstRow + kRepDeleteOne + kAnswerYes +
+                  "expect-chapter 86\nquit\n"),
+              0)
+        << output;
+    const std::u16string afterOne = UserFile("RepeatDest.udt");
+    EXPECT_NE(afterOne.find(u"ItemCount|1=5"), std::u16string::npos) << output;
+    const bool hospital = afterOne.find(u"누리대로병원") != std::u16string::npos;
+    const bool office = afterOne.find(u"누리대로구청") != std::u16string::npos;
+    EXPECT_NE(hospital, office) << "exactly one of the two filtered places is left";
+    EXPECT_NE(afterOne.find(u"한빛로약국"), std::u16string::npos);
+
+    ASSERT_EQ(Run(toList + kRepDeleteAll + kAnswerYes + "expect-chapter 86\nquit\n"), 0) << output;
+    const std::u16string afterAll = UserFile("RepeatDest.udt");
+    EXPECT_NE(afterAll.find(u"ItemCount|1=0"), std::u16string::npos) << output;
+    EXPECT_EQ(afterAll.find(u"한빛로약국"), std::u16string::npos);
+}
+
+// A chosen frequent destination is handed to the place register dialog.
+TEST_F(PickersRunTest, FrequentDestinationRegisteredAsAPlace) {
+    ASSERT_EQ(Run(std::string(kToDrive) + "event 80\nwait 300\nexpect-chapter 86\n" + kRepFirstRow + kRepRegister +
+                  "expect-chapter 20\nquit\n"),
+              0)
+        << output;
+}
+
 }  // namespace
