@@ -47,6 +47,9 @@ public:
         }
         SvcPendingVoice voice;
         s.pendingVoiceCount = svc->GetPendingVoice(&voice) ? voice.count : 0;
+        // The camera the guidance is warning of, for the lamps.
+        const tagSVCCAMERASTATE camera = svc->GetCameraState();
+        s.cameraType = camera.announce ? camera.camera.kind : -1;
         return s;
     }
     int TakePendingVoice(uint32_t* ids, int maxIds) override {

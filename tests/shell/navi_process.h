@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,11 +138,15 @@ inline bool WriteDemoRoot(const std::string& dir) {
     return fonts.Wait(600000) == 0;
 }
 
-// The demo data root at root: the first test process of a program writes it
-// once, the others copy it.
+// The demo data root at root: the first test process of the build writes
+// it, every other process of every test program copies it; a rebuilt
+// writer or an edited description under tools/ writes it again.
 inline bool CopyDemoRoot(const std::string& root) {
-    ProgramLock lock;
-    return testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root);
+    std::vector<std::string> sources;
+    if (const char* tree = std::getenv("NAVI_SOURCE_DIR")) sources.push_back(std::string(tree) + "/tools");
+    return testsupport::CopySharedCachedFolder(
+        "demo-root", {BuiltProgram("tools/make_demo_root"), BuiltProgram("tools/font_convert")}, sources,
+        WriteDemoRoot, root);
 }
 
 }  // namespace navitest

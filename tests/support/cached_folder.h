@@ -4,14 +4,18 @@
 // per test: ctest runs every test in a process of its own, so the first
 // process of a program writes the folder beside the program and the others
 // copy it.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace testsupport {
 
@@ -31,6 +35,32 @@ inline std::string CacheFolderOfThisProgram(const std::string& key) {
                   static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
     return (exe.parent_path() / "test-cache" / (exe.filename().string() + stamp) / key).string();
 }
+
+// FNV-1a over a file's path, size and modification time.
+inline void StampFile(const fs::path& path, uint64_t* hash) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return;
+    const std::string text = path.string() + '|' + std::to_string(st.st_size) + '|' +
+                             std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ';';
+    for (unsigned char c : text) *hash = (*hash ^ c) * 1099511628211ull;
+}
+
+// Holds an exclusive lock on a file for its lifetime.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    }
+    ~FileLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 }  // namespace detail
 
@@ -69,6 +99,57 @@ inline bool CopyCachedFolder(const std::string& key, const std::function<bool(co
         }
         if (std::rename(part.c_str(), cache.c_str()) != 0) fs::remove_all(part, ec);
         if (!fs::is_directory(cache, ec)) return false;
+    }
+    fs::create_directories(target, ec);
+    fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+// As CopyCachedFolder, but one cache for every test program of the build:
+// it belongs to the files that write it (writers: the tools' programs) and
+// to every file under the source folders they read, so a rebuilt tool or an
+// edited description writes it again. One process at a time writes or
+// copies it (a lock file beside it); older caches of the key go.
+inline bool CopySharedCachedFolder(const std::string& key, const std::vector<std::string>& writers,
+                                   const std::vector<std::string>& sourceFolders,
+                                   const std::function<bool(const std::string& dir)>& write,
+                                   const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        fs::create_directories(target, ec);
+        return write(target);
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (const std::string& w : writers) detail::StampFile(w, &hash);
+    for (const std::string& folder : sourceFolders) {
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_regular_file(ec)) detail::StampFile(it->path(), &hash);
+        }
+        ec.clear();
+    }
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "-%016llx", static_cast<unsigned long long>(hash));
+    const fs::path shared = exe.parent_path() / "test-cache" / "shared";
+    fs::create_directories(shared, ec);
+    const fs::path cache = shared / (key + stamp);
+    detail::FileLock lock((shared / (key + ".lock")).string());
+    if (!fs::is_directory(cache, ec)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && name.rfind(key + "-", 0) == 0) fs::remove_all(entry.path(), ec);
+        }
+        const fs::path part = shared / (key + ".part");
+        fs::remove_all(part, ec);
+        fs::create_directories(part, ec);
+        if (!write(part.string())) {
+            fs::remove_all(part, ec);
+            return false;
+        }
+        fs::rename(part, cache, ec);
+        if (ec) return false;
     }
     fs::create_directories(target, ec);
     fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
