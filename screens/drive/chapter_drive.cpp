@@ -5,6 +5,9 @@
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
 #include "positioning/gps_module.h"
+#include "screens/drive/drive_popups.h"
+#include "screens/drive/map_move.h"
+#include "screens/drive/map_view_popups.h"
 #include "screens/drive/scene_handler.h"
 #include "render/module_draw.h"
 #include "search/module_sch.h"
@@ -271,7 +274,7 @@ void ChapterDrive::MapTouch(int32_t x, int32_t y, int viewArgument) {
     if (draw && draw->PickPOI(viewIndex, point, &found) == 1) {
         pick.poiPickKind = 2;
         pick.poiPickId = found;
-        // The place information popup belongs to a later screen part.
+        OpenPlaceInformation(m_chapterId, found);
         return;
     }
     if (draw && draw->PickMapObject(viewIndex, point, &found) == 1) {
@@ -424,5 +427,8 @@ void ChapterDrive::StepRerouteState() {
 void RegisterDriveScreens(ChapterFactory& factory) {
     factory.Register(16, [](int32_t id) { return std::make_unique<ChapterDrive>(id); });
     factory.Register(95, [](int32_t id) { return std::make_unique<ChapterDrive>(id); });
+    RegisterMapMoveScreen(factory);
+    InstallDrivePopupParts();
+    InstallMapViewParts();
     InstallSceneHandlerHooks();
 }

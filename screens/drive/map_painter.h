@@ -115,6 +115,8 @@ public:
         m_panelMode = mode;
         m_panelLeftSide = leftSide;
     }
+    int32_t PanelMode() const { return m_panelMode; }
+    int32_t PanelLeftSide() const { return m_panelLeftSide; }
     // Counters for the screen's trace and tests.
     uint32_t RefusedRequests() const { return m_refused; }
     uint32_t FailedFrames() const { return m_failed; }

@@ -128,6 +128,26 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     for (const auto& text : std::vector<std::pair<int, std::string>>{
              {211, "고속도로"}, {212, "지방도"}, {213, "국도"}, {214, "도시고속도로"}})
         map.push_back(text);
+    // The map-move screen and the drive screens' popups: the distance
+    // label, the same-point and road notices, the questions, the view and
+    // launcher texts and the scale names of zoom levels 1..14 at 254..267.
+    for (const auto& text : std::vector<std::pair<int, std::string>>{
+             {11, "정북"}, {98, "현위치에서"}, {109, "우리집"}, {111, "좌표 없음"},
+             {126, "경유지를 추가합니다.\\n확인: 경유지 추가\\n예: 경유지를 모두 지우고 추가"},
+             {127, "경유지를 거쳐 가시겠습니까?\\n아니오: 경유지 없이 탐색"},
+             {129, "출발지가 경유지와 같습니다."}, {130, "출발지가 목적지와 같습니다."},
+             {131, "경유지가 출발지와 같습니다."}, {132, "이미 경유지로 설정된 곳입니다."},
+             {133, "경유지가 목적지와 같습니다."}, {134, "목적지가 출발지와 같습니다."},
+             {135, "목적지가 경유지와 같습니다."},
+             {145, "설정한 출발지/경유지/목적지가 취소됩니다.\\n현재 위치로 복귀하시겠습니까?"},
+             {150, "설정이 저장되었습니다."},
+             {186, "선택한 곳 가까이에 도로가 없어\\n가장 가까운 도로까지 안내합니다."},
+             {187, "선택한 곳 3km 안에 도로가 없습니다.\\n다른 곳을 선택하십시오."},
+             {189, "등록된 프로그램이 없습니다.\\n프로그램을 등록하시겠습니까?"},
+             {190, "프로그램을 찾을 수 없습니다."}, {196, "진행 방향"}, {197, "회사"}, {219, "원"},
+             {274, "이름으로 찾기"}})
+        map.push_back(text);
+    for (int level = 1; level <= 14; ++level) map.emplace_back(253 + level, kScales[level - 1]);
     std::string generalBytes;
     std::string mapBytes;
     if (!TextTableBytes(general, generalBytes, error) || !TextTableBytes(map, mapBytes, error)) return false;
