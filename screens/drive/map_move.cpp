@@ -363,6 +363,7 @@ int32_t ChapterMapMove::OnMessage(uint32_t message, uint64_t wParam, int64_t lPa
             int32_t id = 0, value = 0, action = 0;
             host->GetLastEvent(&id, &value, &action);
             host->DrawFrame(false, true);
+            DebugTrace(3, "[MAPMOVE] press %d at %d, %d\n", id, x, y);
             ControlDispatch(id, value, action, x, y);
         }
     } else if (message == 514) {
@@ -417,6 +418,7 @@ int32_t ChapterMapMove::OnMessage(uint32_t message, uint64_t wParam, int64_t lPa
 
 void ChapterMapMove::Release() {
     m_tracker.Release();
+    DebugTrace(3, "[MAPMOVE] release: gesture %d\n", static_cast<int>(m_tracker.GetGesture()));
     if (m_tracker.GetState() == MapDragTracker::kReleased) {
         m_painter.Reset();
         m_updateState = 0;
@@ -482,6 +484,7 @@ void ChapterMapMove::ControlDispatch(int32_t layoutId, int32_t value, int32_t ac
     switch (layoutId) {
         case mapmove::kMap:
         case mapmove::kMapLower:
+        case mapmove::kCentreMark:  // the mark lies on the map
             PressOnMap(x, y);
             break;
         case mapmove::kBack:

@@ -47,6 +47,7 @@ inline constexpr int32_t kRoadFarRadiusM = 3000;
 namespace mapmove {
 inline constexpr int32_t kMap = 1;
 inline constexpr int32_t kDistance = 2;
+inline constexpr int32_t kCentreMark = 4;
 inline constexpr int32_t kPositionCode = 5;
 inline constexpr int32_t kBack = 6;
 inline constexpr int32_t kCurrentPosition = 7;

@@ -31,9 +31,11 @@ void TripReportPart::BuildTripReport(const TripRecord& trip, int partial, int32_
     m_texts[1] = partial || dest.empty() ? Dash() : dest;
     const bool arrived = trip.arrivalTime != 0 || trip.arrivalDate != 0;
     if (arrived) {
-        int32_t date = trip.arrivalDate, time = trip.arrivalTime;
-        TripAddSeconds(&date, &time, -static_cast<int64_t>(trip.drivingS));
-        m_texts[2] = TimeText(time);
+        // The start: the arrival less the driving time, on the clock.
+        const int32_t t = trip.arrivalTime;
+        int64_t s = (t / 10000) * 3600 + (t / 100 % 100) * 60 + t % 100 - trip.drivingS;
+        s = ((s % 86400) + 86400) % 86400;
+        m_texts[2] = TimeText(static_cast<int32_t>(s / 3600 * 10000 + s / 60 % 60 * 100 + s % 60));
     } else {
         m_texts[2] = Dash();
     }
