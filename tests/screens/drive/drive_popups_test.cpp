@@ -1,0 +1,288 @@
+// The drive screens' popups on the drive board of the demo UI: the
+// launcher starts only an absolute path to an executable file and says so
+// when it cannot, the frequent-destination rows and their time-out, the
+// quick-function menu's items, the shortcut buttons' events, the volume
+// popup's switch and mute images, the place information picture and the
+// trip report's texts.
+#include "shell/shell_board_fixture.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <vector>
+
+#include "guidance/trip_info.h"
+#include "screens/drive/drive_popups.h"
+#include "settings/global_data.h"
+#include "settings/quick_menu.h"
+#include "settings/repeat_dest.h"
+#include "settings/ui_setting.h"
+#include "shell/hw_control.h"
+#include "shell/main_queue.h"
+#include "shell/window_messages.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using shelltest::ShellBoardTest;
+
+struct ShownBox {
+    int type;
+    int textId;
+};
+std::vector<ShownBox> g_boxes;
+uint32_t g_answer = 0x1000;  // a time-out unless a test answers
+
+uint32_t RecordBox(int type, int textId, int) {
+    g_boxes.push_back({type, textId});
+    return g_answer;
+}
+
+std::vector<int> TakeEvents() {
+    std::vector<int> events;
+    MainMessage m;
+    while (MainQueue::Instance().TryTake(m))
+        if (m.message == kWmChapterEvent) events.push_back(static_cast<int>(m.wParam));
+    return events;
+}
+
+class DrivePopupTest : public ShellBoardTest {
+protected:
+    void SetUp() override {
+        InstallDrivePopupParts();
+        StartHost();
+        ASSERT_EQ(m_host->LoadBoard(201), 1);
+        BoardHelper::SetHost(m_host.get());
+        SetPopupMessageBox(&RecordBox);
+        g_boxes.clear();
+        g_answer = 0x1000;
+        TakeEvents();
+    }
+    void TearDown() override {
+        SetPopupMessageBox(nullptr);
+        BoardHelper::SetHost(nullptr);
+        TakeEvents();
+        ShellBoardTest::TearDown();
+    }
+    bool IsOpen(int32_t popup) { return BoardHelper().IsPopupOpen(popup) == 1; }
+    bool Shown(int32_t id) { return BoardHelper().IsControlShown(id) == 1; }
+    int Press(const char* part, int32_t id, int32_t chapter = 16) {
+        return FindSceneHandler(part)->OnControlEvent({chapter, nullptr, id, 0, 1});
+    }
+    std::string Script(const char* name, const char* body, mode_t mode) {
+        const std::string path = m_dir.File(name);
+        std::ofstream(path) << body;
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(DrivePopupTest, TheLauncherStartsOnlyAnAbsolutePathToAnExecutableFile) {
+    const std::string marker = m_dir.File("started");
+    const std::string good =
+        Script("good.sh", ("#!/bin/sh\ntouch '" + marker + "'\n").c_str(), 0755);
+    const std::string plain = Script("plain.sh", "#!/bin/sh\n", 0644);
+    struct Case {
+        const char* what;
+        std::string path;
+        int result;
+    };
+    const Case cases[] = {
+        {"an executable script", good, 1},
+        {"a file that does not exist", m_dir.File("missing.sh"), 0},
+        {"a path that is not absolute", "good.sh", 0},
+        {"a file that is not executable", plain, 0},
+        {"a folder", m_dir.Path(), 0},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProgramLauncherPart::StartProgram(c.path), c.result);
+    }
+    // The child runs on its own; wait for its mark a bounded while.
+    struct stat st {};
+    for (int i = 0; i < 200 && ::stat(marker.c_str(), &st) != 0; ++i) ::usleep(10000);
+    EXPECT_EQ(::stat(marker.c_str(), &st), 0) << "the script ran";
+}
+
+TEST_F(DrivePopupTest, TheLauncherListsTheEntriesAndReportsAProgramItCannotStart) {
+    QuickMenuTable table;
+    table.nQMenuNum = 2;
+    table.SetName(0, u"계산기");
+    table.SetPath(0, u"/nonexistent/calculator");
+    table.SetName(1, u"메모");
+    table.SetPath(1, u"notes");
+    CMgrConfigUIDataQMenu::Instance()->SetQuickMenu(table);
+    FindSceneHandler("ProgramLauncherPart")->Activate(16);
+    OpenProgramLauncher();
+    ASSERT_TRUE(IsOpen(370));
+    EXPECT_TRUE(Shown(373));
+    EXPECT_TRUE(Shown(375));
+    EXPECT_FALSE(Shown(377)) << "rows past the entries are hidden";
+    EXPECT_EQ(Press("ProgramLauncherPart", 375), 0);
+    EXPECT_FALSE(IsOpen(370));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].type, 1);
+    EXPECT_EQ(g_boxes[0].textId, 190);
+
+    // Without entries the driver is asked to register one; only a yes opens
+    // the menu (event 8).
+    CMgrConfigUIDataQMenu::Instance()->SetQuickMenu(QuickMenuTable());
+    g_boxes.clear();
+    OpenProgramLauncher();
+    EXPECT_FALSE(IsOpen(370));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].textId, 189);
+    EXPECT_TRUE(TakeEvents().empty()) << "a time-out opens nothing";
+    g_answer = 0x8000;
+    OpenProgramLauncher();
+    EXPECT_EQ(TakeEvents(), std::vector<int>{8});
+}
+
+TEST_F(DrivePopupTest, TheFrequentDestinationTimeOutFitsTheSixteenBitField) {
+    struct Case {
+        int32_t seconds;
+        uint16_t ms;
+    };
+    const Case cases[] = {{10, 10000}, {65, 65000}, {66, 65535}, {1000000, 65535}, {0, 0}, {-5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(RepeatDestPopupPart::TimeoutMs(c.seconds), c.ms);
+    }
+}
+
+TEST_F(DrivePopupTest, ThreeLinesWithTheFindRowShowTwoDestinationsAndTheFindRow) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.bRepeatDestPopupUse = 1;
+    r.bRepeatDestPopupHomeNOffice = 0;
+    r.bRepeatDestPopupFindName = 1;
+    r.nRepeatDestPopupMaxLine = 3;
+    r.nRepeatDestPopupTime = 10;
+    CMgrConfigUIDataRepeatDest* repeat = CMgrConfigUIDataRepeatDest::Instance();
+    for (int i = 0; i < 4; ++i) {
+        _tagUISTRUCT_REPEATDEST place;
+        place.PosInfo = MakeCoursePos(66000000 + i * 1000, 19700000, u"단골").PosInfo;
+        repeat->AddItem(place, 1, 0, 1);
+    }
+    auto* part = dynamic_cast<RepeatDestPopupPart*>(FindSceneHandler("RepeatDestPopupPart"));
+    ASSERT_NE(part, nullptr);
+    part->Show();
+    ASSERT_EQ(part->Rows().size(), 3u);
+    EXPECT_EQ(part->Rows()[0].kind, 2);
+    EXPECT_EQ(part->Rows()[1].kind, 2);
+    EXPECT_EQ(part->Rows()[2].kind, 3);
+    EXPECT_EQ(part->Rows()[2].button, 368);
+    ASSERT_TRUE(IsOpen(347));
+    EXPECT_EQ(Press("RepeatDestPopupPart", 368), 1);
+    EXPECT_EQ(TakeEvents(), std::vector<int>{44});
+    part->Show();
+    EXPECT_EQ(Press("RepeatDestPopupPart", 354), 1);
+    EXPECT_EQ(TakeEvents(), std::vector<int>{12});
+    _tagUISTRUCT_COURSEPOS goal;
+    EXPECT_EQ(CMgrConfigUIInfoCourseCurrent::Instance()->GetDestination(&goal), 1);
+    CMgrConfigUIInfoCourseCurrent::Instance()->Reset();
+}
+
+TEST_F(DrivePopupTest, TheQuickMenuReadsTheToolBarIdsTheSettingsHold) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eArrMenuIDSubToolBar[0] = 0;
+    r.eArrMenuIDSubToolBar[1] = 12010;
+    EXPECT_EQ(QuickMenuPart::ItemIds(), std::vector<int32_t>{12010});
+    r.eArrMenuIDSubToolBar[1] = 0;
+    EXPECT_FALSE(QuickMenuPart::ItemIds().empty()) << "menu group 7 when none is set";
+    // One item: one column at the origin, the others hidden.
+    r.eArrMenuIDSubToolBar[0] = 12010;
+    OpenQuickMenu(16);
+    ASSERT_TRUE(IsOpen(330));
+    EXPECT_TRUE(Shown(333));
+    EXPECT_FALSE(Shown(334));
+    int32_t x = 0, y = 0, ox = 0, oy = 0;
+    BoardHelper().GetControlPos(333, &x, &y, 0, 0);
+    BoardHelper().GetControlPos(331, &ox, &oy, 0, 0);
+    EXPECT_EQ(x, ox);
+    EXPECT_EQ(y, oy);
+}
+
+TEST_F(DrivePopupTest, ShortcutButtonsPostTheirEvents) {
+    const int events[5] = {126, 20, 132, 133, 117};
+    for (int i = 0; i < 5; ++i) {
+        OpenShortcutPopup(16);
+        ASSERT_TRUE(IsOpen(324));
+        EXPECT_EQ(Press("ShortcutPopupPart", 325 + i), 5);
+        EXPECT_FALSE(IsOpen(324));
+        EXPECT_EQ(TakeEvents(), std::vector<int>{events[i]});
+    }
+    EXPECT_EQ(Press("ShortcutPopupPart", 325), 0) << "closed";
+}
+
+TEST_F(DrivePopupTest, TheVolumePopupOpensOnlyWithTheSwitchAndShowsTheMute) {
+    CMgrConfigGlobalData::Instance().m_soundBrightness = 0;
+    OpenVolumePopup(16);
+    EXPECT_FALSE(IsOpen(416));
+    CMgrConfigGlobalData::Instance().m_soundBrightness = 1;
+    CMgrHWControl::Instance().Reset();
+    OpenVolumePopup(16);
+    ASSERT_TRUE(IsOpen(416));
+    NvControl* mute = BoardHelper::Control(419);
+    ASSERT_NE(mute, nullptr);
+    const void* before = mute->m_images[0].get() ? mute->m_images[0]->Current() : nullptr;
+    int muted = 0;
+    CMgrHWControl::Instance().GetMute(&muted);
+    EXPECT_EQ(Press("VolumePopupPart", 419), 1);
+    int after = 0;
+    CMgrHWControl::Instance().GetMute(&after);
+    EXPECT_NE(after, muted);
+    EXPECT_NE(mute->m_images[0]->Current(), before) << "the muted images";
+    CMgrConfigGlobalData::Instance().m_soundBrightness = 0;
+    CMgrHWControl::Instance().Reset();
+}
+
+TEST_F(DrivePopupTest, APlaceWithoutItsPictureClosesThePopupAtOnce) {
+    OpenPlaceInformation(16, 424242);
+    EXPECT_FALSE(IsOpen(286));
+    EXPECT_EQ(PlaceInfoPopupPart::PictureName(7), "I000000007_01");
+}
+
+TEST(TripReportTest, TextsOfAFullAndAPartialReport) {
+    TripRecord trip;
+    const std::u16string start = u"한빛역", dest = u"누리공원";
+    std::copy(start.begin(), start.end(), trip.startName);
+    std::copy(dest.begin(), dest.end(), trip.destName);
+    trip.arrivalDate = 20261212;
+    trip.arrivalTime = 93000;
+    trip.drivingS = 1800;
+    trip.drivenM = 12300;
+    trip.courseValue = 11000;
+    trip.maxSpeedKmh = 88;
+    trip.avgSpeedKmh = 41;
+    trip.economy[kEcoFuelMl] = 1000;   // 12.3 km/L
+    trip.economy[kEcoCo2GPerKm] = 150;
+    TripReportPart report;
+    report.BuildTripReport(trip, 0, 1800);
+    EXPECT_EQ(report.ReportReady, 1);
+    auto text = [&](int i) { return platform::Utf16ToUtf8(report.Text(i)); };
+    EXPECT_EQ(text(0), "한빛역");
+    EXPECT_EQ(text(1), "누리공원");
+    EXPECT_EQ(text(2), "09:00");
+    EXPECT_EQ(text(3), "09:30");
+    EXPECT_EQ(text(5), "+ 1.3");
+    EXPECT_EQ(text(7), "12.3 km/L");
+    EXPECT_EQ(text(8), "88 km/h");
+    EXPECT_EQ(text(9).rfind("1.0 L (1800", 0), 0u) << text(9);
+    EXPECT_EQ(text(10), "41 km/h");
+    EXPECT_EQ(text(11), "150 g/km");
+
+    TripReportPart partial;
+    partial.BuildTripReport(trip, 1, 1800);
+    EXPECT_EQ(platform::Utf16ToUtf8(partial.Text(1)), " - ");
+    EXPECT_EQ(platform::Utf16ToUtf8(partial.Text(3)), " - ");
+
+    trip.economy[kEcoFuelMl] = 0;
+    TripReportPart noEconomy;
+    noEconomy.BuildTripReport(trip, 0, 1800);
+    EXPECT_EQ(platform::Utf16ToUtf8(noEconomy.Text(7)), " - ");
+    EXPECT_EQ(platform::Utf16ToUtf8(noEconomy.Text(9)), " - ");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The map-move screen in the whole program, headless on the demo root: a
+// touch on the drive screen's map opens it at the touched point, a drag
+// moves the centre, the destination button puts the centre into the course
+// (near a road) or refuses it with the no-road notice (a field far from
+// the district); browsing returns to the current position after 10 s
+// without a touch while the car drives at 15 km/h or more. Goldens: a pixel
+// differs when a channel is off by more than 8, at most 0.5 % may.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "support/cached_folder.h"
+#include "support/golden_ppm.h"
+#include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+bool WriteDemoRoot(const std::string& dir) {
+    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
+    if (make.Wait(600000) != 0) return false;
+    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
+    return fonts.Wait(600000) == 0;
+}
+
+// From the start notice to the drive screen, then a touch on the map.
+const char kToMapMove[] =
+    "wait 1000\n"
+    "expect-chapter 3\n"
+    "touch 400 388\n"
+    "wait 2500\n"
+    "expect-chapter 16\n"
+    "touch 300 260\n"
+    "wait 1500\n"
+    "expect-chapter 19\n";
+
+class MapMoveProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.File("root");
+        navitest::ProgramLock lock;
+        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+    }
+    int Run(const std::string& script) {
+        dir.Write("script.txt", script);
+        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                                       "--script", dir.File("script.txt"), "--trace", "3"});
+        const int code = navi.Wait();
+        output = navi.Output();
+        return code;
+    }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+        return n;
+    }
+    void ExpectGolden(const std::string& shot, const std::string& name) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(shot, bytes)) << shot;
+        testsupport::PpmImage image;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
+        const testsupport::GoldenResult golden =
+            testsupport::CompareWithGolden(image, "tests/screens/drive/golden/" + name + ".ppm", name);
+        EXPECT_TRUE(golden.ok) << golden.message;
+    }
+
+    testsupport::TempDir dir;
+    std::string root;
+    std::string output;
+};
+
+TEST_F(MapMoveProgramTest, ADraggedMapPutsItsCentreIntoTheCourseAsDestination) {
+    const std::string opened = dir.File("map_move_opened.ppm");
+    const std::string dragged = dir.File("map_move_dragged.ppm");
+    const int code = Run(std::string(kToMapMove) +
+                         "screenshot " + opened + "\n"
+                         "drag 400 240 340 200 300\n"
+                         "wait 1500\n"
+                         "screenshot " + dragged + "\n"
+                         "touch 608 446\n"
+                         "wait 600\n"
+                         "expect-chapter 19\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("[MAPMOVE] course point for slot 17"), 1u) << output;
+    ExpectGolden(opened, "map_move_opened");
+    ExpectGolden(dragged, "map_move_dragged");
+}
+
+TEST_F(MapMoveProgramTest, APointFarFromEveryRoadIsRefusedWithTheNoRoadNotice) {
+    // Five steps to the wider views in the zoom popup, then four drags take
+    // the centre some 12 km from the district.
+    std::string script = std::string(kToMapMove) + "touch 700 36\nwait 500\n";
+    for (int i = 0; i < 5; ++i) script += "touch 484 176\nwait 500\n";
+    const std::string far = dir.File("map_move_far.ppm");
+    script += "wait 5000\n"
+              "drag 600 350 200 100 300\nwait 1500\n"
+              "drag 600 350 200 100 300\nwait 1500\n"
+              "drag 600 350 200 100 300\nwait 1500\n"
+              "drag 600 350 200 100 300\n"
+              "wait 1500\n"
+              "screenshot " + far + "\n"
+              "touch 608 446\n"
+              "wait 600\n"
+              "expect-chapter 19\n"
+              "quit\n";
+    ASSERT_EQ(Run(script), 0) << output;
+    EXPECT_EQ(Count("refused for slot 17 (text 187)"), 1u) << output;
+    EXPECT_EQ(Count("[MAPMOVE] course point for slot"), 0u);
+    ExpectGolden(far, "map_move_far");
+}
+
+TEST_F(MapMoveProgramTest, BrowsingReturnsToTheCurrentPositionAfterTenSecondsAtSpeed) {
+    const int code = Run(std::string(kToMapMove) +
+                         "wait 5000\n"
+                         "expect-chapter 19\n"
+                         "wait 7000\n"
+                         "expect-chapter 16\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("back to the current position"), 1u) << output;
+}
+
+TEST_F(MapMoveProgramTest, TheStatusPanelOpensTheViewAndZoomPopupsOfTheDriveScreen) {
+    const std::string view = dir.File("drive_view_popups.ppm");
+    const std::string zoom = dir.File("drive_zoom_popup.ppm");
+    const int code = Run("wait 1000\n"
+                         "touch 400 388\n"
+                         "wait 2500\n"
+                         "expect-chapter 16\n"
+                         "touch 642 38\n"
+                         "wait 300\n"
+                         "screenshot " + view + "\n"
+                         "wait 5500\n"
+                         "touch 702 38\n"
+                         "wait 300\n"
+                         "screenshot " + zoom + "\n"
+                         "wait 5500\n"
+                         "expect-chapter 16\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    ExpectGolden(view, "drive_view_popups");
+    ExpectGolden(zoom, "drive_zoom_popup");
+}
+
+}  // namespace
