@@ -81,7 +81,6 @@ void PlaceRows(int32_t origin, int32_t gap, int32_t firstRow, int32_t rowCount, 
         helper.MoveControlToControl(row + 1, row, 0);
         helper.ShowControl(row, 1);
         helper.ShowControl(row + 1, 1);
-        helper.SetSubControlFlag(row + 1, 1);
     }
 }
 
@@ -224,7 +223,6 @@ void RepeatDestPopupPart::Show() {
         helper.MoveControlToControl(row.label, row.button, 0);
         helper.ShowControl(row.button, 1);
         helper.ShowControl(row.label, 1);
-        helper.SetSubControlFlag(row.label, 1);
         helper.SetControlText(row.label, row.text.c_str());
     }
     helper.OpenPopup(347, 1, TimeoutMs(r->nRepeatDestPopupTime), 0);
@@ -476,7 +474,6 @@ void PlaceInfoPopupPart::Open(int32_t chapterId, int32_t placeId) {
     helper.OpenPopup(ids.popup, 1, kPlaceInfoOpenMs, 0);
     helper.SetControlImage(ids.picture, picture);
     helper.SetControlText(ids.name, FormatWide("%d", static_cast<int>(placeId)).c_str());
-    helper.SetSubControlFlag(ids.detail, 1);
     DebugTrace(2, "[POPUP] place %d shown\n", placeId);
 }
 

@@ -475,8 +475,6 @@ void StatusPanel::Layout() {
     for (int32_t id : m_chosen)
         if (id) helper.ShowControl(id, 1);
     if (background) helper.ShowControl(background, 1);
-    for (int32_t id : m_chosen)
-        if (id) helper.SetSubControlFlag(id, 1);
 }
 
 void StatusPanel::Activate(int32_t chapterId) {
