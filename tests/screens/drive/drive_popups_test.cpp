@@ -17,6 +17,7 @@
 #include "settings/quick_menu.h"
 #include "settings/repeat_dest.h"
 #include "settings/ui_setting.h"
+#include "shell/external_link.h"
 #include "shell/hw_control.h"
 #include "shell/main_queue.h"
 #include "shell/window_messages.h"
@@ -38,17 +39,29 @@ uint32_t RecordBox(int type, int textId, int) {
     return g_answer;
 }
 
+// The program's link shell: messages for the main window go into the main
+// queue, where a chapter event of the link is one of the chapter's events.
+class QueueShell : public ExternalShell {
+public:
+    void PostMainMessage(uint32_t message, uint64_t wParam, int64_t lParam) override {
+        MainQueue::Instance().Post({message, wParam, lParam});
+    }
+};
+QueueShell g_queueShell;
+
 std::vector<int> TakeEvents() {
     std::vector<int> events;
     MainMessage m;
     while (MainQueue::Instance().TryTake(m))
-        if (m.message == kWmChapterEvent) events.push_back(static_cast<int>(m.wParam));
+        if (m.message == kWmChapterEvent || m.message == kMsgChapterEventLink)
+            events.push_back(static_cast<int>(m.wParam));
     return events;
 }
 
 class DrivePopupTest : public ShellBoardTest {
 protected:
     void SetUp() override {
+        SetExternalShell(&g_queueShell);
         InstallDrivePopupParts();
         StartHost();
         ASSERT_EQ(m_host->LoadBoard(201), 1);
@@ -60,6 +73,7 @@ protected:
     }
     void TearDown() override {
         SetPopupMessageBox(nullptr);
+        SetExternalShell(nullptr);
         BoardHelper::SetHost(nullptr);
         TakeEvents();
         ShellBoardTest::TearDown();
@@ -221,6 +235,10 @@ TEST_F(DrivePopupTest, TheVolumePopupOpensOnlyWithTheSwitchAndShowsTheMute) {
     OpenVolumePopup(16);
     EXPECT_FALSE(IsOpen(416));
     CMgrConfigGlobalData::Instance().m_soundBrightness = 1;
+    // The program's own volume control keeps the mute (no device, no
+    // broadcast to another program).
+    const int32_t swVolume = CMgrConfigGlobalData::Instance().m_swVolumeControl;
+    CMgrConfigGlobalData::Instance().m_swVolumeControl = 1;
     CMgrHWControl::Instance().Reset();
     OpenVolumePopup(16);
     ASSERT_TRUE(IsOpen(416));
@@ -235,6 +253,7 @@ TEST_F(DrivePopupTest, TheVolumePopupOpensOnlyWithTheSwitchAndShowsTheMute) {
     EXPECT_NE(after, muted);
     EXPECT_NE(mute->m_images[0]->Current(), before) << "the muted images";
     CMgrConfigGlobalData::Instance().m_soundBrightness = 0;
+    CMgrConfigGlobalData::Instance().m_swVolumeControl = swVolume;
     CMgrHWControl::Instance().Reset();
 }
 

@@ -58,7 +58,8 @@ protected:
 // at half the width and three quarters of the height, heading up. The
 // drive's fixes are at 10 o'clock local time, so the frames are asked by
 // day. (The night flag of the request does not change the map's colours:
-// the colour set is the driver's "eMapColor".)
+// the colour set is the driver's "eMapColor".) The frequent destinations
+// shown at the start lie over the car: a touch beside them closes them.
 TEST_F(DriveProgramTest, TheMapFollowsTheRecordedDriveWithTheCarMarkOnTheMatchedPosition) {
     for (const char* mode : {"day"}) {
         const std::string first = dir.File(std::string("drive_") + mode + "_2s.ppm");
@@ -68,6 +69,7 @@ TEST_F(DriveProgramTest, TheMapFollowsTheRecordedDriveWithTheCarMarkOnTheMatched
                              "touch 400 388\n"
                              "wait 300\n"
                              "expect-chapter 16\n"
+                             "touch 100 200\n"
                              "wait 2000\n"
                              "expect-pixel 396 355 5ADE64 8\n"
                              "expect-pixel 404 355 03860C 8\n"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -21,20 +20,15 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
-
-// From the start notice to the drive screen, then a touch on the map.
+// From the start notice to the drive screen, then a touch on the map once
+// the frequent destinations shown at the start (10 s) have closed.
 const char kToMapMove[] =
     "wait 1000\n"
     "expect-chapter 3\n"
     "touch 400 388\n"
     "wait 2500\n"
     "expect-chapter 16\n"
+    "wait 9500\n"
     "touch 300 260\n"
     "wait 1500\n"
     "expect-chapter 19\n";
@@ -43,8 +37,7 @@ class MapMoveProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
@@ -126,17 +119,20 @@ TEST_F(MapMoveProgramTest, BrowsingReturnsToTheCurrentPositionAfterTenSecondsAtS
     EXPECT_EQ(Count("back to the current position"), 1u) << output;
 }
 
-TEST_F(MapMoveProgramTest, TheStatusPanelOpensTheViewAndZoomPopupsOfTheDriveScreen) {
+TEST_F(MapMoveProgramTest, TheFrequentDestinationsShowAtStartAndTheStatusPanelOpensTheViewAndZoomPopups) {
+    const std::string repeat = dir.File("drive_repeat_dest_popup.ppm");
     const std::string view = dir.File("drive_view_popups.ppm");
     const std::string zoom = dir.File("drive_zoom_popup.ppm");
     const int code = Run("wait 1000\n"
                          "touch 400 388\n"
                          "wait 2500\n"
                          "expect-chapter 16\n"
+                         "screenshot " + repeat + "\n"
+                         "wait 9500\n"
                          "touch 642 38\n"
                          "wait 300\n"
                          "screenshot " + view + "\n"
-                         "wait 5500\n"
+                         "wait 6500\n"
                          "touch 702 38\n"
                          "wait 300\n"
                          "screenshot " + zoom + "\n"
@@ -144,6 +140,7 @@ TEST_F(MapMoveProgramTest, TheStatusPanelOpensTheViewAndZoomPopupsOfTheDriveScre
                          "expect-chapter 16\n"
                          "quit\n");
     ASSERT_EQ(code, 0) << output;
+    ExpectGolden(repeat, "drive_repeat_dest_popup");
     ExpectGolden(view, "drive_view_popups");
     ExpectGolden(zoom, "drive_zoom_popup");
 }

@@ -131,8 +131,11 @@ TEST_F(MapViewPopupTest, TheDetailOptionsWriteTheirTripleUnlessItIsAlreadySet) {
     Part("MapDetailPopupRight")->Activate(16);
     Open("MapDetailPopupRight");
     ASSERT_TRUE(IsOpen(411));
+    // The settings object writes its defaults when it finds no file; the
+    // triple set above is only in memory, so a save would change the file.
+    const std::string before = MapFile();
     EXPECT_EQ(Press("MapDetailPopupRight", 413), 1) << "road already 3";
-    EXPECT_EQ(MapFile(), "") << "nothing saved";
+    EXPECT_EQ(MapFile(), before) << "nothing saved";
     EXPECT_EQ(Press("MapDetailPopupRight", 414), 2);
     EXPECT_EQ(Saved(&UISettingRecord::eRightMapModeName), 3);
     EXPECT_EQ(Saved(&UISettingRecord::eRightMapModeRoad), 0);
