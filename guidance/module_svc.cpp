@@ -384,6 +384,29 @@ SvcVoiceAnnouncement CModuleSVC::GetLastAnnouncement() const {
     return m_voice.LastAnnouncement();
 }
 
+SvcRouteSummary SummarizeRoute(const tagSVCROUTEDATA& route) {
+    SvcRouteSummary s;
+    s.totalLengthM = route.totalLengthM;
+    s.totalTimeS = route.totalTimeS;
+    for (int i = 0; i < kTollVehicleClasses; ++i) s.tollTotals[i] = route.tollTotals[i];
+    for (int i = 0; i < 3; ++i) s.mainRoads[i] = route.mainRoads[i];
+    return s;
+}
+
+int CModuleSVC::GetSlotSummary(int slot, SvcRouteSummary* out) const {
+    MgrLock hold(m_dataLock);
+    if (slot < 0 || slot >= 4 || !m_slots[slot].gathered) return 0;
+    if (out) *out = SummarizeRoute(m_slots[slot].data);
+    return 1;
+}
+
+int CModuleSVC::GetActiveSummary(SvcRouteSummary* out) const {
+    MgrLock hold(m_dataLock);
+    if (!m_activePresent) return 0;
+    if (out) *out = SummarizeRoute(m_active);
+    return 1;
+}
+
 int CModuleSVC::GetActiveRoute(tagSVCROUTEDATA* out) const {
     MgrLock hold(m_dataLock);
     if (!m_activePresent) return 0;

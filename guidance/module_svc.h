@@ -96,6 +96,16 @@ struct SvcAlternative {
 int EvaluateAlternativeRoute(const tagSVCROUTEDATA& active, const tagSVCROUTEDATA& alternative,
                              const tagSVCGUIDESTATE& last, SvcAlternative* out);
 
+// What the route screens show of a gathered route: its length and time,
+// the toll by vehicle class and up to three main roads.
+struct SvcRouteSummary {
+    int32_t totalLengthM = 0;
+    int32_t totalTimeS = 0;
+    int32_t tollTotals[kTollVehicleClasses] = {};
+    std::u16string mainRoads[3];
+};
+SvcRouteSummary SummarizeRoute(const tagSVCROUTEDATA& route);
+
 class CModuleSVC;
 
 class CModuleSVCThread : public CMgrWorkThread {
@@ -206,6 +216,10 @@ public:
     int IsSlotGuidable(int slot) const;
     // What the voice service said last (tools, tests).
     SvcVoiceAnnouncement GetLastAnnouncement() const;
+    // The summary of gathered slot n, or of the route under guidance; 1, or
+    // 0 when there is none.
+    int GetSlotSummary(int slot, SvcRouteSummary* out) const;
+    int GetActiveSummary(SvcRouteSummary* out) const;
     int IsInitialised() const { return m_initialised.load(std::memory_order_acquire); }
     // The services' stores and readers (tests): null keeps the default.
     void SetUserPointSources(SvcPointSource theme, SvcPointSource poi);

@@ -34,9 +34,15 @@ MapBox BoxOf(const std::vector<MapPoint>& points, int32_t first, int32_t last) {
     return box;
 }
 
+// The route's points from its first section to its last; a route whose
+// sections are not known (a candidate route of the route screens) by all
+// its points.
 MapBox RouteBox(const MneRoutePath& path) {
     int32_t first = 0, last = -1;
-    if (!path.PointRange(&first, &last)) return {};
+    if (!path.PointRange(&first, &last)) {
+        if (!path.segments.empty()) return {};
+        return BoxOf(path.points, 0, static_cast<int32_t>(path.points.size()) - 1);
+    }
     return BoxOf(path.points, first, last);
 }
 
@@ -66,8 +72,16 @@ double NeededScale(CMneDrawMap& map, const MapBox& box) {
                           bottom - top, r.viewWidth, r.viewHeight);
 }
 
-void StartView(CMneDrawMap& map, int scale) {
-    if (scale < 0) SetView(map, map.Request().centre, kFitStartScale);
+// The view a fit measures from: the request's centre, or the box's middle
+// when the request has none (measured from (0, 0) the box's screen
+// corners would lie far outside the screen's number range).
+void StartView(CMneDrawMap& map, int scale, const MapBox& box) {
+    if (scale >= 0) return;
+    MapPoint at = map.Request().centre;
+    if (at.x == 0 && at.y == 0 && box.valid)
+        at = MapPoint{static_cast<int32_t>((static_cast<int64_t>(box.lo.x) + box.hi.x) / 2),
+                      static_cast<int32_t>((static_cast<int64_t>(box.lo.y) + box.hi.y) / 2)};
+    SetView(map, at, kFitStartScale);
 }
 
 // Sets the view on the box: the caller's centre or the box's middle, the
@@ -94,7 +108,7 @@ int Apply(CMneDrawMap& map, const MapBox& box, double needed, MapPoint* centre, 
 
 int FitBox(CMneDrawMap& map, const MapBox& box, MapPoint* centre, int scale) {
     if (!box.valid) return -1;
-    StartView(map, scale);
+    StartView(map, scale, box);
     return Apply(map, box, NeededScale(map, box), centre, scale);
 }
 
@@ -129,7 +143,13 @@ int FitRoute(CMneDrawMap& map, const MneOverlayInputs& inputs, MapPoint* centre,
     const MneRouteSet& set = *inputs.routes;
     if (map.Request().viewMode == 3) {
         // The alternative route that needs the largest scale.
-        StartView(map, scale);
+        MapBox all;
+        for (const MneRoutePath& row : set.rows) {
+            if (!row.enabled) continue;
+            const MapBox box = RouteBox(row);
+            if (box.valid) all.Add(box.lo), all.Add(box.hi);
+        }
+        StartView(map, scale, all);
         MapBox best;
         double bestScale = -1.0;
         for (const MneRoutePath& row : set.rows) {

@@ -453,6 +453,19 @@ int CMgrConfigModuleSVC::GetUpcomingLinks(int32_t distanceM, int32_t* count, int
     return 1;
 }
 
+int CMgrConfigModuleSVC::GetRouteLinksAhead(int32_t distanceM, std::vector<int32_t>* ids) const {
+    if (!ids) return 0;
+    ids->clear();
+    int32_t count = 0, first = 0;
+    MgrLock hold(const_cast<CMgrCriticalSection&>(m_lock));
+    if (!GetUpcomingLinks(distanceM, &count, &first)) return 0;
+    const int32_t* links = m_route.LinkIds();
+    if (!links || first < 0 || first >= m_route.linkCount) return 0;
+    const int32_t n = std::min(count, m_route.linkCount - first);
+    ids->assign(links + first, links + first + std::max<int32_t>(n, 0));
+    return 1;
+}
+
 void CMgrConfigModuleSVC::UpdateRemainingDistance() {
     int32_t matchStatus = 0;
     if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) {

@@ -24,6 +24,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/coords.h"
 #include "foundation/singleton.h"
@@ -297,6 +298,9 @@ public:
     // (read them under the lock); 0 without a GPS block, while not guiding
     // or when b lies outside the route.
     int GetUpcomingLinks(int32_t distanceM, int32_t* count, int32_t* first) const;
+    // The link ids of those links, copied under the lock (the route
+    // screens' detour from here); 0 and no ids while not guiding.
+    int GetRouteLinksAhead(int32_t distanceM, std::vector<int32_t>* ids) const;
     // Updates the tracking block's distances for its current guidance
     // point from the distance driven and the GPS match status.
     void UpdateRemainingDistance();

@@ -4,6 +4,7 @@
 
 #include "platform/thread_util.h"
 #include "screens/drive/chapter_drive.h"
+#include "screens/route/route_progress.h"
 #include "screens/search/name_search.h"
 #include "screens/settings/settings_screens.h"
 #include "screens/traffic/start_notice.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     RegisterSettingsScreens(ChapterFactory::Instance());
     RegisterDriveScreens(ChapterFactory::Instance());
     RegisterSearchScreens(ChapterFactory::Instance());
+    RegisterRouteScreens(ChapterFactory::Instance());
     SetChapterMaker(MakeProgramChapters);
     return RunNavi(options);
 }

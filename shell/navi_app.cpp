@@ -19,11 +19,14 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/thread_util.h"
+#include "guidance/module_svc.h"
 #include "positioning/gps_fix.h"
 #include "render/module_draw.h"
+#include "route/module_rp.h"
 #include "search/module_sch.h"
 #include "settings/global_data.h"
 #include "settings/module_draw.h"
+#include "settings/module_rp.h"
 #include "settings/module_sch.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
@@ -403,16 +406,19 @@ void Program::SettleDrawing() {
     }
 }
 
-// The screens poll the draw and search threads from the update; the
-// clock of a scripted run also stands still while either works on a
-// request, so that a script sees the same screens on a slow machine as on
-// a fast one.
+// The screens poll the draw, search, route and guidance threads from the
+// update; the clock of a scripted run also stands still while one works on
+// a request (a route being planned or gathered too), so that a script sees
+// the same screens on a slow machine as on a fast one.
 void Program::SettleEngines() {
     auto busy = [] {
         const int32_t draw = CMgrConfigModuleDraw::Instance()->GetDrawState();
         const int32_t search = CMgrConfigModuleSCH::Instance()->GetState();
+        const int32_t route = MgrConfigModuleRP::Instance()->GetState();
+        const CModuleSVC* svc = CModuleSVC::Instance();
         return draw == kDrawStateRequested || draw == kDrawStateDrawing || search == kSchStateRequested ||
-               search == kSchStateSearching;
+               search == kSchStateSearching || route == kRpStatePlanning || route == kRpStateReplanning ||
+               (svc && svc->IsInitialised() && !svc->IsGatheringIdle());
     };
     const auto start = std::chrono::steady_clock::now();
     while (busy()) {

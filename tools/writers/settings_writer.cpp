@@ -116,6 +116,8 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
                     {9232, "전화번호 검색"}, {9233, "상호 검색"}, {9234, "모두 삭제"}, {9235, "삭제"},
                     {9236, "등록"}, {9237, "설정"}, {9238, "자주 가는 곳"}});
     for (int value = 1; value <= 13; ++value) general.emplace_back(9240 + value, std::to_string(value));
+    // The route information screen's buttons.
+    general.insert(general.end(), {{9150, "경로 비교"}, {9151, "바로 주행"}});
     std::vector<std::pair<int, std::string>> map = {
         {118, "확인"}, {119, "취소"}, {120, "예"}, {121, "아니오"}, {122, "다시"}, {123, "닫기"}, {124, "예"},
     };
@@ -147,6 +149,36 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
              {190, "프로그램을 찾을 수 없습니다."}, {196, "진행 방향"}, {197, "회사"}, {219, "원"},
              {274, "이름으로 찾기"}})
         map.push_back(text);
+    // The route screens' texts of table 2: the route progress lines and
+    // messages, the goal-road questions, the route option captions by
+    // option bit, the summary's scale captions (253 + level) and the
+    // buttons and questions of the route information screen.
+    for (const auto& text : std::vector<std::pair<int, std::string>>{
+             {99, "안내 시작"}, {100, "경로 안내"},
+             {125, "경로 안내를 취소하시겠습니까?"},
+             {136, "목적지가 고속도로 위에 있습니다.\\n그 지점까지 안내할까요?"},
+             {137, "목적지가 도시고속도로 위에 있습니다.\\n그 지점까지 안내할까요?"},
+             {138, "목적지가 뱃길 위에 있습니다.\\n그 지점까지 안내할까요?"},
+             {139, "목적지가 지하차도 위에 있습니다.\\n그 지점까지 안내할까요?"},
+             {140, "목적지가 고가도로 위에 있습니다.\\n그 지점까지 안내할까요?"},
+             {141, "목적지가 연결로 위에 있습니다.\\n그 지점까지 안내할까요?"},
+             {142, "경로를 탐색할 수 없습니다."}, {143, "출발지 주변에 도로가 없습니다."},
+             {144, "목적지 주변에 도로가 없습니다."},
+             {146, "경로가 너무 깁니다.\\n800km 이내로 설정해 주십시오."},
+             {153, "출발지와 목적지가 너무 가깝습니다."}, {154, "출발지와 첫 번째 경유지가 너무 가깝습니다."},
+             {220, "경로를 탐색하고 있습니다..."},
+             {202, "추천 경로"}, {101, "고속 우선"}, {192, "무료 도로"}, {279, "최단 거리"},
+             {203, "추천 1"}, {204, "추천 2"}, {205, "추천 3"}, {102, "고속 1"}, {103, "고속 2"}, {104, "고속 3"},
+             {193, "무료 1"}, {194, "무료 2"}, {195, "무료 3"}, {280, "최단 1"}, {281, "최단 2"}, {282, "최단 3"}})
+        map.push_back(text);
+    // Leg k (1..16) too short: between via points k and k + 1 (155..169),
+    // or between the last via point and the destination (170..185).
+    for (int k = 1; k <= 16; ++k) {
+        if (k <= 15)
+            map.emplace_back(154 + k, std::to_string(k) + "번째 경유지와 " + std::to_string(k + 1) +
+                                          "번째 경유지가 너무 가깝습니다.");
+        map.emplace_back(169 + k, std::to_string(k) + "번째 경유지와 목적지가 너무 가깝습니다.");
+    }
     for (int level = 1; level <= 14; ++level) map.emplace_back(253 + level, kScales[level - 1]);
     std::string generalBytes;
     std::string mapBytes;

@@ -1,0 +1,14 @@
+// The route screens' place in the program: their chapters in the factory
+// and the comparison panel among the screen parts.
+#include <memory>
+
+#include "screens/route/route_compare.h"
+#include "screens/route/route_info.h"
+#include "screens/route/route_progress.h"
+#include "shell/chapter_manager.h"
+
+void RegisterRouteScreens(ChapterFactory& factory) {
+    factory.Register(kRouteProgressChapter, [](int32_t id) { return std::make_unique<ChapterRouteProgress>(id); });
+    factory.Register(kRouteInfoChapter, [](int32_t id) { return std::make_unique<ChapterRouteInfo>(id); });
+    RegisterRouteComparePanel();
+}
