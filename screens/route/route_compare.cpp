@@ -1,6 +1,7 @@
 #include "screens/route/route_compare.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "foundation/debug_trace.h"
 #include "settings/ui_setting.h"
@@ -8,6 +9,7 @@
 #include "shell/shell_services.h"
 #include "shell/ui_format.h"
 #include "uikit/ctrl_button.h"
+#include "uikit/nv_text.h"
 
 namespace {
 
@@ -40,6 +42,18 @@ int BestColumn(const int32_t values[4], int columns) {
 }
 
 RouteComparePanel* g_panel = nullptr;
+
+// The main roads one a line, in the cell style's colour.
+void ShowRoads(int32_t id, const std::u16string& roads) {
+    NvControl* c = BoardHelper::Control(id);
+    if (!c) return;
+    auto text = std::make_unique<NvTextML>(c->m_rect);
+    text->SetStyle(0, 0, 0xE8, 0xEE, 0xF4, 18, 0, 4);
+    text->SetLineHeight(22);
+    text->SetText(roads.c_str());
+    c->SetTextML(std::move(text));
+    c->SetUpdateFlag(true);
+}
 
 }  // namespace
 
@@ -164,7 +178,7 @@ void RouteComparePanel::Fill() {
         h.SetControlText(kCompareDistanceRow + c, cells.distance[c].c_str());
         h.SetControlText(kCompareTimeRow + c, cells.time[c].c_str());
         h.SetControlText(kCompareTollRow + c, cells.toll[c].c_str());
-        h.SetControlText(kCompareRoadsRow + c, cells.roads[c].c_str());
+        ShowRoads(kCompareRoadsRow + c, cells.roads[c]);
         h.SetControlTextStyle(kCompareDistanceRow + c, cells.style[0][c]);
         h.SetControlTextStyle(kCompareTimeRow + c, cells.style[1][c]);
         h.SetControlTextStyle(kCompareTollRow + c, cells.style[2][c]);

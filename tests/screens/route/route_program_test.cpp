@@ -1,0 +1,157 @@
+// The route screens in the whole program, headless on the demo root with
+// the real route planner and guidance, driven by scripts as a driver
+// does: a place found by the name search is planned (route progress, then
+// route information with the summary), the countdown of the recorded
+// drive's speed starts guidance, a touch pauses it; route option "all"
+// plans four routes between which the toggles and the comparison panel
+// switch without planning again; a destination far from any road ends
+// with its message and the end-of-planning status. Goldens: a pixel
+// differs when a channel is off by more than 8, at most 0.5 % may.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/coords.h"
+#include "foundation/geodesy.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "support/cached_folder.h"
+#include "support/golden_ppm.h"
+#include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+bool WriteDemoRoot(const std::string& dir) {
+    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
+    if (make.Wait(600000) != 0) return false;
+    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
+    return fonts.Wait(600000) == 0;
+}
+
+// From the start notice to the drive screen, the name search by its event
+// 44, the keyword 한빛, the list by distance, the first place (한빛로주유소)
+// and its route button.
+constexpr const char* kToRoute =
+    "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\nevent 44\nwait 300\nexpect-chapter 40\n"
+    "type ㅎㅏㄴㅂㅣㅊ\nwait 600\ntouch 474 28\nwait 600\ntouch 170 140\nwait 900\ntouch 748 448\n";
+
+class RouteProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.File("root");
+        navitest::ProgramLock lock;
+        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+    }
+    int Run(const std::string& script) {
+        dir.Write("script.txt", script);
+        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                                       "--script", dir.File("script.txt"), "--trace", "3"});
+        const int code = navi.Wait();
+        output = navi.Output();
+        return code;
+    }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+        return n;
+    }
+    size_t Find(const std::string& text, size_t from = 0) const { return output.find(text, from); }
+    void ExpectGolden(const std::string& shot, const std::string& name) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(shot, bytes)) << shot;
+        testsupport::PpmImage image;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
+        const testsupport::GoldenResult golden =
+            testsupport::CompareWithGolden(image, "tests/screens/route/golden/" + name + ".ppm", name);
+        EXPECT_TRUE(golden.ok) << golden.message;
+    }
+    // The driver's UI settings file with one setting of its own (the
+    // others take their defaults, as in an older file).
+    void WriteUiSetting(const std::string& key, const std::string& value) {
+        const std::string text = "nVersion|1=3288629\r\n" + key + "|1=" + value + "\r\n";
+        ASSERT_TRUE(platform::AtomicReplaceFile(root + "/User/Navi/Config/UISetting.ust", text));
+    }
+
+    testsupport::TempDir dir;
+    std::string root;
+    std::string output;
+};
+
+// The place is planned and summed up; a touch pauses the countdown (still
+// on the summary after 6 s), then the recorded drive's speed runs it down
+// and guidance starts on the drive screen with the saved route written.
+// Statuses of the route: 19 (the first map frame), 6 (planning), 7 (done).
+TEST_F(RouteProgramTest, APlaceIsPlannedSummedUpAndGuidedAfterTheCountdown) {
+    const std::string p18 = dir.File("progress.ppm"), p21 = dir.File("info.ppm");
+    std::remove((root + "/Guide.dat").c_str());
+    ASSERT_EQ(Run(std::string(kToRoute) + "wait 300\nexpect-chapter 18\nscreenshot " + p18 +
+                  "\nwait 1500\nexpect-chapter 21\ntouch 64 96\nwait 300\nscreenshot " + p21 +
+                  "\nwait 6000\nexpect-chapter 21\nwait 12000\nexpect-chapter 16\nquit\n"),
+              0)
+        << output;
+    const size_t active = Find("ChapterRouteProgress::ActiveChapter");
+    ASSERT_NE(active, std::string::npos) << output;
+    const size_t first = Find("[SHELL] status 19 0", active);
+    const size_t planning = Find("[SHELL] status 6 1", active);
+    const size_t done = Find("[SHELL] status 7 1", active);
+    ASSERT_NE(first, std::string::npos) << output;
+    ASSERT_NE(planning, std::string::npos) << output;
+    ASSERT_NE(done, std::string::npos) << output;
+    EXPECT_LT(first, planning);
+    EXPECT_LT(planning, done);
+    EXPECT_EQ(Count("[S4096] ROUTE PLANNING COMPLETION"), 1u);
+    EXPECT_NE(Find("[ROUTE] summary option 0x1: "), std::string::npos);
+    EXPECT_NE(Find("[ROUTE] countdown 0"), std::string::npos) << output;
+    EXPECT_TRUE(platform::FileExists(root + "/Guide.dat"));
+    ExpectGolden(p18, "route_progress");
+    ExpectGolden(p21, "route_info");
+}
+
+// Route option "all": four routes, planned once; the toggles and the
+// comparison panel choose between them without planning again.
+TEST_F(RouteProgramTest, OptionAllPlansFourRoutesTheTogglesSwitchBetween) {
+    WriteUiSetting("eDefaultRouteOption", "5");
+    const std::string p67 = dir.File("compare.ppm");
+    ASSERT_EQ(Run(std::string(kToRoute) + "wait 2000\nexpect-chapter 21\n"
+                                          "touch 64 156\nwait 600\n"
+                                          "touch 55 452\nwait 300\nscreenshot " + p67 +
+                  "\ntouch 513 80\nwait 600\nexpect-chapter 21\nquit\n"),
+              0)
+        << output;
+    EXPECT_EQ(Count("[S4096] ROUTE PLANNING COMPLETION"), 4u) << output;
+    EXPECT_EQ(Count("Slot) Success!!"), 4u) << "four routes gathered";
+    const size_t first = Find("[ROUTE] summary option 0x1: ");
+    const size_t second = Find("[ROUTE] summary option 0x2: ", first);
+    const size_t fourth = Find("[ROUTE] summary option 0x4: ", second);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_NE(second, std::string::npos) << output;
+    EXPECT_NE(fourth, std::string::npos) << output;
+    EXPECT_NE(Find("[ROUTE] comparison: 4 columns, chosen column 1"), std::string::npos) << output;
+    ExpectGolden(p67, "route_compare");
+}
+
+// A destination 20 km north of the district lies far from any road: the
+// planner finds no road at the goal, the driver is told (message 144),
+// planning ends with status 7 and the drive screen comes back.
+TEST_F(RouteProgramTest, ADestinationFarFromAnyRoadIsRefusedWithItsMessage) {
+    double lon = 0, lat = 0;
+    ASSERT_EQ(MapPointToNmea(MapPoint{66586673, 19660904 + 94000}, lon, lat), 1);
+    char command[96];
+    std::snprintf(command, sizeof command, "command 1025 position %.6f %.6f 먼곳\n", lon, lat);
+    ASSERT_EQ(Run(std::string("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n") + command +
+                  "wait 300\nwait 1500\nexpect-chapter 16\nquit\n"),
+              0)
+        << output;
+    EXPECT_NE(Find("[ROUTE] planning failed: error -625 (message 144)"), std::string::npos) << output;
+    const size_t planning = Find("[SHELL] status 6 1");
+    ASSERT_NE(planning, std::string::npos) << output;
+    EXPECT_NE(Find("[SHELL] status 7 1", planning), std::string::npos) << output;
+}
+
+}  // namespace
