@@ -286,6 +286,7 @@ void ChapterRouteInfo::OnControl(int32_t id, int32_t value) {
             h.OpenPopup(kRouteZoomPopup, 1, 5000, 0);
             for (int32_t sub = 53; sub <= 59; ++sub) h.SetSubControlFlag(sub, 1);
             RefreshScale();
+            h.RedrawBoard(true);
             break;
         case 52: SetLevel(value); break;
         case 61: SetLevel(m_scaleLevel + 1); break;

@@ -377,4 +377,27 @@ TEST_F(RouteProgressTest, AFailedGatheringGivesUpWithoutAMessage) {
     EXPECT_EQ(links.statuses.back(), 7);
 }
 
+// A draw module that never finishes a frame does not hold the route: after
+// 5 s without a map the screen plans all the same.
+class SilentDrawModule : public DrawModuleSeam {
+public:
+    int GetDrawStatus() override { return 0; }
+    int RequestDraw(const MneDrawRequest&) override { return 0; }
+    int CopyFrame(DibImage565*, MneFrameRecord*) override { return 0; }
+    int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
+};
+
+TEST_F(RouteProgressTest, PlanningGoesOnWithoutAMapFrameAfterFiveSeconds) {
+    SilentDrawModule silent;
+    SetDrawModuleSeam(&silent);
+    SetCourse(0);
+    Open(0);
+    Tick(30);  // 4.5 s
+    EXPECT_FALSE(links.Has("plan"));
+    Tick(10);
+    EXPECT_EQ(links.Count("plan"), 1);
+    EXPECT_EQ(links.events, std::vector<int>({17}));
+    SetDrawModuleSeam(&draw);
+}
+
 }  // namespace
