@@ -137,15 +137,17 @@ TEST_F(RouteProgramTest, OptionAllPlansFourRoutesTheTogglesSwitchBetween) {
 }
 
 // A destination 20 km north of the district lies far from any road: the
-// planner finds no road at the goal, the driver is told (message 144),
-// planning ends with status 7 and the drive screen comes back.
+// planner finds no road at the goal, the driver is told (message 144, a
+// box that stays until its button is touched), planning ends with status 7
+// and the drive screen comes back.
 TEST_F(RouteProgramTest, ADestinationFarFromAnyRoadIsRefusedWithItsMessage) {
     double lon = 0, lat = 0;
     ASSERT_EQ(MapPointToNmea(MapPoint{66586673, 19660904 + 94000}, lon, lat), 1);
     char command[96];
     std::snprintf(command, sizeof command, "command 1025 position %.6f %.6f 먼곳\n", lon, lat);
     ASSERT_EQ(Run(std::string("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n") + command +
-                  "wait 300\nwait 1500\nexpect-chapter 16\nquit\n"),
+                  "wait 1800\nexpect-chapter 18\n"
+                  "touch 400 312\nwait 300\nexpect-chapter 16\nquit\n"),
               0)
         << output;
     EXPECT_NE(Find("[ROUTE] planning failed: error -625 (message 144)"), std::string::npos) << output;
