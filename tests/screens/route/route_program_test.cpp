@@ -17,7 +17,6 @@
 #include "foundation/geodesy.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -26,13 +25,6 @@ namespace {
 
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
-
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
 
 // From the start notice to the drive screen, the name search by its event
 // 44, the keyword 한빛, the list by distance, the first place (한빛로주유소)
@@ -45,8 +37,7 @@ class RouteProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
