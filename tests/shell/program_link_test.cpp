@@ -79,10 +79,11 @@ TEST(ProgramLinkEndToEnd, RemoteCommandsHaveTheirEffects) {
                          "command 1000 0\nwait 200\nexpect-chapter 16\n";
     for (const Broadcast& b : broadcasts) script += std::string(b.command) + "\nwait 200\n";
     // 가람로카페 (127.007 E, 37.5241 N) in degrees and minutes: shown on the
-    // map-move screen, then routed to (route progress).
+    // map-move screen, then routed to (route progress plans it and hands
+    // over to the route information).
     script +=
         "command 1024 position 12700.42 3731.446 가람로카페\nwait 500\nexpect-chapter 19\n"
-        "command 1025 position 12700.42 3731.446 가람로카페\nwait 3000\nexpect-chapter 18\n"
+        "command 1025 position 12700.42 3731.446 가람로카페\nwait 3000\nexpect-chapter 21\n"
         "quit\n";
     dir.Write("script.txt", script);
     linktest::ToolProcess navi("shell/navi", {"--root", root, "--ipc", dir.File("rt"), "--headless", "--script",
