@@ -139,6 +139,11 @@ public:
     // The page (1..7) of the traffic image screens; the screens set it back
     // to 1 when it is out of range.
     int32_t SetTrafficTab(int32_t tab) { return m_trafficTab = tab; }
+    // The incident screens' opening request (0 none, 1 the incidents on the
+    // route, 2 at the incident of record number m_nIncidentRecord); the
+    // screen takes both and sets them to 0.
+    int32_t m_nIncidentRequest = 0;
+    int32_t m_nIncidentRecord = 0;
     int32_t GetTrafficTab() const { return m_trafficTab; }
     void SetTrafficWord(int32_t word) { m_trafficWord = word; }
     int32_t GetTrafficWord() const { return m_trafficWord; }

@@ -30,6 +30,7 @@
 #include "settings/module_sch.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
+#include "traffic/module_tpeg.h"
 #include "shell/debug_clipboard.h"
 #include "shell/desktop_frame.h"
 #include "shell/drive_service.h"
@@ -72,6 +73,10 @@ constexpr uint32_t kScriptDrawRealMs = 10000;
 // How long a scripted run waits in real time for a frame being drawn or a
 // search being run before its clock moves on anyway.
 constexpr uint32_t kScriptEngineRealMs = 30000;
+// How long (real time) a wait-traffic step lets the traffic link take.
+constexpr uint32_t kScriptTrafficRealMs = 60000;
+// The clock's stride while a wait-traffic step waits.
+constexpr uint32_t kScriptTrafficStepMs = 50;
 constexpr uint32_t kStartupJoinMs = 10000;
 constexpr uint32_t kLoopWaitMs = 100;   // the front request is looked at this often
 constexpr uint16_t kFailureColour = 0x6000;
@@ -565,6 +570,26 @@ int Program::ExecuteStep(const ScriptStep& step) {
         case ScriptStep::kClose:
         case ScriptStep::kQuit: post(kWmChapterEvent, kChapterEventExit, 0); break;
         case ScriptStep::kWait: StartWait(static_cast<uint32_t>(step.a)); break;
+        case ScriptStep::kWaitTraffic: {
+            // The receiver talks in real time: the clock runs in small
+            // strides (the link's own timers need it) until the messages
+            // came, so the screens see them at the same step on any machine.
+            auto handed = [] {
+                CModuleTPEG* tpeg = CModuleTPEG::Instance();
+                return tpeg && tpeg->IsLoaded() ? tpeg->Link().GetDispatchedCount() : 0;
+            };
+            const auto start = std::chrono::steady_clock::now();
+            while (handed() < static_cast<uint64_t>(step.a)) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptTrafficRealMs)) {
+                    return fail(step, "the traffic link handed on " + std::to_string(handed()) + " of " +
+                                          std::to_string(step.a) + " messages");
+                }
+                if (m_window->QuitPosted()) break;
+                StartWait(kScriptTrafficStepMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            break;
+        }
         case ScriptStep::kScreenshot:
             if (!m_frame.WritePng(step.text)) return fail(step, "cannot write " + step.text);
             break;
@@ -790,6 +815,9 @@ int Program::Run() {
     modules.clientWidth = settings.clientWidth;
     modules.clientHeight = settings.clientHeight;
     modules.tpeg = global.m_tpeg;
+    // The traffic receiver's socket lies in the --ipc folder like the
+    // window link's; without one, in the receiver's default folder.
+    modules.runtimeFolder = m_options.ipcFolder;
     modules.gpsReplayLog = ConfiguredGpsReplayLog(modules.dataRoot);
     m_replay.Configure(modules.gpsReplayLog, m_scripted);
     steps2.addModules = [modules](EngineModules& list) { AddProgramModules(list, modules); };

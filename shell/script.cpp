@@ -121,6 +121,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
             ok = MicroDegrees(in, step.a, 180.0) && MicroDegrees(in, step.b, 90.0);
             if (ok && !Int(in, step.c)) step.c = 2;
             ok = ok && step.c >= 0;
+        } else if (verb == "wait-traffic") {
+            step.kind = ScriptStep::kWaitTraffic;
+            ok = Int(in, step.a) && step.a >= 0;
         } else if (verb == "quit") {
             step.kind = ScriptStep::kQuit;
         } else {

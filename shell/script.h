@@ -16,6 +16,8 @@
 //   expect-shown 0|1       whether the window is shown
 //   expect-gps LON LAT [M] the receiver's latest valid fix lies within M metres (2)
 //                          of LON LAT (decimal degrees)
+//   wait-traffic N         the clock runs until the traffic link has handed N messages to
+//                          the traffic engine since start (60 s of real time at most)
 //   quit                   ends the run as the window's close does
 // A message box a step opens does not stop the script: the next steps run
 // inside it (a touch on its button answers it 20 ms later, so a wait
@@ -30,7 +32,7 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kExpectGps, kQuit };
+                kExpectPixel, kExpectShown, kExpectGps, kWaitTraffic, kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps: a, b in millionths of a degree
     std::string text;

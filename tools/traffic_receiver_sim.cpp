@@ -19,8 +19,13 @@
 //   wait MS                       pause
 //   ctt LINK:SPEED:LEVEL ...      congestion (code 1); ctt-ext for code 17
 //   cttsum KEY:SPEED:LEVEL ...    congestion summary (code 3)
-//   rtm TYPE LINK LON LAT TEXT    incident (code 4); LON/LAT in 10^-5 degree
-//   nws KIND TITLE | TEXT         news item (code 5)
+//   rtm TYPE LINK LON LAT TEXT [|| TYPE LINK LON LAT TEXT ...]
+//                                 incidents in one message (code 4); LON/LAT
+//                                 in 10^-5 degree, 0 0 for none
+//   nws KIND TITLE | TEXT [|| KIND TITLE | TEXT ...]
+//                                 news items in one message (code 5); in the
+//                                 texts \r stands for a carriage return
+//   wait-file PATH [MS]           pause until PATH exists (at most MS, 60000)
 //   opi STATION:KIND:PRICE ...    fuel prices stamped now (code 6)
 //   oversized CODE                a frame of 100 001 payload bytes
 //   unknown CODE                  an empty frame of any code
@@ -33,6 +38,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -119,6 +125,28 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
         }
     }
     return true;
+}
+
+std::string Trim(std::string s) {
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The items of one message line, separated by "||".
+std::vector<std::string> Split(const std::string& rest) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at = rest.find("||"); at != std::string::npos; from = at + 2, at = rest.find("||", from))
+        parts.push_back(rest.substr(from, at - from));
+    parts.push_back(rest.substr(from));
+    return parts;
+}
+
+// "\r" in a script text is a carriage return.
+std::string Unescape(std::string s) {
+    for (size_t at = s.find("\\r"); at != std::string::npos; at = s.find("\\r", at + 1)) s.replace(at, 2, "\r");
+    return s;
 }
 
 // "A:B:C" into three numbers.
@@ -223,25 +251,36 @@ private:
             else if (command == "ctt-ext") Send(17, writers::BuildCttExt(items));
             else Send(3, writers::BuildCttSum(items));
         } else if (command == "rtm" && args.size() >= 4) {
-            const size_t textAt = line.find(args[3], line.find(args[2]) + args[2].size()) + args[3].size();
-            std::string text = textAt < line.size() ? line.substr(textAt) : "";
-            text.erase(0, text.find_first_not_of(' '));
-            writers::IncidentItem item{static_cast<uint8_t>(std::stoul(args[0])), "", text,
-                                       static_cast<uint32_t>(std::stoul(args[1])), 0,
-                                       static_cast<uint32_t>(std::stoul(args[2])),
-                                       static_cast<uint32_t>(std::stoul(args[3]))};
-            Send(4, writers::BuildRtm({item}));
+            std::vector<writers::IncidentItem> items;
+            for (const std::string& part : Split(line.substr(line.find(command) + command.size()))) {
+                std::istringstream in(part);
+                uint32_t type = 0, link = 0, lon = 0, lat = 0;
+                if (!(in >> type >> link >> lon >> lat)) continue;
+                std::string text;
+                std::getline(in, text);
+                items.push_back({static_cast<uint8_t>(type), "", Trim(text), link, 0, lon, lat});
+            }
+            Send(4, writers::BuildRtm(items));
         } else if (command == "nws" && !args.empty()) {
-            const std::string rest = line.substr(line.find(args[0]) + args[0].size());
-            const size_t bar = rest.find('|');
-            auto trim = [](std::string s) {
-                s.erase(0, s.find_first_not_of(' '));
-                while (!s.empty() && s.back() == ' ') s.pop_back();
-                return s;
-            };
-            const std::string title = trim(rest.substr(0, bar));
-            const std::string text = bar == std::string::npos ? "" : trim(rest.substr(bar + 1));
-            Send(5, writers::BuildNws({writers::News(static_cast<uint8_t>(std::stoul(args[0])), title, text)}));
+            std::vector<writers::NewsItem> items;
+            for (const std::string& part : Split(line.substr(line.find(command) + command.size()))) {
+                std::istringstream in(part);
+                uint32_t kind = 0;
+                if (!(in >> kind)) continue;
+                std::string rest;
+                std::getline(in, rest);
+                const size_t bar = rest.find('|');
+                const std::string title = Trim(rest.substr(0, bar));
+                const std::string text = bar == std::string::npos ? "" : Unescape(Trim(rest.substr(bar + 1)));
+                items.push_back(writers::News(static_cast<uint8_t>(kind), title, text));
+            }
+            Send(5, writers::BuildNws(items));
+        } else if (command == "wait-file" && !args.empty()) {
+            const int limitMs = args.size() > 1 ? std::stoi(args[1]) : 60000;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+            while (::access(args[0].c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Report(::access(args[0].c_str(), F_OK) == 0 ? "file" : "file-timeout", 0, 0);
         } else if (command == "opi") {
             const uint32_t now = static_cast<uint32_t>(platform::LocalToEpochSeconds(platform::GetLocalTime()));
             std::map<uint32_t, writers::PriceItem> stations;

@@ -4,6 +4,8 @@
 
 #include "screens/traffic/congestion_map.h"
 #include "screens/traffic/section_screens.h"
+#include "screens/traffic/traffic_incident.h"
+#include "screens/traffic/traffic_news.h"
 #include "screens/traffic/watched_sections.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
@@ -64,4 +66,8 @@ void RegisterTrafficScreens(ChapterFactory& factory) {
     factory.Register(143, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMSpeed>(id); });
     factory.Register(135, [](int32_t id) { return std::make_unique<ChapterYTNCTTSUMWatched>(id); });
     factory.Register(145, [](int32_t id) { return std::make_unique<ChapterMBCCTTSUMWatched>(id); });
+    factory.Register(134, [](int32_t id) { return std::make_unique<ChapterYTNNews>(id); });
+    factory.Register(144, [](int32_t id) { return std::make_unique<ChapterMBCNews>(id); });
+    factory.Register(22, [](int32_t id) { return std::make_unique<ChapterYTNIncident>(id); });
+    factory.Register(23, [](int32_t id) { return std::make_unique<ChapterMBCIncident>(id); });
 }

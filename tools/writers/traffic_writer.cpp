@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "tools/writers/cttsum_link_writer.h"
+#include "tools/writers/demo_drives.h"
 #include "tools/writers/demo_map.h"
 
 namespace writers {
@@ -269,6 +270,43 @@ bool WriteTrafficTables(const std::string& root, const std::vector<TrafficLinkRo
            WriteTrafficFile(root, "OpiID.tdb", BuildStationTable(stations), error);
 }
 
+std::string IncidentScriptItem(int type, uint32_t linkId, MapPoint at, const std::string& textUtf8) {
+    const auto toReceived = [](int32_t units) {
+        return static_cast<uint32_t>(static_cast<double>(units) / kMapUnitsPerDegree * 100000.0 + 0.5);
+    };
+    return std::to_string(type) + " " + std::to_string(linkId) + " " + std::to_string(toReceived(at.x)) + " " +
+           std::to_string(toReceived(at.y)) + " " + textUtf8;
+}
+
+std::string DemoNewsScriptLine() {
+    // Kind codes of the first channel type: 1 breaking, 7 world, 5 sports,
+    // 12 weather. \r is a carriage return in the receiver's script.
+    return "nws 1 누리대로 추돌사고 속보 | \\r \\r누리대로 누리4가 부근에서 승용차 세 대가 추돌했습니다."
+           "\\r\\r사고 수습으로 시내 방향 두 개 차로가 통제되고 있으며 뒤따르는 차량들이 길게 늘어서 있습니다."
+           "\\r\\r경찰은 사고 차량을 옮기는 데 한 시간 정도 걸릴 것으로 보고 있습니다."
+           "\\r\\r운전자들은 들꽃길이나 별빛길로 돌아가시기 바랍니다. 별빛길은 현재 소통이 원활합니다."
+           "\\r\\r하늘IC 방향 고속도로 진입로도 혼잡하니 출발 전에 교통정보를 확인하십시오.\\r"
+           " || 7 해외 공항 교통 안내 | 국제선 청사 앞 도로가 공사로 한 개 차로만 다닐 수 있습니다."
+           " || 5 야구 경기 교통 통제 | 경기가 끝나는 밤 열 시부터 경기장 주변 도로가 통제됩니다."
+           " || 12 오후 눈 소식 | 오후부터 눈이 내리겠습니다. 감속 운행하십시오.\n";
+}
+
+std::string DemoIncidentsScriptLine() {
+    const std::vector<DemoLink>& links = DemoLinks();
+    auto find = [&](uint32_t number) -> const DemoLink& {
+        for (const DemoLink& l : links)
+            if (l.number == number) return l;
+        return links.front();
+    };
+    const DemoLink& onRoute = find(static_cast<uint32_t>(DemoDriveMainAvenue().links.front() & ~kDemoReverse));
+    const DemoLink& offRoute = links[links.size() / 2];
+    const DemoLink& noPosition = links[links.size() / 3];
+    return "rtm " + IncidentScriptItem(1, onRoute.number, onRoute.shape.back(), "누리대로 추돌사고로 2개 차로 통제 중") +
+           " || " + IncidentScriptItem(2, offRoute.number, offRoute.shape.front(), "교차로 부근 도로 공사로 우회 권고") +
+           " || " + IncidentScriptItem(4, noPosition.number, {0, 0}, "시청 앞 광장 집회로 주변 도로 혼잡. 대중교통을 이용하십시오.") +
+           "\n";
+}
+
 bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* error) {
     const std::vector<DemoLink>& links = DemoLinks();
     std::vector<TrafficLinkRow> rows;
@@ -340,9 +378,8 @@ bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* 
         script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
     }
     script += "\nwait 500\n";
-    script += "rtm 1 " + std::to_string(incidentLink.number) + " " + std::to_string(toReceived(at.x)) + " " +
-              std::to_string(toReceived(at.y)) + " " + rtm[0].detailUtf8 + "\n";
-    script += "nws 7 " + nws[0].titleUtf8 + " | " + nws[0].textUtf8 + "\n";
+    script += DemoIncidentsScriptLine();
+    script += DemoNewsScriptLine();
     script += "opi";
     for (const PriceItem& p : opi) {
         for (const PriceEntry& e : p.prices) {

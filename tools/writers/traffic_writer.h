@@ -152,4 +152,15 @@ bool WriteTrafficTables(const std::string& root, const std::vector<TrafficLinkRo
 // picture live.
 bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* error = nullptr);
 
+// The simulated receiver's live news and incidents on the demo district, as
+// lines of its script: news of the categories 속보, 국제, 스포츠 and 날씨
+// (a long one over two pages of the text area), and incidents with and
+// without a position, on the main avenue's first link (the demo drive
+// 'main-avenue') and off it.
+std::string DemoNewsScriptLine();
+std::string DemoIncidentsScriptLine();
+// An incident item of the receiver script: type, link, position (none when
+// at is 0, 0) and text.
+std::string IncidentScriptItem(int type, uint32_t linkId, MapPoint at, const std::string& textUtf8);
+
 }  // namespace writers
