@@ -15,6 +15,7 @@
 // under the object's lock.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/coords.h"
@@ -291,6 +292,15 @@ public:
     int32_t* PickTargetVoice = nullptr;
     int32_t* PickTargetFolder = nullptr;
     int32_t* PickTargetSettingValue = nullptr;
+    // ---- the GPS status screen's log: the replayed or recorded file's
+    // name (the name part only), the status text, the recording's start
+    // tick and elapsed milliseconds, and 1 while a recording started from
+    // that screen runs.
+    std::u16string GpsLogFileName;
+    std::u16string GpsLogStatusText;
+    uint32_t GpsLogStartTick = 0;
+    uint32_t GpsLogElapsedMs = 0;
+    int32_t GpsLogRecording = 0;
     // ---- search screens
     // What the category picker opened without a request (from the menus and
     // the drive screens) hands to the category search it leads to (cleared

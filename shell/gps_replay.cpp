@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "positioning/gps_module.h"
+#include "positioning/gps_port.h"
 #include "shell/system_bridge.h"
 
 std::string ConfiguredGpsReplayLog(const std::string& dataRoot) {
@@ -15,6 +16,15 @@ std::string ConfiguredGpsReplayLog(const std::string& dataRoot) {
     // Not one of the numbered system items: read by its key alone.
     if (!source || !source->ReadText(-1, "GPSREPLAY", value) || value.empty()) return {};
     return platform::ResolveUnder(dataRoot, platform::Utf16ToUtf8(value));
+}
+
+void ConfigureGpsPortFolder(const std::string& dataRoot) {
+    SystemSettingsSource* source = SystemSettingsBridgeSource();
+    std::u16string value;
+    if (!source || !source->ReadText(-1, "GPSPORTDIR", value) || value.empty()) return;
+    const std::string folder = platform::ResolveUnder(dataRoot, platform::Utf16ToUtf8(value));
+    SetSerialPortFolder(folder);
+    DebugTrace(1, "[GPS] serial ports are the links of %s\n", folder.c_str());
 }
 
 void GpsReplayLoop::Configure(const std::string& logPath, bool paced) {

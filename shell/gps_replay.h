@@ -16,6 +16,13 @@
 // root; empty when the setting is missing or empty. The file need not exist.
 std::string ConfiguredGpsReplayLog(const std::string& dataRoot);
 
+// "GPSPORTDIR" in "System.ini" (text, a folder under the data root) holds
+// links named "COM<n>" to the serial devices (a bench or a test puts
+// pseudo-terminals there); the port numbers of the settings and the port
+// search then mean those links. Without it the devices are numbered as the
+// serial-port layer does.
+void ConfigureGpsPortFolder(const std::string& dataRoot);
+
 class GpsReplayLoop {
 public:
     static constexpr uint32_t kStepPeriodMs = 1000;

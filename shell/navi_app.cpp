@@ -41,6 +41,7 @@
 #include "shell/companion_link.h"
 #include "shell/external_link.h"
 #include "shell/gps_replay.h"
+#include "shell/script_settle.h"
 #include "shell/program_link.h"
 #include "shell/speech_link.h"
 #include "shell/periodic_links.h"
@@ -423,7 +424,7 @@ void Program::SettleEngines() {
         const CModuleSVC* svc = CModuleSVC::Instance();
         return draw == kDrawStateRequested || draw == kDrawStateDrawing || search == kSchStateRequested ||
                search == kSchStateSearching || route == kRpStatePlanning || route == kRpStateReplanning ||
-               (svc && svc->IsInitialised() && !svc->IsGatheringIdle());
+               (svc && svc->IsInitialised() && !svc->IsGatheringIdle()) || AnyScriptBusyProbe();
     };
     const auto start = std::chrono::steady_clock::now();
     while (busy()) {
@@ -819,6 +820,7 @@ int Program::Run() {
     // window link's; without one, in the receiver's default folder.
     modules.runtimeFolder = m_options.ipcFolder;
     modules.gpsReplayLog = ConfiguredGpsReplayLog(modules.dataRoot);
+    ConfigureGpsPortFolder(modules.dataRoot);
     m_replay.Configure(modules.gpsReplayLog, m_scripted);
     steps2.addModules = [modules](EngineModules& list) { AddProgramModules(list, modules); };
     steps2.createChapters = [this] {

@@ -1,5 +1,6 @@
 // Writes the demo data root: the folders and files the program reads at
-// start-up. Usage: make_demo_root <folder>
+// start-up. Usage: make_demo_root <folder>, or make_demo_root --ui <folder>
+// to write only the UI resources of a root written before.
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "tools/writers/demo_labels.h"
 #include "tools/writers/demo_map.h"
 #include "tools/writers/demo_style.h"
+#include "tools/writers/gps_sample_writer.h"
 #include "tools/writers/layer_writer.h"
 #include "tools/writers/nmea_drive_writer.h"
 #include "tools/writers/route_fixture.h"
@@ -21,8 +23,16 @@
 #include "tools/writers/voice_bank_writer.h"
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--ui") {
+        std::string error;
+        if (!uiwriter::WriteDemoUi(argv[2], &error)) {
+            std::fprintf(stderr, "make_demo_root: UI resources: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo_root <folder>\n");
+        std::fprintf(stderr, "usage: make_demo_root <folder> | make_demo_root --ui <folder>\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -68,6 +78,10 @@ int main(int argc, char** argv) {
     }
     if (!writers::WriteDemoLayers(root, &error)) {
         std::fprintf(stderr, "make_demo_root: drawing layers: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writers::WriteGpsSampleLog(root, &error)) {
+        std::fprintf(stderr, "make_demo_root: receiver log: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteDemoDrive(root, &error)) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "screens/settings/gps_setting.h"
 #include "screens/settings/info_screens.h"
 #include "screens/settings/main_menu.h"
 #include "screens/settings/menu_editors.h"
@@ -20,4 +21,5 @@ void RegisterSettingsScreens(ChapterFactory& factory) {
         factory.Register(id, [](int32_t chapter) { return std::make_unique<ChapterPlainBoard>(chapter, 56); });
     factory.Register(157, [](int32_t id) { return std::make_unique<ChapterSamplePanel>(id); });
     RegisterSettingPages(factory);
+    RegisterGpsScreens(factory);
 }

@@ -1313,6 +1313,17 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         const double degrees = -360.0 * s.index / std::max(1, s.count);
         c.Polygon({{0.5, 0.1}, {0.62, 0.5}, {0.38, 0.5}}, Canvas::Rgb(0xE02020), UnitBox(0, 0, w, h, degrees));
         c.Polygon({{0.5, 0.9}, {0.62, 0.5}, {0.38, 0.5}}, fg, UnitBox(0, 0, w, h, degrees));
+    } else if (g == "skyplot") {
+        // The sky seen from the receiver: the horizon, 30 and 60 degrees of
+        // elevation as rings, north-south and east-west as lines.
+        c.Clear(d.bg);
+        const double r = std::min(w, h) * 0.5 - 1;
+        for (double k : {1.0, 2.0 / 3.0, 1.0 / 3.0}) {
+            c.Ellipse(w / 2.0, h / 2.0, r * k, r * k, fg);
+            c.Ellipse(w / 2.0, h / 2.0, r * k - 2, r * k - 2, Canvas::Rgb(d.bg));
+        }
+        c.RoundRect(w / 2.0 - 1, h / 2.0 - r, w / 2.0 + 1, h / 2.0 + r, 0, fg);
+        c.RoundRect(w / 2.0 - r, h / 2.0 - 1, w / 2.0 + r, h / 2.0 + 1, 0, fg);
     } else if (g == "bars") {
         // Series index = bars lit (GPS satellites, volume level).
         c.Clear(d.bg, 0);
