@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@ struct DesktopFrame::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* banner = nullptr;
     bool videoInit = false;
     uint32_t wakeEvent = 0;
 };
@@ -56,6 +58,7 @@ DesktopFrame::DesktopFrame() : m_impl(std::make_unique<Impl>()) {}
 
 DesktopFrame::~DesktopFrame() {
     if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
+    if (m_impl->banner) SDL_DestroyTexture(m_impl->banner);
     if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
     if (m_impl->window) SDL_DestroyWindow(m_impl->window);
     if (m_impl->videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -121,10 +124,68 @@ bool DesktopFrame::Present(const uint8_t* bits, int32_t width, int32_t height, i
                     static_cast<size_t>(m_width) * 2);
     }
     SDL_UpdateTexture(m_impl->texture, nullptr, topDown.data(), m_width * 2);
-    SDL_RenderClear(m_impl->renderer);
-    SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, nullptr);
-    SDL_RenderPresent(m_impl->renderer);
+    Render();
     return true;
+}
+
+void DesktopFrame::Render() {
+    if (m_headless || !m_impl->renderer || !m_impl->texture) return;
+    SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_impl->renderer);
+    const SDL_Rect client{0, 0, m_width, m_height};
+    SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, &client);
+    if (m_bannerShown && m_impl->banner) {
+        const SDL_Rect strip{m_bannerX, m_bannerY, m_bannerW, m_bannerH};
+        SDL_RenderCopy(m_impl->renderer, m_impl->banner, nullptr, &strip);
+    }
+    SDL_RenderPresent(m_impl->renderer);
+}
+
+bool DesktopFrame::CanHoldBanner() const {
+    if (m_headless || !m_impl->window) return true;
+    const int display = SDL_GetWindowDisplayIndex(m_impl->window);
+    SDL_Rect bounds;
+    return display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w >= m_width &&
+           bounds.h >= m_height + kBannerRoom;
+}
+
+void DesktopFrame::SetBannerStrip(bool shown, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const bool changed = shown != m_bannerShown;
+    m_bannerShown = shown;
+    m_bannerX = x, m_bannerY = y, m_bannerW = width, m_bannerH = height;
+    if (!shown) m_bannerPixels.clear();
+    if (m_headless || !m_impl->window || !changed) return;
+    // The strip's room below the screens; pointer positions stay in client pixels.
+    const int32_t total = m_height + (shown ? kBannerRoom : 0);
+    SDL_RenderSetLogicalSize(m_impl->renderer, m_width, total);
+    SDL_SetWindowMinimumSize(m_impl->window, m_width, total);
+    if (m_windowed) {
+        int32_t w = 0, h = 0;
+        SDL_GetWindowSize(m_impl->window, &w, &h);
+        const int32_t before = m_height + (shown ? 0 : kBannerRoom);
+        SDL_SetWindowSize(m_impl->window, w, h * total / std::max(1, before));
+    }
+    Render();
+}
+
+void DesktopFrame::PresentBannerStrip(const std::vector<uint16_t>& pixels, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return;
+    m_bannerPixels = pixels;
+    if (m_headless || !m_impl->renderer) return;
+    if (m_impl->banner) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(m_impl->banner, nullptr, nullptr, &w, &h);
+        if (w != width || h != height) {
+            SDL_DestroyTexture(m_impl->banner);
+            m_impl->banner = nullptr;
+        }
+    }
+    if (!m_impl->banner)
+        m_impl->banner = SDL_CreateTexture(m_impl->renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width,
+                                           height);
+    if (!m_impl->banner) return;
+    SDL_UpdateTexture(m_impl->banner, nullptr, pixels.data(), width * 2);
+    Render();
 }
 
 void DesktopFrame::PollEvents(const FramePost& post) {

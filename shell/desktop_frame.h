@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/dib_image.h"
 #include "uikit/presenter.h"
@@ -59,6 +60,17 @@ public:
     // PNG, or PPM for a name ending in ".ppm".
     bool WritePng(const std::string& path) const;
     int PresentCount() const { return m_presents; }
+    // The advertisement banner's strip below the screens: shown at (x, y)
+    // of the window's picture (the window grows by the strip's room, 50
+    // pixels, while it is shown) and its picture (RGB565, top row first).
+    static constexpr int32_t kBannerRoom = 50;
+    void SetBannerStrip(bool shown, int32_t x, int32_t y, int32_t width, int32_t height);
+    void PresentBannerStrip(const std::vector<uint16_t>& pixels, int32_t width, int32_t height);
+    bool IsBannerStripShown() const { return m_bannerShown; }
+    const std::vector<uint16_t>& BannerStripPixels() const { return m_bannerPixels; }
+    // False when no display holds the client and the banner's room.
+    bool CanHoldBanner() const;
+
     // Puts text on the display's clipboard; headless, it is only kept here.
     void SetClipboardText(const std::string& text);
     const std::string& ClipboardText() const { return m_clipboard; }
@@ -74,4 +86,9 @@ private:
     DibImage565 m_picture;
     int m_presents = 0;
     std::string m_clipboard;
+    bool m_bannerShown = false;
+    int32_t m_bannerX = 0, m_bannerY = 0, m_bannerW = 0, m_bannerH = 0;
+    std::vector<uint16_t> m_bannerPixels;
+
+    void Render();
 };

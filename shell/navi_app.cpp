@@ -40,6 +40,7 @@
 #include "shell/main_window.h"
 #include "shell/companion_link.h"
 #include "shell/external_link.h"
+#include "shell/ad_banner.h"
 #include "shell/gps_replay.h"
 #include "shell/script_settle.h"
 #include "shell/program_link.h"
@@ -669,6 +670,7 @@ int Program::Shutdown() {
             result = 0;
         }
     }
+    StopProgramBanner();
     PublishChapters(nullptr);
     m_chapters.reset();
     if (ShellChapters* made = m_madeChapters.exchange(nullptr)) delete made;
@@ -768,6 +770,7 @@ int Program::Run() {
     services.timerJobs = [] {
         CompanionLink::Instance().CheckPendingExit(CurrentLoopTime());
         RunShellTimerJobs();
+        AdBanner::Instance().OnTimer(CurrentLoopTime());
     };
     services.playTouchVolume = [] { PlayTouchVolumeSound(); };
     services.volumeUp = [] { CMgrHWControl::Instance().VolumeUp(); };
@@ -788,6 +791,9 @@ int Program::Run() {
         m_frame.Show();
         PaintSplash();
     }
+
+    // The advertisement banner below the screens, when the settings want one.
+    StartProgramBanner(m_frame, uiFolder, Now32());
 
     m_host = std::make_unique<NvBoardManager>(uiFolder.c_str());
     int layout = 0, colour = 0;

@@ -9,6 +9,7 @@
 #include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_labels.h"
 #include "tools/writers/demo_map.h"
+#include "tools/writers/banner_writer.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/gps_sample_writer.h"
 #include "tools/writers/layer_writer.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     }
     if (!writers::WriteDemoLayers(root, &error)) {
         std::fprintf(stderr, "make_demo_root: drawing layers: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writers::WriteDemoBanners(root, &error)) {
+        std::fprintf(stderr, "make_demo_root: banner pictures: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteGpsSampleLog(root, &error)) {
