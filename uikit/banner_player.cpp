@@ -28,13 +28,15 @@ struct GifSource {
 int ReadGifBytes(GifFileType* gif, GifByteType* out, int want) {
     auto* src = static_cast<GifSource*>(gif->UserData);
     const size_t n = std::min(static_cast<size_t>(std::max(want, 0)), src->size - src->at);
-    std::memcpy(out, src->data + src->at, n);
+    if (n > 0) std::memcpy(out, src->data + src->at, n);
     src->at += n;
     return static_cast<int>(n);
 }
 
 // The first frame of a GIF over its logical screen (the background colour
-// where the frame does not reach or is transparent).
+// where the frame does not reach or is transparent). Only the first frame
+// is read, and its size is checked before its pixels are: a broken file
+// cannot make the decoder hold more than the largest strip allows.
 bool DecodeGif(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* pixels, int32_t* width, int32_t* height) {
     GifSource source{bytes.data(), bytes.size(), 0};
     int error = 0;
@@ -46,30 +48,57 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* pixels,
     };
     std::unique_ptr<GifFileType, decltype(close)> hold(gif, close);
     const int32_t w = gif->SWidth, h = gif->SHeight;
-    // The screen's size is checked before any frame is read.
     if (w <= 0 || h <= 0 || w > kMaxWidth || h > kMaxHeight) return false;
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return false;
-    const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors) return false;
+
+    // Extensions up to the first image; the graphic control block that
+    // precedes it names the transparent colour.
     GraphicsControlBlock gcb{};
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &gcb);
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif, &type) != GIF_OK || type == TERMINATE_RECORD_TYPE) return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4) DGifExtensionToGCB(4, block + 1, &gcb);
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+        }
+    } while (type != IMAGE_DESC_RECORD_TYPE);
+    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+    const GifImageDesc d = gif->Image;
+    if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxWidth || d.Height > kMaxHeight) return false;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors) return false;
+
+    std::vector<GifPixelType> raster(static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height));
+    const auto row = [&](int32_t y) { return raster.data() + static_cast<size_t>(y) * static_cast<size_t>(d.Width); };
+    if (d.Interlace) {
+        // The four passes of an interlaced image.
+        constexpr int32_t kStart[] = {0, 4, 2, 1};
+        constexpr int32_t kStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int32_t y = kStart[pass]; y < d.Height; y += kStep[pass])
+                if (DGifGetLine(gif, row(y), d.Width) != GIF_OK) return false;
+    } else {
+        for (int32_t y = 0; y < d.Height; ++y)
+            if (DGifGetLine(gif, row(y), d.Width) != GIF_OK) return false;
+    }
+
     uint16_t background = 0;
     if (gif->SColorMap && gif->SBackGroundColor >= 0 && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
         const GifColorType& c = gif->SColorMap->Colors[gif->SBackGroundColor];
         background = Rgb565(c.Red, c.Green, c.Blue);
     }
     pixels->assign(static_cast<size_t>(w) * h, background);
-    const GifImageDesc& d = frame.ImageDesc;
-    if (!frame.RasterBits || d.Width <= 0 || d.Height <= 0) return false;
     for (int32_t y = 0; y < d.Height; ++y) {
         const int64_t ty = static_cast<int64_t>(d.Top) + y;
         if (ty < 0 || ty >= h) continue;
         for (int32_t x = 0; x < d.Width; ++x) {
             const int64_t tx = static_cast<int64_t>(d.Left) + x;
             if (tx < 0 || tx >= w) continue;
-            const int index = frame.RasterBits[static_cast<size_t>(y) * static_cast<size_t>(d.Width) + x];
+            const int index = row(y)[x];
             if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
             const GifColorType& c = map->Colors[index];
             (*pixels)[static_cast<size_t>(ty) * w + static_cast<size_t>(tx)] = Rgb565(c.Red, c.Green, c.Blue);
