@@ -179,6 +179,9 @@ TEST(GpsRun, SearchFindsTheReceiverAt4800AppliesItAndInitialisesIt) {
               "screenshot " + dir.File("c153.ppm") + "\n"
               "touch 324 442\n"
               "wait 600\n"
+              // The report's box: its button.
+              "touch 400 312\n"
+              "wait 300\n"
               "expect-chapter 9\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
@@ -232,6 +235,8 @@ TEST(GpsRun, ASilentPortFailsTheTestAndTheListsChooseValues) {
               "wait 300\n"
               "touch 670 244\n"
               "wait 1500\n"
+              "touch 400 312\n"   // the report's button
+              "wait 300\n"
               "expect-chapter 10\n"
               // The port list, then the rate list: the second rows.
               "touch 290 200\n"
