@@ -29,13 +29,6 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
-
 std::string WithChecksum(const std::string& body) {
     unsigned sum = 0;
     for (char c : body) sum ^= static_cast<unsigned char>(c);
@@ -99,10 +92,7 @@ private:
 // the receiver (or the given log); condition values as given.
 bool PrepareRoot(testsupport::TempDir& dir, const std::string& condition, const std::string& extraSystem = "") {
     const std::string root = dir.File("root");
-    {
-        navitest::ProgramLock lock;
-        if (!testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root)) return false;
-    }
+    if (!navitest::CopyDemoRoot(root)) return false;
     std::ifstream in(root + "/App/System.ini");
     std::string line, system;
     while (std::getline(in, line))
