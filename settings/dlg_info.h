@@ -55,6 +55,11 @@ public:
     // Removes the record of the same name and appends this one.
     int PutDlgInfo(const _tagUISTRUCT_DLGINFO& record);
     void Clear() { m_items.RemoveAll(); }
+    // Every dialog's record (recent texts and area codes) removed. Returns 1.
+    int RemoveAll() {
+        Clear();
+        return 1;
+    }
     int GetCount() const { return m_items.GetCount(); }
 
 private:

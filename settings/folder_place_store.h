@@ -107,15 +107,26 @@ public:
     // 1 and a copy (when buffer is not null); 0 when the position does not
     // map.
     int GetItem(int position, Record* buffer, int folder, int mode);
-    // Appends a place (the oldest goes first when 200 are stored). rebuild
-    // 1 orders the lists and builds the current result again. 1, or 0 when
-    // memory runs out.
+    // Appends a place. rebuild 1 orders the lists and builds the current
+    // result again. 1; 0 when 200 places are stored (no place is dropped to
+    // make room: the caller tells the driver) or memory runs out.
     int AddItem(const Record& record, int rebuild);
     // Replaces the mapped place; a position that does not map adds it.
     int SetItem(int position, const Record& record, int folder, int mode, int rebuild);
     // Removes the mapped place; the lists keep naming the remaining places
     // even without a rebuild. 0 when the position does not map.
     int DeleteItem(int position, int folder, int mode, int rebuild);
+    // The same by stored position, which no filter or order changes: what
+    // the screens hand to each other. SetStoredItem appends when the
+    // position is out of range (as SetItem does).
+    int SetStoredItem(int stored, const Record& record, int rebuild);
+    int DeleteStoredItem(int stored, int rebuild);
+    // Stored position of the first place so named (case ignored), other
+    // than `except`; -1 when none.
+    int FindOtherItemByName(const char16_t* name, int except) const;
+    // Stored position of the first place of a category other than
+    // `except`; -1 when none.
+    int FindOtherItemByCategory(int32_t category, int except) const;
 
     // Stores the value and builds the current result (the distance limit,
     // in metres, 0 for none, is used for this build only). Return 1.
@@ -353,7 +364,7 @@ int CMgrConfigUIDataFolderPlaces<Traits>::GetItem(int position, Record* buffer, 
 
 template <class Traits>
 int CMgrConfigUIDataFolderPlaces<Traits>::AddItem(const Record& record, int rebuild) {
-    while (m_items.GetCount() >= kMaxItems) RemoveStored(0);
+    if (m_items.GetCount() >= kMaxItems) return 0;
     Record copy = record;
     Traits::Terminate(copy);
     const int index = m_items.Add(copy);
@@ -392,6 +403,48 @@ int CMgrConfigUIDataFolderPlaces<Traits>::DeleteItem(int position, int folder, i
         BuildResult(kModeCurrent, kFolderCurrent, nullptr, 0);
     }
     return 1;
+}
+
+template <class Traits>
+int CMgrConfigUIDataFolderPlaces<Traits>::SetStoredItem(int stored, const Record& record, int rebuild) {
+    Record* r = m_items.GetAt(stored);
+    if (!r) return AddItem(record, rebuild);
+    *r = record;
+    Traits::Terminate(*r);
+    if (rebuild == 1) {
+        RebuildLists(0);
+        BuildResult(kModeCurrent, kFolderCurrent, nullptr, 0);
+    }
+    return 1;
+}
+
+template <class Traits>
+int CMgrConfigUIDataFolderPlaces<Traits>::DeleteStoredItem(int stored, int rebuild) {
+    if (stored < 0 || stored >= m_items.GetCount()) return 0;
+    RemoveStored(stored);
+    if (rebuild == 1) {
+        RebuildLists(1);
+        BuildResult(kModeCurrent, kFolderCurrent, nullptr, 0);
+    }
+    return 1;
+}
+
+template <class Traits>
+int CMgrConfigUIDataFolderPlaces<Traits>::FindOtherItemByName(const char16_t* name, int except) const {
+    const std::u16string_view wanted(name ? name : u"");
+    for (int i = 0; i < m_items.GetCount(); ++i) {
+        if (i == except) continue;
+        const std::u16string_view have = Traits::Name(*m_items.GetAt(i));
+        if (have.size() == wanted.size() && CompareNamesNoCase(have, wanted) == 0) return i;
+    }
+    return -1;
+}
+
+template <class Traits>
+int CMgrConfigUIDataFolderPlaces<Traits>::FindOtherItemByCategory(int32_t category, int except) const {
+    for (int i = 0; i < m_items.GetCount(); ++i)
+        if (i != except && Traits::Category(*m_items.GetAt(i)) == category) return i;
+    return -1;
 }
 
 template <class Traits>

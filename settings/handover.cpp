@@ -24,7 +24,7 @@ CMgrConfigUIInfo::CMgrConfigUIInfo() { ResetSearchRequest(); }
 void CMgrConfigUIInfo::ResetSearchRequest() { m_SearchRequest = UISearchRequest{}; }
 
 void CMgrConfigUIInfo::ResetEditRecords() {
-    PendingRegDest = _tagUISTRUCT_REGDEST{};
+    CMgrConfigUIDataRegDest::ClearItemRecord(PendingRegDest);
     PendingMyTheme = _tagUISTRUCT_MYTHEME{};
     CMgrConfigUIDataUserSafeDest::ResetItem(&PendingSafeDest);
 }

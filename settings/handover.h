@@ -244,7 +244,8 @@ public:
     NvString m_strTextB;
     int32_t m_nWordC = 0;
     // The edit records of the place, theme-place and safety-point dialogs,
-    // each with the list position of the record being changed.
+    // each with the index of the record being changed (the stored index
+    // for places and theme places).
     _tagUISTRUCT_REGDEST PendingRegDest{};
     int32_t PendingRegDestIndex = 0;
     _tagUISTRUCT_MYTHEME PendingMyTheme{};
@@ -323,6 +324,18 @@ public:
     uint8_t m_abArea256B[256] = {};
     uint8_t m_abArea40[40] = {};
     uint8_t m_abArea140[140] = {};
+
+    // ---- the place dialogs' pickers
+    // A dialog points these into its working record before it opens a
+    // picker; the picker writes the driver's choice through them. The
+    // folder lists also take the current folder of the place lists this way.
+    int32_t* PickTargetIcon = nullptr;
+    int32_t* PickTargetVoice = nullptr;
+    int32_t* PickTargetFolder = nullptr;
+    // The alarm window of a registered place (the alarm-time screen takes
+    // and clears it) and one of its two times (the time picker).
+    _tagUISTRUCT_ALARMDATA* PickTargetAlarm = nullptr;
+    PackedTimeOfDay* PickTargetTime = nullptr;
 
 private:
     std::vector<int32_t> m_avoidLinkIds;

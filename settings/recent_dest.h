@@ -41,6 +41,11 @@ public:
     // The lists keep naming the remaining records (positions before the
     // removed one unchanged); rebuild 1 refills them.
     int DeleteItem(int position, int mode, int rebuild);
+    // Removes every record and empties the lists. Returns 1.
+    int DeleteAll() {
+        EmptyStore();
+        return 1;
+    }
     // Mode 1: the length of the (filtered) stored-order list; any other
     // mode: the number of records.
     int GetCount(int mode) const;

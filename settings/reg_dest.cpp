@@ -98,6 +98,14 @@ int RegDestTraits::WriteFields(NvConfigFile& file, int entry, const Record& r) {
 
 // ---- store
 
+void CMgrConfigUIDataRegDest::ClearItemRecord(_tagUISTRUCT_REGDEST& record) {
+    record = _tagUISTRUCT_REGDEST{};
+    record.nOrigin = -1;
+    record.lAlramData.lStartTime.uHour = 6;
+    record.lAlramData.lEndTime.uHour = 10;
+    record.lAlramData.nDayOfWeek = 31;
+}
+
 CMgrConfigUIDataRegDest::CMgrConfigUIDataRegDest() {
     if (s_oldDataImport) {
         NvArray<_tagUISTRUCT_FOLDERITEM> folders;

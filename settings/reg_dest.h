@@ -82,6 +82,10 @@ public:
     CMgrConfigUIDataRegDest();
     ~CMgrConfigUIDataRegDest() override = default;
 
+    // The empty place a dialog starts from: every field 0 and the first
+    // word -1, an alarm window from 6 to 10 o'clock on the five weekdays.
+    static void ClearItemRecord(_tagUISTRUCT_REGDEST& record);
+
     // Stored position of the first place of a category; -1 when none.
     int FindItemByCategory(int category) const;
     // Every place of category `from` gets `to`; the number changed.

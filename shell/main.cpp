@@ -5,6 +5,7 @@
 #include "platform/thread_util.h"
 #include "screens/drive/chapter_drive.h"
 #include "screens/route/route_progress.h"
+#include "screens/places/places_screens.h"
 #include "screens/search/name_search.h"
 #include "screens/settings/settings_screens.h"
 #include "screens/traffic/start_notice.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     RegisterDriveScreens(ChapterFactory::Instance());
     RegisterSearchScreens(ChapterFactory::Instance());
     RegisterRouteScreens(ChapterFactory::Instance());
+    RegisterPlacesScreens(ChapterFactory::Instance());
     SetChapterMaker(MakeProgramChapters);
     return RunNavi(options);
 }

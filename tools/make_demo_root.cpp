@@ -10,6 +10,7 @@
 #include "tools/writers/demo_labels.h"
 #include "tools/writers/demo_map.h"
 #include "tools/writers/banner_writer.h"
+#include "tools/writers/demo_places_writer.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/gps_sample_writer.h"
 #include "tools/writers/layer_writer.h"
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!settingswriter::WriteDemoSettings(root, &error) || !settingswriter::WriteDemoRepeatDest(root, &error)) {
         std::fprintf(stderr, "make_demo_root: settings files: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writers::WriteDemoPlaces(root, &error)) {
+        std::fprintf(stderr, "make_demo_root: the driver's places: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteDemoMap(root, &error)) {

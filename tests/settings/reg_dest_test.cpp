@@ -139,22 +139,50 @@ TEST_F(RegDestTest, EveryKeyInItsOrder) {
     EXPECT_TRUE(back == r);
 }
 
-TEST_F(RegDestTest, TwoHundredFirstPlaceDropsTheOldest) {
-    for (int i = 0; i < 201; ++i) {
+// The store refuses the 201st place instead of dropping the oldest one
+// without a word: the driver is told and keeps every place stored.
+TEST_F(RegDestTest, TwoHundredFirstPlaceIsRefusedAndNoneIsDropped) {
+    for (int i = 0; i < 200; ++i) {
         ASSERT_EQ(m_store->AddItem(Place("Place " + std::to_string(i), kSeoulX + i, kSeoulY), 1), 1);
     }
+    EXPECT_EQ(m_store->AddItem(Place("Place 200", kSeoulX + 200, kSeoulY), 1), 0);
     EXPECT_EQ(m_store->GetItemCount(), 200);
     _tagUISTRUCT_REGDEST r;
     ASSERT_EQ(m_store->GetItem(0, &r, -1, 1), 1);
-    EXPECT_EQ(NameOf(r), "Place 1");
+    EXPECT_EQ(NameOf(r), "Place 0");
     ASSERT_EQ(m_store->GetItem(0, &r, -1, 3), 1);
-    EXPECT_EQ(NameOf(r), "Place 200");
+    EXPECT_EQ(NameOf(r), "Place 199");
     EXPECT_EQ(m_store->GetItemCountInFolder(-2, 0), 200);
+    // A place at a stored position can still be replaced.
+    ASSERT_EQ(m_store->SetStoredItem(5, Place("Renamed", kSeoulX, kSeoulY), 1), 1);
+    ASSERT_EQ(m_store->GetStoredItem(5, &r), 1);
+    EXPECT_EQ(NameOf(r), "Renamed");
     ASSERT_EQ(m_store->Save(nullptr), 1);
     EXPECT_NE(FileBytes().find("nItemCount|1=200\r\n"), std::string::npos);
     EXPECT_EQ(FileBytes().find("RegDest200."), std::string::npos);
     Store loaded;
     EXPECT_EQ(loaded.GetItemCount(), 200);
+}
+
+// The empty record the register dialog starts from: no category, no icon,
+// an alarm from 6 to 10 on the five weekdays, not yet used.
+TEST_F(RegDestTest, EmptyRecordHasTheDefaultAlarmWindow) {
+    _tagUISTRUCT_REGDEST r;
+    r.eCate = 2;
+    r.nIcon = 7;
+    r.PosInfo.szName[0] = u'x';
+    r.lAlramData.lStartTime.uHour = 23;
+    Store::ClearItemRecord(r);
+    EXPECT_EQ(r.nOrigin, -1);
+    EXPECT_EQ(r.eCate, 0);
+    EXPECT_EQ(r.nIcon, 0);
+    EXPECT_EQ(r.bAlramUse, 0);
+    EXPECT_EQ(r.PosInfo.szName[0], u'\0');
+    EXPECT_EQ(r.lAlramData.lStartTime.uHour, 6);
+    EXPECT_EQ(r.lAlramData.lStartTime.uMinute, 0);
+    EXPECT_EQ(r.lAlramData.lEndTime.uHour, 10);
+    EXPECT_EQ(r.lAlramData.nDayOfWeek, 31);
+    EXPECT_EQ(r.lAlramData.tLastRanTime, 0);
 }
 
 // Places of the sort-mode tests: name, offset east of the current position
