@@ -4,8 +4,8 @@
 
 #include "platform/thread_util.h"
 #include "screens/drive/chapter_drive.h"
-#include "screens/route/route_progress.h"
 #include "screens/places/places_screens.h"
+#include "screens/route/route_progress.h"
 #include "screens/search/name_search.h"
 #include "screens/settings/settings_screens.h"
 #include "screens/traffic/start_notice.h"

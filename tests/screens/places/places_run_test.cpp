@@ -372,4 +372,40 @@ TEST_F(PlacesRunTest, CancelAfterThePickersChangesNothing) {
 }
 
 
+// Every place screen on the demo root, as the driver sees it, against its
+// golden picture (each looked at when it was made).
+TEST_F(PlacesRunTest, EveryPlaceScreenMatchesItsGolden) {
+    struct Shot {
+        const char* name;
+        std::string steps;  // from the screen before
+    };
+    const std::vector<Shot> shots = {
+        {"register", std::string(kToRegister)},
+        {"alarm_time", std::string(kAlarmOn) + kAlarmTimeButton + "wait 300\nexpect-chapter 79\n"},
+        {"folders", "event 90\nwait 300\n" + std::string(kFolderButton) + "wait 300\nexpect-chapter 78\n" +
+                        FolderRow(1) + "wait 150\n"},
+        {"folder_modify", "touch 640 314\nwait 300\nexpect-chapter 81\n"},
+        {"folder_new", "event 90\nwait 300\ntouch 640 194\nwait 300\nexpect-chapter 80\n"},
+        {"registered", "event 90\nwait 300\nevent 90\nwait 300\n" + std::string(kCancelButton) +
+                           "wait 300\nexpect-chapter 16\nevent 74\nwait 300\nexpect-chapter 73\n"},
+        {"registered_chosen", PlaceRowTouch(1) + "wait 900\n"},
+        {"modify", std::string(kListModify) + "wait 300\nexpect-chapter 75\n"},
+        {"recent", std::string(kCancelButton) + "wait 300\nevent 90\nwait 300\nevent 77\nwait 300\n" +
+                       "expect-chapter 83\n"},
+        {"mytheme", "event 90\nwait 300\nevent 52\nwait 300\nevent 54\nwait 300\nexpect-chapter 52\n"},
+        {"mytheme_modify", PlaceRowTouch(0) + "wait 300\n" + kListModify + "wait 300\nexpect-chapter 58\n"},
+        {"theme_folders", "touch 220 264\nwait 300\nexpect-chapter 61\n"},
+        {"theme_folder_new", "touch 640 194\nwait 300\nexpect-chapter 62\n"},
+        {"mytheme_add", "event 90\nwait 300\nevent 90\nwait 300\nevent 90\nwait 300\nexpect-chapter 52\n"
+                        "event 11\nwait 300\nevent 57\nwait 300\nexpect-chapter 55\n"},
+    };
+    std::string script = kToDrive;
+    for (const Shot& shot : shots) script += shot.steps + "screenshot " + dir.File(std::string(shot.name) + ".ppm") + "\n";
+    ASSERT_EQ(Run(script), 0) << output;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        ExpectGolden(dir.File(std::string(shot.name) + ".ppm"), std::string("places_") + shot.name);
+    }
+}
+
 }  // namespace
