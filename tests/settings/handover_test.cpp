@@ -91,7 +91,12 @@ TEST(HandoverTest, ResetsRestoreTheRecords) {
     info.PendingSafeDest.tTime = 12345;
     info.PendingSafeDestIndex = 3;
     info.ResetEditRecords();
-    EXPECT_TRUE(info.PendingRegDest == _tagUISTRUCT_REGDEST{});
+    // The registered place goes back to the store's empty place (the alarm
+    // window from 6 to 10 on the weekdays).
+    _tagUISTRUCT_REGDEST empty;
+    CMgrConfigUIDataRegDest::ClearItemRecord(empty);
+    EXPECT_TRUE(info.PendingRegDest == empty);
+    EXPECT_EQ(info.PendingRegDest.lAlramData.nDayOfWeek, 31);
     EXPECT_TRUE(info.PendingMyTheme == _tagUISTRUCT_MYTHEME{});
     EXPECT_TRUE(info.PendingSafeDest == _tagUISTRUCT_USERSAFEDEST{});
     EXPECT_EQ(info.PendingSafeDestIndex, 3);  // only the records are reset
