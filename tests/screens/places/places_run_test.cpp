@@ -408,4 +408,53 @@ TEST_F(PlacesRunTest, EveryPlaceScreenMatchesItsGolden) {
     }
 }
 
+// The flows below answer a question with its first button: they wait for
+// message boxes that take touches in scripted runs.
+// Folders A, B and C with places in B and C: deleting A keeps every place
+// in its own folder (the places of B and C move down with their folders,
+// once, and the dialog's own folder moves with them).
+TEST_F(PlacesRunTest, DISABLED_DeletingAFolderKeepsEveryPlaceInItsFolder) {
+    WriteRegDest({"A", "B", "C"}, {{"in B", 2, 0, 127.006, 37.5081}, {"in C", 3, 0, 127.025, 37.5161}});
+    ASSERT_EQ(Run(std::string(kToDrive) + kToRegister + kFolderButton + "wait 300\nexpect-chapter 78\n" +
+                  FolderRow(1) + kFolderDelete + "wait 300\n" + kBoxFirst + "wait 300\nexpect-chapter 78\n"),
+              0)
+        << output;
+    const Lines lines = RegDest();
+    EXPECT_EQ(FoldersOf(lines), (std::vector<std::string>{"기본폴더", "B", "C"}));
+    const std::vector<StoredPlace> places = PlacesOf(lines);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(Named(places, "in B")->folder, 1);
+    EXPECT_EQ(Named(places, "in C")->folder, 2);
+}
+
+// On the registered places filtered by "ㅅㅅㄹ" (the three 새솔로 places by
+// name), the second row is deleted: exactly that place is gone, though its
+// row and its stored position differ.
+TEST_F(PlacesRunTest, DISABLED_DeletingAFilteredRowDeletesThatPlaceOnly) {
+    const std::vector<StoredPlace> before = PlacesOf(RegDest());
+    ASSERT_NE(Named(before, "새솔로카페"), nullptr);
+    ASSERT_EQ(Run(std::string(kToDrive) + "event 74\nwait 300\nexpect-chapter 73\ntype ㅅㅅㄹ\nwait 300\n" +
+                  PlaceRowTouch(1) + "wait 300\n" + kListDelete + "wait 300\n" + kBoxFirst + "wait 300\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[PLACES] chapter 73: 3 places, rows from 0: 새솔로은행|새솔로카페|새솔로한식당")) << output;
+    const std::vector<StoredPlace> after = PlacesOf(RegDest());
+    ASSERT_EQ(after.size(), before.size() - 1);
+    EXPECT_EQ(Named(after, "새솔로카페"), nullptr);
+    for (const StoredPlace& p : before)
+        if (p.name != "새솔로카페") EXPECT_NE(Named(after, p.name), nullptr) << p.name;
+}
+
+// Deleting all recent destinations empties their file and the recent
+// keywords of every search screen.
+TEST_F(PlacesRunTest, DISABLED_DeleteAllRecentDestinations) {
+    ASSERT_GT(IntOf(ReadSettingsFile(config + "/RecentDest.udt"), "ItemCount", 0), 0);
+    ASSERT_EQ(Run(std::string(kToDrive) + "event 77\nwait 300\nexpect-chapter 83\n" + kListButton8 + "wait 300\n" +
+                  kBoxFirst + "wait 300\n"),
+              0)
+        << output;
+    EXPECT_EQ(IntOf(ReadSettingsFile(config + "/RecentDest.udt"), "ItemCount", -1), 0);
+    EXPECT_TRUE(Has("[PLACES] chapter 83: 0 places")) << output;
+}
+
 }  // namespace
