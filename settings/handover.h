@@ -325,13 +325,7 @@ public:
     uint8_t m_abArea40[40] = {};
     uint8_t m_abArea140[140] = {};
 
-    // ---- the place dialogs' pickers
-    // A dialog points these into its working record before it opens a
-    // picker; the picker writes the driver's choice through them. The
-    // folder lists also take the current folder of the place lists this way.
-    int32_t* PickTargetIcon = nullptr;
-    int32_t* PickTargetVoice = nullptr;
-    int32_t* PickTargetFolder = nullptr;
+    // ---- the place dialogs' pickers (with the value pickers' targets above)
     // The alarm window of a registered place (the alarm-time screen takes
     // and clears it) and one of its two times (the time picker).
     _tagUISTRUCT_ALARMDATA* PickTargetAlarm = nullptr;

@@ -107,7 +107,7 @@ std::vector<StoredPlace> PlacesOf(const Lines& lines, const char* prefix = "RegD
     return places;
 }
 
-[[maybe_unused]] std::vector<std::string> FoldersOf(const Lines& lines, const char* prefix = "RegDestFolder") {
+std::vector<std::string> FoldersOf(const Lines& lines, const char* prefix = "RegDestFolder") {
     std::vector<std::string> folders;
     const int n = IntOf(lines, "nFolderItemCount", 0);
     for (int i = 0; i < n; ++i) folders.push_back(TextOf(lines, Entry(prefix, i, "szFolderName")));
@@ -241,6 +241,7 @@ TEST_F(PlacesRunTest, HomeRegisteredTwiceKeepsOneHome) {
         bool stored;
     };
     const Case cases[] = {
+        {"yes", std::string(kBoxFirst) + "wait 300\n" + kBoxOnly + "wait 300\nexpect-chapter 16\n", true},
         {"no", std::string(kBoxSecond) + "wait 300\nexpect-chapter 20\n", false},
         {"time-out", "wait 6000\nexpect-chapter 20\n", false},
     };
@@ -408,12 +409,11 @@ TEST_F(PlacesRunTest, EveryPlaceScreenMatchesItsGolden) {
     }
 }
 
-// The flows below answer a question with its first button: they wait for
-// message boxes that take touches in scripted runs.
+// The flows below answer a question with its first button ("예").
 // Folders A, B and C with places in B and C: deleting A keeps every place
 // in its own folder (the places of B and C move down with their folders,
 // once, and the dialog's own folder moves with them).
-TEST_F(PlacesRunTest, DISABLED_DeletingAFolderKeepsEveryPlaceInItsFolder) {
+TEST_F(PlacesRunTest, DeletingAFolderKeepsEveryPlaceInItsFolder) {
     WriteRegDest({"A", "B", "C"}, {{"in B", 2, 0, 127.006, 37.5081}, {"in C", 3, 0, 127.025, 37.5161}});
     ASSERT_EQ(Run(std::string(kToDrive) + kToRegister + kFolderButton + "wait 300\nexpect-chapter 78\n" +
                   FolderRow(1) + kFolderDelete + "wait 300\n" + kBoxFirst + "wait 300\nexpect-chapter 78\n"),
@@ -430,7 +430,7 @@ TEST_F(PlacesRunTest, DISABLED_DeletingAFolderKeepsEveryPlaceInItsFolder) {
 // On the registered places filtered by "ㅅㅅㄹ" (the three 새솔로 places by
 // name), the second row is deleted: exactly that place is gone, though its
 // row and its stored position differ.
-TEST_F(PlacesRunTest, DISABLED_DeletingAFilteredRowDeletesThatPlaceOnly) {
+TEST_F(PlacesRunTest, DeletingAFilteredRowDeletesThatPlaceOnly) {
     const std::vector<StoredPlace> before = PlacesOf(RegDest());
     ASSERT_NE(Named(before, "새솔로카페"), nullptr);
     ASSERT_EQ(Run(std::string(kToDrive) + "event 74\nwait 300\nexpect-chapter 73\ntype ㅅㅅㄹ\nwait 300\n" +
@@ -442,12 +442,14 @@ TEST_F(PlacesRunTest, DISABLED_DeletingAFilteredRowDeletesThatPlaceOnly) {
     ASSERT_EQ(after.size(), before.size() - 1);
     EXPECT_EQ(Named(after, "새솔로카페"), nullptr);
     for (const StoredPlace& p : before)
-        if (p.name != "새솔로카페") EXPECT_NE(Named(after, p.name), nullptr) << p.name;
+        if (p.name != "새솔로카페") {
+            EXPECT_NE(Named(after, p.name), nullptr) << p.name;
+        }
 }
 
 // Deleting all recent destinations empties their file and the recent
 // keywords of every search screen.
-TEST_F(PlacesRunTest, DISABLED_DeleteAllRecentDestinations) {
+TEST_F(PlacesRunTest, DeleteAllRecentDestinations) {
     ASSERT_GT(IntOf(ReadSettingsFile(config + "/RecentDest.udt"), "ItemCount", 0), 0);
     ASSERT_EQ(Run(std::string(kToDrive) + "event 77\nwait 300\nexpect-chapter 83\n" + kListButton8 + "wait 300\n" +
                   kBoxFirst + "wait 300\n"),
