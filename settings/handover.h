@@ -327,9 +327,9 @@ public:
 
     // ---- the place dialogs' pickers (with the value pickers' targets above)
     // The alarm window of a registered place (the alarm-time screen takes
-    // and clears it) and one of its two times (the time picker).
+    // and clears it; it hands one of its two times to the time picker
+    // through m_pTimeTarget).
     _tagUISTRUCT_ALARMDATA* PickTargetAlarm = nullptr;
-    PackedTimeOfDay* PickTargetTime = nullptr;
 
 private:
     std::vector<int32_t> m_avoidLinkIds;

@@ -15,6 +15,11 @@ ChapterSetAlramTime::ChapterSetAlramTime(int32_t chapterId)
     InitBoard(74, -1, 3);
 }
 
+ChapterSetAlramTime::~ChapterSetAlramTime() {
+    // A picker that never opened must not write into a screen that is gone.
+    if (m_info->m_pTimeTarget == &m_picked) m_info->m_pTimeTarget = nullptr;
+}
+
 void ChapterSetAlramTime::OnInitBoard() {
     m_alarm = m_info->PickTargetAlarm ? m_info->PickTargetAlarm : &m_own;
     m_info->PickTargetAlarm = nullptr;
@@ -40,6 +45,14 @@ int ChapterSetAlramTime::CheckTimes(const _tagUISTRUCT_ALARMDATA& alarm) {
 }
 
 void ChapterSetAlramTime::ActiveChapter() {
+    if (m_picking) {
+        // Back from the time picker: it left the time as it was unless the
+        // driver chose one.
+        m_picking->uHour = m_picked.uHour;
+        m_picking->uMinute = m_picked.uMinute;
+        m_picking = nullptr;
+        if (m_info->m_pTimeTarget == &m_picked) m_info->m_pTimeTarget = nullptr;
+    }
     BaseChapterBoard::ActiveChapter();
     BoardHelper helper;
     helper.ShowControl(kBack, 0);
@@ -71,7 +84,9 @@ int32_t ChapterSetAlramTime::OnControlEvent(int32_t id, int32_t /*value*/, int32
             return OnBack(1);
         case kStart:
         case kEnd:
-            m_info->PickTargetTime = id == kStart ? &m_alarm->lStartTime : &m_alarm->lEndTime;
+            m_picking = id == kStart ? &m_alarm->lStartTime : &m_alarm->lEndTime;
+            m_picked = {m_picking->uHour, m_picking->uMinute, 0};
+            m_info->m_pTimeTarget = &m_picked;
             ChapterManager::PostChapterEvent(kEventTimePicker);
             return 1;
         case kPresetWeekdays: m_alarm->nDayOfWeek = kWeekdays; break;

@@ -2,10 +2,13 @@
 // The alarm time of a registered place (chapter 79, board 74): the start
 // and end time and the weekdays of the alarm window of the place the
 // register dialog edits. It edits the dialog's record in place through the
-// pointer the dialog hands over and keeps a copy to restore on back.
+// pointer the dialog hands over and keeps a copy to restore on back. The
+// time picker (chapter 82) edits an hour and minute of this screen's own;
+// the chosen end of the window takes them when the screen is current again.
 #include <cstdint>
 
 #include "settings/reg_dest.h"
+#include "settings/ui_setting.h"
 #include "shell/chapter_base.h"
 #include "uikit/ctrl_button.h"
 
@@ -30,6 +33,7 @@ public:
     static constexpr int32_t kEveryDay = 127;
 
     explicit ChapterSetAlramTime(int32_t chapterId);
+    ~ChapterSetAlramTime() override;
 
     void OnInitBoard() override;
     void ActiveChapter() override;
@@ -51,4 +55,8 @@ private:
     _tagUISTRUCT_ALARMDATA m_saved;
     // Edited when the screen was opened without an alarm to edit.
     _tagUISTRUCT_ALARMDATA m_own;
+    // The time the picker edits, and the end of the window it is for (null
+    // while no picker is open).
+    tagUISTRUCT_NIGHTTIME m_picked{};
+    PackedTimeOfDay* m_picking = nullptr;
 };

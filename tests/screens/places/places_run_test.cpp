@@ -314,18 +314,24 @@ TEST_F(PlacesRunTest, AFolderWithPlacesIsNotDeleted) {
     EXPECT_EQ(Bytes("RegDest.udt"), written);
 }
 
-// A place whose alarm runs from 23:00 to 01:00: the alarm is switched on
-// for every day; the end before the start is taken as the next day's, and
-// the place keeps its times.
+// A place's alarm set to run from 23:00 to 01:00 through the time picker
+// (chapter 82: the half-day toggle, the hour field, the keypad, apply): the
+// alarm is switched on for every day; the end before the start is taken as
+// the next day's, and the place keeps its times.
 TEST_F(PlacesRunTest, AlarmAcrossMidnightIsKept) {
-    PlaceRow night{"야간", 0, 0, 127.006, 37.5081};
-    night.startHour = 23;
-    night.endHour = 1;
-    WriteRegDest({}, {night});
+    WriteRegDest({}, {{"야간", 0, 0, 127.006, 37.5081}});  // stored window 06:00 to 10:00
+    // Board 83: the half-day toggle (100, 128), the hour field (100, 212),
+    // the keypad's "1" (498, 128), apply (724, 446). Board 74: start
+    // (400, 142), end (400, 198), every day (440, 262), confirm (400, 426).
+    const std::string start = "touch 400 142\nwait 300\nexpect-chapter 82\ntouch 100 128\ntouch 100 212\n"
+                              "touch 498 128\ntouch 498 128\ntouch 724 446\nwait 300\nexpect-chapter 79\n";
+    const std::string end = "touch 400 198\nwait 300\nexpect-chapter 82\ntouch 100 212\ntouch 498 128\n"
+                            "touch 724 446\nwait 300\nexpect-chapter 79\n";
     ASSERT_EQ(Run(std::string(kToDrive) + "event 74\nwait 300\nexpect-chapter 73\n" + PlaceRowTouch(0) +
                   "wait 300\n" + kListModify + "wait 300\nexpect-chapter 75\n" + kAlarmOn + kAlarmTimeButton +
-                  "wait 300\nexpect-chapter 79\ntouch 440 262\ntouch 400 426\nwait 5500\nexpect-chapter 75\n" +
-                  kSaveButton + "wait 5500\nexpect-chapter 73\n"),
+                  "wait 300\nexpect-chapter 79\n" + start + end +
+                  "touch 440 262\ntouch 400 426\nwait 5500\nexpect-chapter 75\n" + kSaveButton +
+                  "wait 5500\nexpect-chapter 73\n"),
               0)
         << output;
     const std::vector<StoredPlace> places = PlacesOf(RegDest());
@@ -333,7 +339,9 @@ TEST_F(PlacesRunTest, AlarmAcrossMidnightIsKept) {
     EXPECT_EQ(places[0].name, "야간");
     EXPECT_EQ(places[0].alarm, 1);
     EXPECT_EQ(places[0].startHour, 23);
+    EXPECT_EQ(places[0].startMinute, 0);
     EXPECT_EQ(places[0].endHour, 1);
+    EXPECT_EQ(places[0].endMinute, 0);
     EXPECT_EQ(places[0].days, 127);
 }
 
@@ -372,6 +380,21 @@ TEST_F(PlacesRunTest, CancelAfterThePickersChangesNothing) {
     EXPECT_EQ(Bytes("RegDest.udt"), written);
 }
 
+// The same for the my-theme dialog (changing a stored point): its icon,
+// voice and folder pickers (59, 60, 61) visited, then cancel.
+TEST_F(PlacesRunTest, CancellingTheMyThemeDialogAfterItsPickersChangesNothing) {
+    const std::string written = Bytes("MyTheme.udt");
+    ASSERT_FALSE(written.empty());
+    ASSERT_EQ(Run(std::string(kToDrive) + "event 52\nwait 300\nevent 54\nwait 300\nexpect-chapter 52\n" +
+                  PlaceRowTouch(0) + "wait 300\n" + kListModify + "wait 300\nexpect-chapter 58\n" +
+                  "touch 220 144\nwait 300\nexpect-chapter 59\nevent 90\nwait 300\nexpect-chapter 58\n"
+                  "touch 220 204\nwait 300\nexpect-chapter 60\nevent 90\nwait 300\nexpect-chapter 58\n"
+                  "touch 220 264\nwait 300\nexpect-chapter 61\nevent 90\nwait 300\nexpect-chapter 58\n" +
+                  kClearKey + "type ㄱ\nwait 150\n" + kCancelButton + "wait 300\nexpect-chapter 52\n"),
+              0)
+        << output;
+    EXPECT_EQ(Bytes("MyTheme.udt"), written);
+}
 
 // Every place screen on the demo root, as the driver sees it, against its
 // golden picture (each looked at when it was made).
