@@ -104,7 +104,12 @@ int CModuleDrawThread::ExitInstance() {
 int CModuleDrawThread::StopThread(uint32_t timeoutMs) {
     if (GetThreadHandle() == 0 || IsOwnThread()) return 0;
     if (m_settings != nullptr && IsThreadRunning()) m_settings->SetDrawState(kDrawStateStopping);
-    return CMgrWorkThread::StopThread(timeoutMs);
+    const int stopped = CMgrWorkThread::StopThread(timeoutMs);
+    // A thread that was already on its way out marked itself ended before
+    // the stopping state above was written over it: once it is gone, it has
+    // ended whatever the word says.
+    if (stopped == 1 && m_settings != nullptr && !IsThreadRunning()) m_settings->SetDrawState(kDrawStateEnded);
+    return stopped;
 }
 
 // ---- The module ------------------------------------------------------------------------
