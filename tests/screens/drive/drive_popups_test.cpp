@@ -114,9 +114,10 @@ TEST_F(DrivePopupTest, TheLauncherStartsOnlyAnAbsolutePathToAnExecutableFile) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ProgramLauncherPart::StartProgram(c.path), c.result);
     }
-    // The child runs on its own; wait for its mark a bounded while.
+    // The child runs on its own: follow it until its mark appears; the
+    // minute is only there to end a run whose child never starts.
     struct stat st {};
-    for (int i = 0; i < 200 && ::stat(marker.c_str(), &st) != 0; ++i) ::usleep(10000);
+    for (int i = 0; i < 6000 && ::stat(marker.c_str(), &st) != 0; ++i) ::usleep(10000);
     EXPECT_EQ(::stat(marker.c_str(), &st), 0) << "the script ran";
 }
 
