@@ -502,6 +502,27 @@ void Program::Dispatch(const NvMessage& message) {
     else DispatchPending({{message.message, message.wParam, message.lParam}, false});
 }
 
+// Empty when the receiver's latest valid fix lies within the step's metres
+// of its place; else why not.
+std::string GpsFixOff(const ScriptStep& step) {
+    CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
+    GpsFixRecord fix;
+    if (block) block->GetFix(&fix);
+    if (!block || fix.status != kGpsStatusValid) return "the receiver has no valid fix";
+    const double lon = NmeaToDegrees(fix.longitudeNmea), lat = NmeaToDegrees(fix.latitudeNmea);
+    const double wantLon = step.a / 1e6, wantLat = step.b / 1e6;
+    // Metres on a local flat projection: plenty for a few metres.
+    constexpr double kMetresPerDegree = 111319.49;
+    const double dx = (lon - wantLon) * kMetresPerDegree * std::cos(wantLat * 3.14159265358979 / 180.0);
+    const double dy = (lat - wantLat) * kMetresPerDegree;
+    const double offM = std::sqrt(dx * dx + dy * dy);
+    if (offM <= step.c) return {};
+    char text[128];
+    std::snprintf(text, sizeof text, "the fix is at %.6f %.6f, %.1f m from %.6f %.6f", lon, lat, offM, wantLon,
+                  wantLat);
+    return text;
+}
+
 int Program::RunScript() {
     PaintSplash();
     for (;;) {
@@ -624,22 +645,21 @@ int Program::ExecuteStep(const ScriptStep& step) {
             break;
         }
         case ScriptStep::kExpectGps: {
-            CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
-            GpsFixRecord fix;
-            if (block) block->GetFix(&fix);
-            if (!block || fix.status != kGpsStatusValid) return fail(step, "the receiver has no valid fix");
-            const double lon = NmeaToDegrees(fix.longitudeNmea), lat = NmeaToDegrees(fix.latitudeNmea);
-            const double wantLon = step.a / 1e6, wantLat = step.b / 1e6;
-            // Metres on a local flat projection: plenty for a few metres.
-            constexpr double kMetresPerDegree = 111319.49;
-            const double dx = (lon - wantLon) * kMetresPerDegree * std::cos(wantLat * 3.14159265358979 / 180.0);
-            const double dy = (lat - wantLat) * kMetresPerDegree;
-            const double offM = std::sqrt(dx * dx + dy * dy);
-            if (offM > step.c) {
-                char text[128];
-                std::snprintf(text, sizeof text, "the fix is at %.6f %.6f, %.1f m from %.6f %.6f", lon, lat, offM,
-                              wantLon, wantLat);
-                return fail(step, text);
+            const std::string off = GpsFixOff(step);
+            if (!off.empty()) return fail(step, off);
+            break;
+        }
+        case ScriptStep::kWaitGps: {
+            // As wait-traffic: a real receiver talks in real time, so the
+            // clock runs in small strides until its fix is there.
+            const auto start = std::chrono::steady_clock::now();
+            for (std::string off = GpsFixOff(step); !off.empty(); off = GpsFixOff(step)) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptTrafficRealMs)) {
+                    return fail(step, off);
+                }
+                if (m_window->QuitPosted()) break;
+                StartWait(kScriptTrafficStepMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             break;
         }

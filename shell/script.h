@@ -18,6 +18,8 @@
 //                          of LON LAT (decimal degrees)
 //   wait-traffic N         the clock runs until the traffic link has handed N messages to
 //                          the traffic engine since start (60 s of real time at most)
+//   wait-gps LON LAT [M]   the clock runs until the receiver's fix lies within M metres (2)
+//                          of LON LAT (a real receiver talks in real time; 60 s at most)
 //   quit                   ends the run as the window's close does
 // A message box a step opens does not stop the script: the next steps run
 // inside it (a touch on its button answers it 20 ms later, so a wait
@@ -32,9 +34,9 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kExpectGps, kWaitTraffic, kQuit };
+                kExpectPixel, kExpectShown, kExpectGps, kWaitTraffic, kWaitGps, kQuit };
     Kind kind = kWait;
-    int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps: a, b in millionths of a degree
+    int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree
     std::string text;
     int line = 0;
 };

@@ -150,7 +150,7 @@ TEST(GpsRun, SearchFindsTheReceiverAt4800AppliesItAndInitialisesIt) {
               "touch 324 442\n"
               "wait 1500\n"
               "expect-chapter 10\n"
-              "expect-gps 127.0 37.5 5\n"
+              "wait-gps 127.0 37.5 5\n"
               // A second search left with back: the receiver runs again.
               "touch 670 114\n"
               "wait 1500\n"
