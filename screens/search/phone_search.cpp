@@ -8,6 +8,7 @@
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
 #include "shell/chapter_manager.h"
+#include "uikit/ctrl_keyboard.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ void ChapterSchByPhone::ActiveChapter() {
         m_keyboardMode = kNumberLayout;
     SearchChapterBase::ActiveChapter();
     for (int32_t id : kOtherControls) ShowControl(id, false);
+    if (NvControl* panel = Control(m_layout.panel))
+        if (NvControl* second = NvChildControl(panel, kPanelAction2)) second->SetCullFlag(true);
+    if (NvCtrlKeyboard* keyboard = Keyboard()) keyboard->HideFourthMode(true);
 }
 
 std::u16string ChapterSchByPhone::RowMainText(const SearchResult& result) const {
@@ -81,6 +85,16 @@ std::u16string ChapterSchByPhone::RowMainText(const SearchResult& result) const 
 }
 
 int32_t ChapterSchByPhone::RowIconImage() const { return kPhoneRowIcon; }
+
+int ChapterSchByPhone::KeywordFieldLayout() const { return kNumberLayout; }
+
+std::u16string ChapterSchByPhone::DetailText(const SearchResult& result) {
+    // The telephone rows carry the number without its area: the area
+    // searched in completes it.
+    SearchResult withArea = result;
+    if (withArea.wTelArea == 0) withArea.wTelArea = m_sentRequest.wTelArea;
+    return SearchChapterBase::DetailText(withArea);
+}
 
 void ChapterSchByPhone::ApplyKeyword() {
     // Typed keys and a recent keyword alike: the number without its dash

@@ -39,6 +39,8 @@ protected:
     bool HasCategoryButton() const override { return false; }
     std::u16string RowMainText(const SearchResult& result) const override;
     int32_t RowIconImage() const override;
+    int KeywordFieldLayout() const override;
+    std::u16string DetailText(const SearchResult& result) override;
     void ApplyKeyword() override;
     std::u16string AreaLabel() const override;
     void OnAreaButton() override;

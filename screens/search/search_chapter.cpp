@@ -579,13 +579,13 @@ int32_t SearchChapterBase::OnControlEvent(int32_t id, int32_t value, int32_t act
             m_textInput->SetText(FitText(item).c_str());
             SetKeywordBox(true);
             ApplyKeyword();
-            if (m_keyboardMode < 0 || m_keyboardMode > 3) ShowKeyboard(0);
+            if (m_keyboardMode < 0 || m_keyboardMode > 3) ShowKeyboard(KeywordFieldLayout());
             StartSearch();
         } else if (action == 0) {
             if (box)
                 if (NvControl* field = box->GetTextControl()) m_textInput->SetCaretPos(field->GetCaretIndex());
             if (m_keyboardMode < 0 || m_keyboardMode > 2) {
-                ShowKeyboard(0);
+                ShowKeyboard(KeywordFieldLayout());
                 if (NvCtrlList* list = List()) list->ClearSelection();
                 m_selectedIndex = -1;
             }

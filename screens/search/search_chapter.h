@@ -111,6 +111,9 @@ protected:
     virtual bool HasOptions() const { return true; }
     virtual bool HasCategoryButton() const { return m_layout.category >= 0; }
     virtual bool HasDetails() const { return false; }
+    // The key layout the keyboard comes back with when the keyword field
+    // is touched or a recent keyword chosen while it was reduced.
+    virtual int KeywordFieldLayout() const { return 0; }
     // Panel types 5 (show), 6 and 7 (action) on the current place.
     virtual void OnShowOnMap();
     virtual void OnAction();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/search/code_pickers.h"
+#include "screens/search/phone_search.h"
 #include "screens/search/search_menus.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
@@ -13,6 +14,7 @@
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
 #include "tools/writers/search_db_writer.h"
+#include "uikit/ctrl_keyboard.h"
 
 namespace {
 
@@ -292,6 +294,59 @@ TEST_F(CodePickerTest, MenuGoldens) {
     m_screen.reset();
     Open(std::make_unique<ChapterSearchMenu>(kChapterAroundSearchMenu));
     Golden("pickers_menu_around");
+}
+
+// The telephone search's own steps on board 61.
+class PhoneProbe : public ChapterSchByPhone {
+public:
+    PhoneProbe() : ChapterSchByPhone(kChapterSchByPhone) {}
+    using SearchChapterBase::Keyboard;
+    // As a chosen row leaves it: only the special key.
+    void Reduce() {
+        m_keyboardMode = -1;
+        ReduceKeyboard();
+    }
+    std::u16string Detail(const SearchResult& r) { return DetailText(r); }
+};
+
+TEST_F(CodePickerTest, PhoneSearchRecentKeywordsAreNormalisedAndTheKeyboardComesBackOnTheNumberKeys) {
+    CMgrConfigUIDataDlgInfo* dialogs = CMgrConfigUIDataDlgInfo::Instance();
+    // The newest recent text is item 0.
+    dialogs->AddRecentText(kDlgSearchPhone, u"1234-");
+    dialogs->AddRecentText(kDlgSearchPhone, u"02-1234");
+    PhoneProbe& phone = Open(std::make_unique<PhoneProbe>());
+    constexpr int32_t kKeywordBox = 6;
+    struct Case {
+        int item;
+        const char16_t* keyword;
+        uint32_t number;
+    };
+    for (const Case& c : {Case{0, u"021234", 21234}, Case{1, u"1234-", 1234}}) {
+        SCOPED_TRACE(c.item);
+        phone.Reduce();
+        ASSERT_EQ(phone.KeyboardMode(), -1);
+        phone.OnControlEvent(kKeywordBox, c.item, 4);
+        EXPECT_EQ(RequestKeyword(phone.Request()), c.keyword);
+        EXPECT_EQ(phone.Request().uTelNumber, c.number);
+        EXPECT_EQ(phone.KeyboardMode(), 2);
+        ASSERT_NE(phone.Keyboard(), nullptr);
+        EXPECT_EQ(phone.Keyboard()->Group(), 2);
+    }
+    // A touch on the field brings the number keys back too.
+    phone.Reduce();
+    phone.OnControlEvent(kKeywordBox, 0, 0);
+    EXPECT_EQ(phone.KeyboardMode(), 2);
+    // No fourth key group.
+    EXPECT_FALSE(phone.Keyboard()->FourthGroupAvailable());
+}
+
+TEST_F(CodePickerTest, PhoneSearchDetailShowsTheNumberWithTheAreaSearchedIn) {
+    PhoneProbe& phone = Open(std::make_unique<PhoneProbe>());
+    SearchResult row;
+    row.nDistance = 1800;
+    row.uTelNumber = 1234 * 10000 + 567;
+    EXPECT_EQ(platform::Utf16ToUtf8(phone.Detail(row)),
+              "현위치에서 1.8km (0" + std::to_string(phone.Request().wTelArea) + ")1234-0567");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ constexpr const char* kType555 = "type 5\nwait 600\ntype 5\nwait 600\ntype 5\nwa
 struct ShownList {
     std::string keyword;
     int total = -1;
+    std::string firstRow;   // the name of the page's first row
 };
 
 std::vector<ShownList> PhoneLists(const std::string& output) {
@@ -45,6 +46,9 @@ std::vector<ShownList> PhoneLists(const std::string& output) {
         ShownList list;
         list.keyword = output.substr(at, quote - at);
         std::sscanf(output.c_str() + quote, "\": %d results", &list.total);
+        const size_t end = output.find('\n', quote);
+        const size_t rows = output.find(": ", output.find("rows from", quote));
+        if (rows < end) list.firstRow = output.substr(rows + 2, output.find('@', rows) - rows - 2);
         lists.push_back(list);
     }
     return lists;
@@ -114,7 +118,9 @@ TEST_F(PickersRunTest, TelephoneSearchByTypedDigitsRoutesToTheRow) {
     ASSERT_FALSE(lists.empty());
     EXPECT_EQ(lists.back().total, ModuleCount(2, 555));
     EXPECT_GT(lists.back().total, 0);
-    EXPECT_TRUE(Has("[SEARCH] course point (role 0): ")) << output;
+    ASSERT_FALSE(lists.back().firstRow.empty()) << output;
+    // The course's destination is the chosen row's place.
+    EXPECT_TRUE(Has("[SEARCH] course point (role 0): " + lists.back().firstRow + " at ")) << output;
     const std::u16string dialogs = UserFile("UIDlgInfo.udt");
     EXPECT_NE(dialogs.find(u"szDialogName|2=SEARCH_KIND_PHONE"), std::u16string::npos);
     EXPECT_NE(dialogs.find(u"=555"), std::u16string::npos);
