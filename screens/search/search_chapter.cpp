@@ -187,6 +187,9 @@ void SearchChapterBase::ActiveChapter() {
     }
     UpdateWordButtons();
     if (m_pageBuffer.empty() && m_rowsPerPage > 0) m_pageBuffer.assign(static_cast<size_t>(m_rowsPerPage), SearchResult{});
+    // The buffer was made for the board of the first activation: a page is
+    // never more rows than it holds.
+    m_rowsPerPage = std::min(m_rowsPerPage, static_cast<int32_t>(m_pageBuffer.size()));
     ShowListMode();
     m_fullRedraw = true;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "foundation/coords.h"
@@ -167,6 +168,29 @@ TEST_F(SearchKindsModuleTest, AroundCategoryList) {
     uint32_t cafes = 0;
     for (const auto& p : source.pois) cafes += p.catePacked == (1 << 12 | 2 << 6);
     EXPECT_EQ(rows[1].nValue, cafes);
+}
+
+// Each list takes the room its caller has: given room for one row, the
+// next row of the caller's array is left as it was.
+template <class Row, class Call>
+void ExpectOneRowWritten(const char* name, Call call) {
+    SCOPED_TRACE(name);
+    Row rows[2];
+    std::memset(static_cast<void*>(rows), 0xA5, sizeof rows);
+    Row untouched;
+    std::memcpy(static_cast<void*>(&untouched), &rows[1], sizeof untouched);
+    EXPECT_GE(call(rows), 1);
+    EXPECT_EQ(std::memcmp(&rows[1], &untouched, sizeof untouched), 0);
+}
+
+TEST_F(SearchKindsModuleTest, ListsWithRoomForOneRowWriteOneRow) {
+    char16_t parent[40] = {};
+    ExpectOneRowWritten<SearchAreaRow>("areas", [&](SearchAreaRow* r) { return module->GetAreaList(1030, 1, parent, r, 1); });
+    ExpectOneRowWritten<SearchAroundCateRow>("nearby categories",
+                                             [&](SearchAroundCateRow* r) { return module->GetAroundCateList(0, 1, parent, r, 1); });
+    ExpectOneRowWritten<SearchCategoryRow>("categories",
+                                           [&](SearchCategoryRow* r) { return module->GetCategoryList(0, 1, parent, r, 1); });
+    ExpectOneRowWritten<SearchTelAreaRow>("telephone areas", [&](SearchTelAreaRow* r) { return module->GetTelAreaCodeList(r, 1); });
 }
 
 // ---- themes and interchanges through the module -----------------------------

@@ -6,6 +6,7 @@
 
 #include "screens/search/code_pickers.h"
 #include "screens/search/phone_search.h"
+#include "screens/search/search_parts.h"
 #include "screens/search/search_menus.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
@@ -307,6 +308,8 @@ public:
         ReduceKeyboard();
     }
     std::u16string Detail(const SearchResult& r) { return DetailText(r); }
+    void ShrinkRowBuffer(size_t rows) { m_pageBuffer.resize(rows); }
+    int32_t RowsPerPage() const { return m_rowsPerPage; }
 };
 
 TEST_F(CodePickerTest, PhoneSearchRecentKeywordsAreNormalisedAndTheKeyboardComesBackOnTheNumberKeys) {
@@ -338,6 +341,25 @@ TEST_F(CodePickerTest, PhoneSearchRecentKeywordsAreNormalisedAndTheKeyboardComes
     EXPECT_EQ(phone.KeyboardMode(), 2);
     // No fourth key group.
     EXPECT_FALSE(phone.Keyboard()->FourthGroupAvailable());
+}
+
+TEST_F(CodePickerTest, RowsPerPageAreNeverMoreThanTheRowBufferHolds) {
+    PhoneProbe& phone = Open(std::make_unique<PhoneProbe>());
+    ASSERT_EQ(phone.RowsPerPage(), 6);   // board 61's list
+    phone.ShrinkRowBuffer(3);
+    phone.ActiveChapter();
+    EXPECT_EQ(phone.RowsPerPage(), 3);
+}
+
+// The draw module is not running here: the preview has no map to show and
+// says so, instead of taking the ended module for a finished frame.
+TEST_F(CodePickerTest, PreviewWithoutADrawModuleIsNoMap) {
+    Open(std::make_unique<PhoneProbe>());
+    SearchMapPreview preview;
+    preview.Refresh();
+    ASSERT_EQ(preview.GetState(), SearchMapPreview::kRequest);
+    EXPECT_EQ(preview.Run(27, MapPoint{1000, 1000}, MapPoint{}, 13), SearchMapPreview::kNoMap);
+    EXPECT_EQ(preview.GetState(), SearchMapPreview::kIdle);
 }
 
 TEST_F(CodePickerTest, PhoneSearchDetailShowsTheNumberWithTheAreaSearchedIn) {
