@@ -4,6 +4,9 @@
 // writes where and which event it posts, and back to the parent.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "screens/search/code_pickers.h"
 #include "screens/search/phone_search.h"
 #include "screens/search/search_parts.h"
@@ -15,6 +18,8 @@
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
 #include "tools/writers/search_db_writer.h"
+#include "tools/writers/traffic_writer.h"
+#include "traffic/module_tpeg.h"
 #include "uikit/ctrl_keyboard.h"
 
 namespace {
@@ -279,6 +284,55 @@ TEST_F(CodePickerTest, FuelBrandPickerListCodeAndAFailedList) {
         m_screen.reset();
     }
     ui.eOilFilter = filter;
+}
+
+// With the traffic module loaded on a few stations: the head row and the
+// brands of list 10, the head row's choice stores the list code itself.
+TEST_F(CodePickerTest, FuelBrandPickerListsTheBrandsAndStoresTheChosenCode) {
+    testsupport::TempDir traffic;
+    std::string error;
+    const int32_t x = 127 * kMapUnitsPerDegree, y = static_cast<int32_t>(37.5 * kMapUnitsPerDegree);
+    ASSERT_TRUE(writers::WriteTrafficTables(traffic.Path(), {{100, 0}, {200, 1}}, {0, 1},
+                                            {{11, "한빛주유소", 1, 1, {x, y}, 2, 0},
+                                             {12, "가람주유소", 1, 2, {x + 100, y}, 2, 0},
+                                             {13, "누리충전소", 2, 5, {x, y + 100}, 2, 0}},
+                                            &error))
+        << error;
+    TrafficModuleSettings settings;
+    settings.dataRoot = traffic.Path();
+    settings.runtimeDir = traffic.Path();
+    CModuleTPEG* tpeg = CModuleTPEG::Instance();
+    ASSERT_EQ(tpeg->Initialize(settings), 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!tpeg->IsLoaded() && tpeg->GetInitState() >= 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(tpeg->IsLoaded(), 1) << tpeg->GetInitState();
+
+    UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
+    const int32_t filter = ui.eOilFilter, code = ui.nOilCateCode;
+    ui.eOilFilter = 1;
+    CMgrConfigUIInfo::Instance()->m_CategoryPick.pFirstResult = &m_first;
+    ChapterOilBrandPicker& picker = Open(std::make_unique<ChapterOilBrandPicker>(kChapterOilBrandPicker));
+    ASSERT_GE(picker.Entries().size(), 2u);
+    EXPECT_EQ(picker.Entries()[0].nCode, 10);
+    EXPECT_EQ(Text(kCategoryFirstRow), platform::Utf16ToUtf8(picker.Entries()[0].strName.View()));
+    EXPECT_NE(Text(kCategoryFirstRow).find("전체"), std::string::npos);
+    EXPECT_FALSE(Dimmed(kCategoryFirstRow + 1));
+    Golden("pickers_oil_brand");
+    Press(kCategoryFirstRow);
+    EXPECT_EQ(ui.nOilCateCode, 10);
+    EXPECT_EQ(m_first, 10u);
+    // A brand row stores the brand's code.
+    m_screen.reset();
+    CMgrConfigUIInfo::Instance()->m_CategoryPick.pFirstResult = &m_first;
+    ChapterOilBrandPicker& again = Open(std::make_unique<ChapterOilBrandPicker>(kChapterOilBrandPicker));
+    const int32_t brand = again.Entries()[1].nCode;
+    Press(kCategoryFirstRow + 1);
+    EXPECT_EQ(ui.nOilCateCode, brand);
+    EXPECT_EQ(m_first, static_cast<uint32_t>(brand));
+    ui.eOilFilter = filter;
+    ui.nOilCateCode = code;
+    EXPECT_EQ(tpeg->Shutdown(), 1);
 }
 
 TEST_F(CodePickerTest, PhoneAndCompanyMenuOpensItsSearches) {
