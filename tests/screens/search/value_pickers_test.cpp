@@ -3,12 +3,19 @@
 // screen's int, the event that takes them back, and the voice previews.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "guidance/audio_sink.h"
+#include "guidance/sound_manager.h"
+#include "platform/clock.h"
+
 #include "screens/search/folder_picker.h"
 #include "screens/search/value_picker.h"
 #include "settings/handover.h"
 #include "settings/my_theme.h"
 #include "settings/reg_dest.h"
 #include "tests/screens/search/picker_fixture.h"
+#include "tools/writers/voice_bank_writer.h"
 
 namespace {
 
@@ -217,6 +224,65 @@ TEST_F(ValuePickerTest, PreviewButtonsPlayTheirClipAndChangeNothing) {
         EXPECT_TRUE(PostedEvents().empty());
         m_screen.reset();
     }
+}
+
+// The same previews through the program's links to the sound unit: each
+// clip is heard on channel 1 (a tone of its own length in small banks).
+TEST_F(ValuePickerTest, PreviewsAreHeardOnTheSoundUnitsSecondChannel) {
+    struct Case {
+        int32_t chapter;
+        int32_t button;
+        uint32_t clip;
+        size_t samples;
+    };
+    const Case cases[] = {
+        {kChapterPlaceSoundPicker, 13, 15, 900},
+        {kChapterPlaceSoundPicker, 15, 112, 1100},
+        {kChapterThemeSoundPicker, 11, 121, 1300},
+    };
+    testsupport::TempDir banks;
+    std::vector<writers::BankClip> clips;
+    for (const Case& c : cases) {
+        std::vector<int16_t> tone(c.samples);
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 40 < 20 ? 6000 : -6000);
+        clips.emplace_back();
+        ASSERT_TRUE(writers::MakeBankClip(c.clip, 0, tone, clips.back()));
+    }
+    std::string error;
+    ASSERT_TRUE(writers::WriteVoiceBanks(banks.Path(), clips, &error)) << error;
+    platform::FakeClock clock(5000);
+    platform::ScopedClock scoped(clock);
+    CaptureAudioSink* sinks[2] = {};
+    MgrSoundManager& sound = MgrSoundManager::Instance();
+    ASSERT_EQ(sound.Init(banks.Path(), {},
+                         [&](int channel) {
+                             auto sink = std::make_unique<CaptureAudioSink>();
+                             sinks[channel] = sink.get();
+                             return sink;
+                         }),
+              1);
+    SetPeriodicLinks(&ProgramPeriodicLinks());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const size_t before = sinks[1]->SoundCount();
+        m_value = 1;
+        CMgrConfigUIInfo::Instance()->PickTargetVoice = &m_value;
+        Open(std::make_unique<ChapterValuePicker>(c.chapter));
+        Press(c.button);
+        for (int i = 0; i < 100 && sinks[1]->SoundCount() == before; ++i) sinks[1]->Written().Wait(100);
+        ASSERT_EQ(sinks[1]->SoundCount(), before + 1);
+        EXPECT_EQ(sinks[1]->Sounds().back().pcm.size(), c.samples * 2);
+        EXPECT_EQ(m_value, 1);
+        // Played out before the next.
+        for (int i = 0; i < 100 && sound.IsPlaying(1); ++i) {
+            clock.Advance(1000);
+            sound.Unit(1)->Settled().Wait(100);
+        }
+        m_screen.reset();
+    }
+    EXPECT_EQ(sinks[0]->SoundCount(), 0u);
+    SetPeriodicLinks(&m_voice);
+    sound.Release();
 }
 
 TEST_F(ValuePickerTest, SettingsValueWithoutTargetChangesNothing) {
