@@ -8,6 +8,8 @@
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/map_move.h"
 #include "screens/drive/map_view_popups.h"
+#include "screens/drive/drive_guide_view.h"
+#include "screens/drive/highway_panel.h"
 #include "screens/drive/scene_handler.h"
 #include "render/module_draw.h"
 #include "search/module_sch.h"
@@ -88,6 +90,7 @@ void ChapterDrive::ActiveChapter() {
         host->SetCustomSceneProc(&m_sceneProc);
         ActivateSceneProc(&m_sceneProc);
     }
+    SetActiveGuidePanel(&m_guidePanel);
     BaseChapterDrive::ActiveChapter();
     FitPainterToBoard();
     if (m_chapterId == 95) CMgrDriveService::Instance().SetMode(1);
@@ -109,6 +112,8 @@ void ChapterDrive::ActiveChapter() {
 
 void ChapterDrive::DeActiveChapter() {
     BaseChapterDrive::DeActiveChapter();
+    if (ActiveGuidePanel() == &m_guidePanel) SetActiveGuidePanel(nullptr);
+    HighwayPanelPart::ResetRoadMarkers();
     ManualZoomLeft = ManualZoomRight = 2;
     CompanionLink::Instance().SetReadyForDMB(0);
     CMgrDriveService::Instance().MarkStartFixed();
@@ -299,6 +304,24 @@ void ChapterDrive::MapTouch(int32_t x, int32_t y, int viewArgument) {
     CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 13);
 }
 
+int ChapterDrive::UpdateGuidePanel() {
+    const DriveGuideView& v = CurrentDriveGuideView();
+    GuidePanelInputs in;
+    in.junctionValid = v.junctionValid;
+    in.junctionKind = v.junctionKind;
+    in.junctionId = v.junctionId;
+    in.secondPanel = v.secondPanel;
+    in.secondPanelId = v.secondPanelId;
+    in.highwayPanel = v.highwayPanel;
+    if (const UISettingRecord* r = UiRecord()) {
+        in.junctionViewsOn = r->bDetailCross;
+        in.secondPanelOn = r->bZoomCross;
+        in.showClass26 = r->bDetailCrossTunnel;
+        in.showClass17 = r->bDetailCrossUnderRoad;
+    }
+    return m_guidePanel.Update(in);
+}
+
 bool ChapterDrive::RunServiceOnce() {
     m_serviceTickSerial = m_updateSerial;
     return RunDriveServiceTick(m_chapterId == 95 ? 1 : 0) == 1;
@@ -325,8 +348,11 @@ void ChapterDrive::RunStateMachine() {
     for (int pass = 0; pass < 5; ++pass) {
         switch (m_updateState) {
         case 0: {
-            const bool newFix = RunServiceOnce() || m_pendingFix;
+            bool newFix = RunServiceOnce() || m_pendingFix;
             m_pendingFix = 0;
+            // The parts draw from this tick's copy of the guidance state.
+            CaptureDriveGuideView();
+            if (UpdateGuidePanel() == 1) newFix = true;
             BoardHelper helper;
             helper.ClosePopup(kDriveReroutePopup);
             if (newFix || m_forceRedraw == 1) {
@@ -415,6 +441,7 @@ void ChapterDrive::StepRerouteState() {
         return;
     }
     if (step == 1 && TakeRouteResult(links.GlobalRouteRequest()) == 1) {
+        HighwayPanelPart::ResetRoadMarkers();
         CMgrDriveService::Instance().ResetStartFix();
         links.BroadcastStatus(7, value);
     } else {

@@ -91,6 +91,8 @@ private:
     void RemoteMapMove(uint64_t direction);
     void FitPainterToBoard();
     bool RunServiceOnce();
+    // The guidance panel mode from this tick's guidance; 1 when it changed.
+    int UpdateGuidePanel();
     void StepRerouteState();
 
     int32_t m_forceRedraw = 1;

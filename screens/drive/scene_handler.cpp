@@ -1,8 +1,15 @@
 #include "screens/drive/scene_handler.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "screens/drive/car_mark.h"
+#include "screens/drive/button_bar.h"
+#include "screens/drive/guide_parts.h"
+#include "screens/drive/highway_panel.h"
+#include "screens/drive/junction_parts.h"
+#include "screens/drive/status_bar.h"
+#include "screens/drive/speed_parts.h"
 #include "settings/course_current.h"
 #include "settings/reg_dest.h"
 #include "settings/repeat_dest.h"
@@ -46,6 +53,12 @@ const char* const kHandlerNames[kSceneHandlerCount] = {
     "ZoomPopupHalf",                "ZoomPopupLeft",               "ZoomPopupRight",
 };
 
+int IndexOf(const char* name) {
+    for (int i = 0; i < kSceneHandlerCount; ++i)
+        if (std::strcmp(kHandlerNames[i], name) == 0) return i;
+    return -1;
+}
+
 struct HandlerTable {
     SceneHandler* handlers[kSceneHandlerCount] = {};
     PendingSceneHandler* pending[kSceneHandlerCount] = {};
@@ -59,6 +72,22 @@ struct HandlerTable {
         static HideControl41SceneHandler hide41;
         handlers[0] = &carMark;
         handlers[1] = &hide41;
+        static TurnPanelPart turnPanel;
+        static LaneGuidePart laneGuide;
+        static LaneListPart laneList;
+        static SpeedDigitsPart speedDigits;
+        static CameraPanelPart cameraPanel;
+        static OverSpeedWarningPart overSpeed;
+        static HighwayPanelPart highway;
+        static JunctionViewSceneHandler junctionView;
+        static JunctionPatternSceneHandler junctionPattern;
+        static DestinationInfoSceneHandler destination;
+        static DriveStatusBar statusBar;
+        static DriveButtonBarSceneHandler buttonBar;
+        for (SceneHandler* h : std::initializer_list<SceneHandler*>{
+                 &turnPanel, &laneGuide, &laneList, &speedDigits, &cameraPanel, &overSpeed, &highway, &junctionView,
+                 &junctionPattern, &destination, &statusBar, &buttonBar})
+            handlers[IndexOf(h->Name())] = h;
     }
 };
 
@@ -68,11 +97,6 @@ HandlerTable& Table() {
     return *table;
 }
 
-int IndexOf(const char* name) {
-    for (int i = 0; i < kSceneHandlerCount; ++i)
-        if (std::strcmp(kHandlerNames[i], name) == 0) return i;
-    return -1;
-}
 
 // The chapter lists, by handler name in list order.
 const char* const kList16[] = {

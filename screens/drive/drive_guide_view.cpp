@@ -1,0 +1,188 @@
+#include "screens/drive/drive_guide_view.h"
+
+#include <algorithm>
+
+#include "foundation/critical_section.h"
+#include "guidance/collect_data.h"
+#include "screens/drive/guide_module_access.h"
+#include "settings/course_current.h"
+#include "settings/module_gps.h"
+#include "settings/module_svc.h"
+
+namespace {
+
+DriveGuideView g_view;
+const DriveGuideView* g_testView = nullptr;
+CGuidePanelMode* g_panel = nullptr;
+
+std::u16string FieldText(const char16_t* field, int units) {
+    int n = 0;
+    while (n < units && field[n]) ++n;
+    return std::u16string(field, static_cast<size_t>(n));
+}
+
+std::u16string RoadNameOf(const CMgrConfigModuleSVC& svc, int32_t nameId) {
+    std::u16string name;
+    if (nameId > 0) svc.GetRoadName(nameId, &name);
+    return name;
+}
+
+// The guidance points of the guided route, built once per adopted route
+// from a copy the guidance module hands out under its own lock.
+std::shared_ptr<const DriveGuideRouteTable> BuildTable(const CMgrConfigModuleSVC& svc, uint32_t key) {
+    auto table = std::make_shared<DriveGuideRouteTable>();
+    table->routeKey = key;
+    tagSVCROUTEDATA route;
+    if (!CopyGuidedRoute(&route)) return table;
+    const size_t links = route.cumLengthM.size();
+    table->points.reserve(route.guidePoints.size());
+    for (const tagSVCGUIDEPOINT& g : route.guidePoints) {
+        DriveGuidePointRow row;
+        row.type = g.turnCode;
+        row.flags = g.flags & kGuidePointBits;
+        const size_t li = static_cast<size_t>(std::max(0, g.linkIndex));
+        if (li < links) {
+            row.measureM = route.cumLengthM[li] - route.originOffsetM;
+            row.measureS = li < route.cumTimeS.size() ? route.cumTimeS[li] : 0;
+        }
+        row.roadClass = g.nextRoadClass;
+        row.tollPrice = g.tollPrice;
+        // One motorway stretch: the same entry count while on class 0.
+        row.roadId = g.roadClass == 0 || g.nextRoadClass == 0 ? g.highwayEntry + 1 : 0;
+        row.name = FieldText(g.text, kGuideTextChars);
+        if (row.name.empty()) row.name = RoadNameOf(svc, g.junctionName);
+        row.directionName = RoadNameOf(svc, g.directionName1);
+        row.exitName = RoadNameOf(svc, g.junctionName);
+        table->points.push_back(std::move(row));
+    }
+    return table;
+}
+
+}  // namespace
+
+const DriveGuidePointRow* DriveGuideView::Point(int32_t i) const {
+    if (!table || i < 0 || i >= static_cast<int32_t>(table->points.size())) return nullptr;
+    return &table->points[static_cast<size_t>(i)];
+}
+
+int32_t DriveGuideView::PointDistanceM(int32_t i) const {
+    const DriveGuidePointRow* p = Point(i);
+    return p ? p->measureM - travelM : 0;
+}
+
+bool DriveGuideView::SectionSpeed(int32_t from, int32_t to, DriveSectionSpeed* out) const {
+    const DriveGuidePointRow* a = Point(from);
+    const DriveGuidePointRow* b = Point(to);
+    if (!a || !b || !out) return false;
+    DriveSectionSpeed s;
+    s.lengthM = std::max(0, b->measureM - a->measureM);
+    const int32_t timeS = b->measureS - a->measureS;
+    // No time passed gives no speed (and no division).
+    s.speedKmh = timeS > 0 ? static_cast<int32_t>(s.lengthM * 3.6 / timeS + 0.5) : 0;
+    // Motorways flow faster than other roads before they count as jammed.
+    const int32_t free = b->roadClass == 0 ? 80 : 50;
+    s.speedClass = s.speedKmh >= free ? 1 : s.speedKmh >= free / 2 ? 2 : s.speedKmh >= free / 4 ? 3 : 4;
+    *out = s;
+    return true;
+}
+
+int32_t DriveGuideView::NextViaIndex(int32_t viaCount) const {
+    const int32_t index = ViaPointCodeToIndex(routeProgress);
+    // A code beyond the course's via points names nothing to show.
+    return index >= 0 && index < viaCount ? index : -1;
+}
+
+const DriveGuideView& CurrentDriveGuideView() { return g_testView ? *g_testView : g_view; }
+
+void SetDriveGuideViewForTest(const DriveGuideView* view) { g_testView = view; }
+
+void CaptureDriveGuideView() {
+    if (g_testView) return;
+    DriveGuideView v;
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) {
+        tagMAPMATCHINFO match;
+        gps->GetMatchInfo(&match);
+        v.matchRoadClass = match.roadClass;
+        GpsFixRecord fix;
+        gps->GetFix(&fix);
+        v.fixStatus = fix.status;
+        v.fixSpeedKmh = fix.speedKmh;
+        v.fixSatellites = fix.satellitesUsed;
+    }
+    if (!svc) {
+        g_view = std::move(v);
+        return;
+    }
+    tagSVCGUIDESTATE s;
+    {
+        // One locked copy: the guidance thread stores its state under it.
+        MgrLock hold(*svc->GetLock());
+        const int32_t state = svc->GetState();
+        v.guiding = svc->IsGuideDataPresent() == 1 && (state == 3 || state == 4) ? 1 : 0;
+        s = svc->GetGuideState();
+    }
+    if (!v.guiding) {
+        g_view = std::move(v);
+        return;
+    }
+    v.turnCount = std::clamp(s.eventCount, 0, 2);
+    for (int i = 0; i < v.turnCount; ++i) v.turns[i] = {s.eventCode[i], s.eventDistanceM[i]};
+    v.lanePointCount = std::clamp(s.laneDisplay, 0, 2);
+    for (int i = 0; i < v.lanePointCount; ++i) {
+        v.lanePoints[i].count = std::clamp(s.lanes[i].wordCount, 0, kDriveLaneWordMax);
+        for (int w = 0; w < v.lanePoints[i].count; ++w)
+            v.lanePoints[i].words[w] = static_cast<uint32_t>(s.lanes[i].words[w]);
+    }
+    const SvcRoadInfo& road = s.nextRoad.roadClass || s.nextRoad.signCount || s.nextRoad.name[0] ? s.nextRoad : s.road;
+    v.roadSign.kind = std::clamp(road.roadClass, 0, 4);
+    v.roadSign.count = std::clamp(road.signCount, 0, 3);
+    for (int i = 0; i < v.roadSign.count; ++i) v.roadSign.numbers[i] = road.signIds[i];
+    v.roadSign.name = FieldText(road.name, kSvcStateNameUnits);
+    v.directionName1 = FieldText(s.directionName1, kSvcStateNameUnits);
+    v.directionName2 = FieldText(s.directionName2, kSvcStateNameUnits);
+    v.junctionName = FieldText(s.junctionName, kSvcStateNameUnits);
+    v.routeLengthM = s.totalLengthM;
+    v.remainM = s.remainLengthM;
+    v.remainS = s.remainTimeS;
+    v.travelM = s.travelLengthM;
+    v.currentPoint = s.guidePointIndex;
+    v.routeProgress = s.nextRoutePointCode > 0 ? s.nextRoutePointCode : kRouteProgressNone;
+    v.nextViaCode = ViaPointCodeToIndex(s.nextRoutePointCode) >= 0 ? s.nextRoutePointCode : 0;
+    v.nextPointLengthM = s.nextRoutePointLengthM;
+    v.nextPointRemainM = s.nextRoutePointRemainM;
+    v.nextPointRemainS = s.nextRoutePointRemainS;
+    v.rerouteFlag = s.offRoute;
+
+    // The guidance-point table: copied again only for another route.
+    const uint32_t key = svc->GetSelectTick() ^ static_cast<uint32_t>(s.totalLengthM);
+    if (!g_view.table || g_view.table->routeKey != key) v.table = BuildTable(*svc, key);
+    else v.table = g_view.table;
+    // A toll gate as the next point, and the motorway the car is on.
+    if (const DriveGuidePointRow* p = v.Point(v.currentPoint)) {
+        if (p->flags & GUIDE_TOLL) v.tollPrice = std::max(0, p->tollPrice);
+        v.highwayPanel = p->roadId != 0 && s.road.roadClass == 0 ? 1 : 0;
+    }
+    v.tripDistanceM = GuidedTripDrivenM();
+    g_view = std::move(v);
+}
+
+CGuidePanelMode* ActiveGuidePanel() { return g_panel; }
+void SetActiveGuidePanel(CGuidePanelMode* panel) { g_panel = panel; }
+int32_t ActiveGuidePanelMode() { return g_panel ? g_panel->GetMode() : CGuidePanelMode::kNormal; }
+
+int32_t CourseViaCount() {
+    CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    return course ? std::clamp(course->GetPointCount(1), 0, 16) : 0;
+}
+
+namespace {
+int32_t g_repeatRequests = 0;
+}
+
+void RequestGuideRepeatFromParts() {
+    ++g_repeatRequests;
+    AskGuideRepeat();
+}
+
+int32_t GuideRepeatRequestCount() { return g_repeatRequests; }

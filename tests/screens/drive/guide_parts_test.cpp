@@ -1,0 +1,286 @@
+// The turn panel and the lane pictures over the drive screen (board 201):
+// which turn, distance, unit and road line a guidance state shows, the
+// second turn against the target block on the half-map screen, lanes drawn
+// once for unchanged data and hidden on a motorway.
+#include "screens/drive/guide_parts.h"
+
+#include "drive_parts_fixture.h"
+#include "shell/ui_format.h"
+
+namespace {
+
+using drivetest::DrivePartsTest;
+
+class TurnPanelTest : public DrivePartsTest {};
+
+TEST_F(TurnPanelTest, TheNextTurnsIconDigitsAndUnitFollowTheGuidanceState) {
+    struct Case {
+        const char* name;
+        int32_t turnCount;
+        int32_t type1, distance1, type2, distance2;
+        bool highway;
+        bool panelShown;
+        int32_t icon1, unit1;  // 0: hidden
+        int32_t icon2, unit2;
+    } cases[] = {
+        // Type 19 is turn code 1, type 13 code 2; 245 m is shown as 250 m.
+        {"one turn", 1, 19, 245, 0, 0, false, true, 2648 + 1, 2712, 0, 0},
+        {"two turns", 2, 19, 245, 13, 120, false, true, 2649, 2712, 2958 + 2, 3022},
+        {"kilometres", 2, 13, 1234, 19, 1500, false, true, 2650, 2711, 2959, 3021},
+        {"995 m rounds up to 1000", 1, 19, 995, 0, 0, false, true, 2649, 2711, 0, 0},
+        {"a type without a turn code", 1, 1, 300, 0, 0, false, true, 0, 2712, 0, 0},
+        {"no turn known", 0, 0, 0, 0, 0, false, true, 0, 0, 0, 0},
+        {"the highway panel is up", 1, 19, 245, 0, 0, true, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = DriveGuideView();
+        view.guiding = 1;
+        view.turnCount = c.turnCount;
+        view.turns[0] = {c.type1, c.distance1};
+        view.turns[1] = {c.type2, c.distance2};
+        panel = CGuidePanelMode();
+        SetPanel(c.highway);
+        Activate({"TurnPanelPart"});
+        Update();
+        EXPECT_EQ(Shown(103), c.panelShown);
+        if (!c.panelShown) continue;
+        EXPECT_EQ(Shown(104), c.icon1 != 0);
+        if (c.icon1) {
+            EXPECT_EQ(ImageOf(104), c.icon1);
+        }
+        EXPECT_EQ(Shown(106), c.unit1 != 0);
+        if (c.unit1) {
+            EXPECT_EQ(ImageOf(106), c.unit1);
+        }
+        EXPECT_EQ(Shown(107) || Shown(109), c.unit2 != 0);
+        if (c.icon2) {
+            EXPECT_EQ(ImageOf(107), c.icon2);
+        }
+        if (c.unit2) {
+            EXPECT_EQ(ImageOf(109), c.unit2);
+        }
+        Deactivate();
+    }
+}
+
+TEST_F(TurnPanelTest, NothingIsShownWithoutGuidance) {
+    view.guiding = 0;
+    view.turnCount = 1;
+    view.turns[0] = {19, 100};
+    Activate({"TurnPanelPart"});
+    Update();
+    EXPECT_FALSE(Shown(103));
+}
+
+TEST_F(TurnPanelTest, DistanceDigitsSplitIntoMetresTenthsOfKilometresAndWholeKilometres) {
+    struct Case {
+        int32_t metres;
+        DistancePieces pieces;
+    } cases[] = {
+        {0, {-1, -1, 0, 0}},       {7, {-1, -1, 7, 0}},        {40, {-1, 4, 0, 0}},
+        {999, {9, 9, 9, 0}},       {105, {1, 0, 5, 0}},        {1000, {-1, 1, 0, 1}},
+        {12345, {1, 2, 3, 1}},     {99999, {9, 9, 9, 1}},      {123456, {1, 2, 3, 0}},
+        {-50, {-1, -1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metres);
+        const DistancePieces p = SplitDistance(c.metres);
+        EXPECT_EQ(p.d1, c.pieces.d1);
+        EXPECT_EQ(p.d2, c.pieces.d2);
+        EXPECT_EQ(p.d3, c.pieces.d3);
+        EXPECT_EQ(p.flag, c.pieces.flag);
+    }
+}
+
+TEST_F(TurnPanelTest, RoadLineNamesTheTollPriceTheDirectionOrTheRoadWithItsNumberSigns) {
+    view.guiding = 1;
+    view.turnCount = 1;
+    view.turns[0] = {94, 800};
+    view.tollPrice = 1100;
+    Activate({"TurnPanelPart"});
+    Update();
+    EXPECT_EQ(TextOf(110), u"1100 " + Text2(219));
+    view.tollPrice = 0;
+    Update();
+    EXPECT_EQ(TextOf(110), Text2(290));
+
+    view.turns[0] = {19, 300};
+    view.tollPrice = -1;
+    view.directionName1 = u"한빛역";
+    view.directionName2 = u"누리시장";
+    Update();
+    EXPECT_EQ(TextOf(110), u"한빛역, 누리시장 " + Text2(20));
+    EXPECT_FALSE(Shown(112));
+
+    const NvRect laidOut = RectOf(110);
+    view.directionName1.clear();
+    view.directionName2.clear();
+    view.roadSign.kind = 2;
+    view.roadSign.count = 2;
+    view.roadSign.numbers[0] = 1;
+    view.roadSign.numbers[1] = 37;
+    view.roadSign.name = u"한빛대로";
+    Update();
+    EXPECT_EQ(TextOf(110), u"한빛대로");
+    EXPECT_TRUE(Shown(112));
+    EXPECT_TRUE(Shown(113));
+    EXPECT_FALSE(Shown(114));
+    EXPECT_EQ(TextOf(113), u"37");
+    EXPECT_EQ(ImageOf(112), GetRoadSignImageId(2));
+    // The line starts after the two signs.
+    EXPECT_EQ(RectOf(110).x, laidOut.x + 2 * GetRoadSignImageWidth());
+
+    // Without a name: the sign kind's text; the line gets its place back.
+    view.roadSign.count = 0;
+    view.roadSign.name.clear();
+    Update();
+    EXPECT_EQ(TextOf(110), Text2(214));
+    EXPECT_EQ(RectOf(110).x, laidOut.x);
+}
+
+TEST_F(TurnPanelTest, TheRepeatButtonAsksForTheGuidanceAgain) {
+    view.guiding = 1;
+    Activate({"TurnPanelPart"});
+    const int32_t before = GuideRepeatRequestCount();
+    EXPECT_EQ(Press(111), 1);
+    EXPECT_EQ(GuideRepeatRequestCount(), before + 1);
+    EXPECT_EQ(Press(110), 0);
+}
+
+// The half-map screen's board has the target block; the turn panel's
+// state is what the part decides (no board needed for it).
+TEST_F(TurnPanelTest, HalfMapShowsTheSecondTurnOnlyWhenItIsCloserThan300Metres) {
+    view.guiding = 1;
+    view.turnCount = 2;
+    view.turns[0] = {19, 500};
+    TurnPanelPart* part = static_cast<TurnPanelPart*>(Part("TurnPanelPart"));
+    struct Case {
+        int32_t second;
+        int32_t showTarget;
+    } cases[] = {{299, 0}, {300, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        view.turns[1] = {13, c.second};
+        Activate({"TurnPanelPart"}, 31);
+        Update();
+        EXPECT_EQ(part->ShowTarget(), c.showTarget) << c.second;
+    }
+    view.turnCount = 1;
+    Update();
+    EXPECT_EQ(part->ShowTarget(), 1);
+    // On the full-map screen there is no target block.
+    Activate({"TurnPanelPart"}, 16);
+    Update();
+    EXPECT_EQ(part->ShowTarget(), 0);
+}
+
+TEST_F(TurnPanelTest, TheTargetBlockAlternatesEvery5SecondsButNeverLeavesTheDestinationWhenItIsNext) {
+    TurnPanelPart* part = static_cast<TurnPanelPart*>(Part("TurnPanelPart"));
+    view.guiding = 1;
+    view.turnCount = 1;
+    view.turns[0] = {19, 500};
+    // A via point is next; the course has none, so there is no via point
+    // to show: the block stays on the destination.
+    view.routeProgress = 302;
+    Activate({"TurnPanelPart"}, 31);
+    for (int i = 0; i < 4; ++i) {
+        Update();
+        EXPECT_EQ(part->TargetBlink(), 1);
+        Tick(5000);
+    }
+    view.routeProgress = kRouteProgressGoal;
+    for (int i = 0; i < 4; ++i) {
+        Update();
+        EXPECT_EQ(part->TargetBlink(), 1);
+        Tick(5000);
+    }
+}
+
+// ---- lanes ---------------------------------------------------------------------------
+
+class LaneTest : public DrivePartsTest {
+protected:
+    void TwoLanes() {
+        view.guiding = 1;
+        view.lanePointCount = 1;
+        view.lanePoints[0].count = 3;
+        view.lanePoints[0].words[0] = 2;
+        view.lanePoints[0].words[1] = 1;
+        view.lanePoints[0].words[2] = 4;
+    }
+};
+
+TEST_F(LaneTest, UnchangedLanesAreNotDrawnAgain) {
+    TwoLanes();
+    Activate({"LaneGuidePart", "LaneListPart"});
+    auto* lanes = static_cast<LaneGuidePart*>(Part("LaneGuidePart"));
+    for (int i = 0; i < 20; ++i) Update();
+    EXPECT_TRUE(Shown(119));
+    EXPECT_TRUE(Shown(120));
+    EXPECT_EQ(lanes->DrawCount(), 1);
+    EXPECT_EQ(LaneDrawState, 1);
+    view.lanePoints[0].words[1] = 5;
+    Update();
+    EXPECT_EQ(lanes->DrawCount(), 2);
+}
+
+TEST_F(LaneTest, LanesAreHiddenWithoutLanePointsAndOnAMotorway) {
+    TwoLanes();
+    Activate({"LaneGuidePart"});
+    view.matchRoadClass = 2;
+    Update();
+    EXPECT_TRUE(Shown(119));
+    view.matchRoadClass = 1;
+    Update();
+    EXPECT_FALSE(Shown(119));
+    EXPECT_EQ(LaneDrawState, 0);
+    // Class 0 is a motorway only while the highway panel is wanted.
+    view.matchRoadClass = 0;
+    Update();
+    EXPECT_TRUE(Shown(119));
+    view.highwayPanel = 1;
+    Update();
+    EXPECT_FALSE(Shown(119));
+    view.matchRoadClass = 2;
+    view.lanePointCount = 0;
+    Update();
+    EXPECT_FALSE(Shown(119));
+    EXPECT_FALSE(Shown(120));
+}
+
+TEST_F(LaneTest, TheLaneListTakesTheControlsOnlyInAJunctionMode) {
+    view.guiding = 1;
+    view.laneListCount = 4;
+    view.laneList[0] = 1;
+    view.laneList[1] = 2;
+    view.laneList[2] = 3;
+    view.laneList[3] = 4;
+    Activate({"LaneListPart"});
+    auto* list = static_cast<LaneListPart*>(Part("LaneListPart"));
+    Update();
+    EXPECT_FALSE(Shown(119));
+    SetPanel(false, true);
+    ASSERT_EQ(panel.GetMode(), 2);
+    Update();
+    Update();
+    EXPECT_TRUE(Shown(119));
+    EXPECT_TRUE(Shown(122));
+    EXPECT_EQ(LaneDrawState, 2);
+    EXPECT_EQ(list->DrawCount(), 1);
+}
+
+TEST_F(LaneTest, LaneWordsStopAtTheFirstEmptyWord) {
+    DriveLanePoint p;
+    p.count = 5;
+    p.words[0] = 1;
+    p.words[1] = 2;
+    p.words[2] = 0;
+    p.words[3] = 4;
+    uint32_t out[14];
+    EXPECT_EQ(LaneWordsOf(p, out, 14), 2);
+    p.count = 99;  // held to the 14 words of a record
+    std::fill(std::begin(p.words), std::end(p.words), 3u);
+    EXPECT_EQ(LaneWordsOf(p, out, 14), 14);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The destination box, the junction panels, the status strip and the
+// button bar of the drive screen (board 201): the box that alternates
+// destination and via point, the distance bars, the lamps and the
+// 12-hour clock, the rotating information line, the route-option texts,
+// the wide view and the trip delay.
+#include "screens/drive/button_bar.h"
+#include "screens/drive/junction_parts.h"
+#include "screens/drive/status_bar.h"
+
+#include "drive_parts_fixture.h"
+#include "settings/course_current.h"
+#include "shell/ui_format.h"
+
+namespace {
+
+using drivetest::DrivePartsTest;
+
+// A course with two via points ("하나", "둘") and the destination "끝".
+class PanelPartsTest : public DrivePartsTest {
+protected:
+    void SetUp() override {
+        DrivePartsTest::SetUp();
+        CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+        m_savedCourse = course->Body();
+        course->Reset();
+        _tagUISTRUCT_COURSEPOS p;
+        const char16_t* names[] = {u"하나", u"둘"};
+        for (int i = 0; i < 2; ++i) {
+            p = _tagUISTRUCT_COURSEPOS();
+            p.PosInfo.wcPosition = {1000 + i, 2000 + i};
+            std::u16string n = names[i];
+            std::copy(n.begin(), n.end(), p.PosInfo.szName);
+            course->AddWayPoint(p);
+        }
+        p = _tagUISTRUCT_COURSEPOS();
+        p.PosInfo.wcPosition = {3000, 4000};
+        std::u16string n = u"끝";
+        std::copy(n.begin(), n.end(), p.PosInfo.szName);
+        course->SetDestination(p);
+    }
+    void TearDown() override {
+        CMgrConfigUIInfoCourseCurrent::Instance()->Body() = m_savedCourse;
+        DrivePartsTest::TearDown();
+    }
+    void Guiding() {
+        view.guiding = 1;
+        view.routeLengthM = 20000;
+        view.remainM = 12345;
+        view.remainS = 1800;
+        view.nextPointLengthM = 8000;
+        view.nextPointRemainM = 600;
+        view.nextPointRemainS = 60;
+        view.routeProgress = 302;
+        view.nextViaCode = 302;
+    }
+
+private:
+    _tagUISTRUCT_COURSEINFO m_savedCourse;
+};
+
+TEST_F(PanelPartsTest, TheDestinationBoxAlternatesWithTheNextViaPointEvery5Seconds) {
+    Guiding();
+    ASSERT_EQ(CourseViaCount(), 2);
+    auto* box = static_cast<DestinationInfoSceneHandler*>(Part("DestinationInfoSceneHandler"));
+    Activate({"DestinationInfoSceneHandler"});
+    Update();
+    EXPECT_TRUE(Shown(2));
+    EXPECT_EQ(box->Target(), 1);
+    EXPECT_EQ(ImageOf(3), 2730);
+    EXPECT_EQ(TextOf(4), FormatDistanceNumber(12345));
+    EXPECT_EQ(TextOf(5), u"km");
+    EXPECT_EQ(TextOf(6), u"00:30");
+    EXPECT_EQ(TextOf(7), Text2(18));
+    Tick(5000);
+    Update();
+    EXPECT_EQ(box->Target(), 1) << "5000 ms is not yet 5001";
+    Tick(1);
+    Update();
+    EXPECT_EQ(box->Target(), 0);
+    EXPECT_EQ(ImageOf(3), 2732);
+    EXPECT_EQ(TextOf(4), FormatDistanceNumber(600));
+    EXPECT_EQ(TextOf(5), u"m");
+    Tick(5001);
+    Update();
+    EXPECT_EQ(box->Target(), 1);
+    // After the last via point it stays on the destination.
+    view.routeProgress = kRouteProgressGoal;
+    view.nextViaCode = 0;
+    for (int i = 0; i < 4; ++i) {
+        Tick(5001);
+        Update();
+        EXPECT_EQ(box->Target(), 1);
+    }
+}
+
+TEST_F(PanelPartsTest, AViaCodeBeyondTheCoursesViaPointsKeepsTheBoxOnTheDestination) {
+    Guiding();
+    view.routeProgress = 302 + 5;  // the sixth via point of a course with two
+    Activate({"DestinationInfoSceneHandler"});
+    for (int i = 0; i < 4; ++i) {
+        Update();
+        EXPECT_EQ(ImageOf(3), 2730);
+        Tick(5001);
+    }
+}
+
+TEST_F(PanelPartsTest, TheDestinationGaugeAndTimeMode) {
+    Guiding();
+    Activate({"DestinationInfoSceneHandler"});
+    Update();
+    auto* gauge = dynamic_cast<NvCtrlProgressbar*>(m_host->GetControl(8));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->m_pos, (20000 - 12345) * 100 / 20000);
+    view.routeLengthM = 0;  // no route length: no progress
+    Update();
+    EXPECT_EQ(gauge->m_pos, 0);
+    EXPECT_EQ(Press(9), 1);
+    EXPECT_EQ(CMgrConfigUISetting::Instance()->Record().eDestInfoMode, 2);
+    Update();
+    EXPECT_EQ(TextOf(7), Text2(17));
+    EXPECT_EQ(Press(9), 1);
+    EXPECT_EQ(CMgrConfigUISetting::Instance()->Record().eDestInfoMode, 1);
+    view.guiding = 0;
+    Update();
+    EXPECT_FALSE(Shown(2));
+    EXPECT_EQ(Press(9), 0);
+}
+
+TEST_F(PanelPartsTest, JunctionBarsClampTheDistanceToTheirScale) {
+    RoadSignRecord motorway;
+    motorway.kind = 0;
+    RoadSignRecord local;
+    local.kind = 3;
+    struct Case {
+        const RoadSignRecord& sign;
+        int32_t distance, pos, shown;
+    } cases[] = {
+        {motorway, 1500, 0, 1000}, {motorway, 250, 75, 250}, {motorway, -10, 100, 0},
+        {local, 1500, 0, 300},     {local, 150, 50, 150},
+    };
+    for (const Case& c : cases) {
+        int32_t shown = -1;
+        EXPECT_EQ(JunctionBarPos(c.distance, JunctionBarScale(c.sign), &shown), c.pos) << c.distance;
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(PanelPartsTest, TheJunctionViewOpensInItsModeAndItsCloseDismissesIt) {
+    view.junctionDistanceM = 1500;
+    view.secondPanelId = 5;
+    view.roadSign.kind = 3;  // 300 m bars off the main roads
+    Activate({"JunctionViewSceneHandler", "JunctionPatternSceneHandler"});
+    Update();
+    EXPECT_FALSE(Shown(95));
+    EXPECT_EQ(Press(96), 0);
+    SetPanel(false, false, true);
+    ASSERT_EQ(panel.GetMode(), 64);
+    Update();
+    EXPECT_TRUE(Shown(95));
+    EXPECT_EQ(TextOf(97), FormatDistanceMOrKm(300));
+    EXPECT_EQ(Press(96), 1);
+    SetPanel(false, false, true);
+    EXPECT_EQ(panel.GetMode(), 1) << "the dismissed second panel stays closed";
+}
+
+TEST_F(PanelPartsTest, TheSameJunctionPatternIsNotLoadedAgain) {
+    SetCrossImageLookup([](const std::string&) { return true; });
+    auto* pattern = static_cast<JunctionPatternSceneHandler*>(Part("JunctionPatternSceneHandler"));
+    SetPanel(false, true);
+    ASSERT_EQ(panel.GetMode(), 2);
+    Activate({"JunctionPatternSceneHandler"});
+    const int32_t loads = pattern->ImageLoads();
+    for (int i = 0; i < 5; ++i) Update();
+    EXPECT_LE(pattern->ImageLoads(), loads + 1);
+    EXPECT_EQ(Press(99), 1);
+    SetCrossImageLookup(nullptr);
+}
+
+// ---- the status strip -----------------------------------------------------------------
+
+TEST_F(PanelPartsTest, TheTwelveHourClock) {
+    struct Case {
+        int32_t hour, shown;
+    } cases[] = {{0, 12}, {5, 5}, {12, 12}, {13, 1}, {23, 11}};
+    for (const Case& c : cases) EXPECT_EQ(TwelveHour(c.hour), c.shown) << c.hour;
+}
+
+TEST_F(PanelPartsTest, TheGpsLampCountsSatellitesOfAValidFixUpToFive) {
+    Activate({"DriveStatusBar"});
+    struct Case {
+        int32_t status, satellites, image;
+    } cases[] = {{'A', 7, 2092}, {'A', 3, 2090}, {'V', 7, 2087}, {'A', 0, 2087}};
+    for (const Case& c : cases) {
+        view.fixStatus = c.status;
+        view.fixSatellites = c.satellites;
+        Update();
+        EXPECT_TRUE(Shown(261));
+        EXPECT_EQ(ImageOf(261), c.image) << c.satellites;
+    }
+}
+
+TEST_F(PanelPartsTest, TheInformationLineTurnsEvery5SecondsAndSkipsAnInvalidRoadSign) {
+    auto* bar = static_cast<DriveStatusBar*>(Part("DriveStatusBar"));
+    Guiding();
+    Activate({"DriveStatusBar"});
+    Update();
+    EXPECT_EQ(bar->InfoMode(), 0);
+    Tick(5001);
+    Update();
+    // Mode 1 with no valid road sign goes on to mode 2 at once.
+    EXPECT_EQ(bar->InfoMode(), 2);
+    EXPECT_EQ(TextOf(238), FormatDistanceKm(12345) + u" / " + FormatDurationHHMM(1800));
+    Tick(5001);
+    Update();
+    EXPECT_EQ(bar->InfoMode(), 3);
+    EXPECT_EQ(TextOf(238), u"하나");
+    EXPECT_TRUE(Shown(242));
+    EXPECT_EQ(ImageOf(242), 2732);
+    // A touch on the line turns it on.
+    EXPECT_EQ(Press(238), 1);
+    Update();
+    EXPECT_EQ(bar->InfoMode(), 0);
+    view.roadSign.kind = 0;
+    view.roadSign.count = 1;
+    view.roadSign.numbers[0] = 1;
+    view.roadSign.name = u"하늘고속도로";
+    EXPECT_EQ(Press(237), 1);
+    Update();
+    EXPECT_EQ(bar->InfoMode(), 1);
+    EXPECT_EQ(TextOf(238), u"하늘고속도로");
+    EXPECT_TRUE(Shown(239));
+    EXPECT_EQ(TextOf(239), u"1");
+    // Without guidance mode 3 falls back to mode 0.
+    view.guiding = 0;
+    Press(238);
+    Press(238);
+    Update();
+    EXPECT_EQ(bar->InfoMode(), 0);
+}
+
+TEST_F(PanelPartsTest, StatusStripEvents) {
+    Activate({"DriveStatusBar"});
+    Update();
+    EXPECT_EQ(Press(235), 5);
+    EXPECT_EQ(Press(261), 5);
+    EXPECT_EQ(Press(263), 1);
+    EXPECT_EQ(Press(260), 1);
+    EXPECT_EQ(Press(999), 0);
+    // Chapter 95 hides the strip; its presses are not taken.
+    m_chapter = 95;
+    Update();
+    EXPECT_FALSE(Shown(235));
+    EXPECT_EQ(Press(235), 0);
+}
+
+// ---- the button bar -------------------------------------------------------------------
+
+TEST_F(PanelPartsTest, RouteOptionTextsAndTheTripDelay) {
+    struct Case {
+        int32_t option, text;
+    } cases[] = {{1, 246}, {2, 238}, {8, 250}, {257, 247}, {1032, 253}, {3, 0}, {0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(RouteOptionTextId(c.option), c.text) << c.option;
+    struct Delay {
+        int32_t seconds, minutes;
+    } delays[] = {{0, 0}, {30, 1}, {-30, -1}, {59, 1}, {60, 1}, {150, 2}, {-150, -2}};
+    for (const Delay& d : delays) EXPECT_EQ(TripDelayMinutes(d.seconds), d.minutes) << d.seconds;
+}
+
+TEST_F(PanelPartsTest, AnUnknownRouteOptionShowsTheFirstTextAndIsReset) {
+    Guiding();
+    CMgrConfigUIInfoCourseCurrent::Instance()->Body().eRouteOption = 3;
+    Activate({"DriveButtonBarSceneHandler"});
+    Update();
+    EXPECT_TRUE(Shown(10));
+    EXPECT_EQ(TextOf(10), Text2(246));
+    EXPECT_EQ(CMgrConfigUIInfoCourseCurrent::Instance()->Body().eRouteOption, 1);
+}
+
+TEST_F(PanelPartsTest, LeavingWideViewRestoresTheZoomButAtMost12) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eMapScreenMode = 3;
+    r.eRightZoomLevel = 14;
+    Activate({"DriveButtonBarSceneHandler"});
+    Update();
+    EXPECT_TRUE(Shown(280));
+    BoardHelper().SetCheckBoxChecked(280, 1);
+    EXPECT_EQ(Press(280), 2);
+    EXPECT_EQ(r.eRightZoomLevel, 13);
+    BoardHelper().SetCheckBoxChecked(280, 0);
+    Press(280);
+    EXPECT_EQ(r.eRightZoomLevel, 12);
+    r.eRightZoomLevel = 5;
+    BoardHelper().SetCheckBoxChecked(280, 1);
+    Press(280);
+    BoardHelper().SetCheckBoxChecked(280, 0);
+    Press(280);
+    EXPECT_EQ(r.eRightZoomLevel, 5);
+}
+
+TEST_F(PanelPartsTest, TheSimulationScreenTakesTheRouteButtonsWithoutActing) {
+    Activate({"DriveButtonBarSceneHandler"}, 95);
+    EXPECT_EQ(Press(10), 2);
+    EXPECT_EQ(Press(134), 2);
+    EXPECT_EQ(Press(297), 2);
+    Activate({"DriveButtonBarSceneHandler"}, 16);
+    EXPECT_EQ(Press(10), 5);
+    EXPECT_EQ(Press(134), 5);
+    EXPECT_EQ(CMgrConfigUIInfoCourseCurrent::Instance()->m_eRouteType, 10);
+}
+
+}  // namespace

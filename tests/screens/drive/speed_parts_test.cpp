@@ -1,0 +1,166 @@
+// The speed digits, the camera and section panel and the over-speed
+// warning on the drive screen's board: what a fix and a safety block show,
+// the speed of the simulation screen, the section gauge (also for a section
+// of no length) and the warning that stays 3 s after the alert, blinking.
+#include "screens/drive/speed_parts.h"
+
+#include "drive_parts_fixture.h"
+
+namespace {
+
+using drivetest::DrivePartsTest;
+
+class SpeedPartsTest : public DrivePartsTest {};
+
+TEST_F(SpeedPartsTest, TheSpeedPanelShowsAValidFixOrTheSimulationStep) {
+    struct Case {
+        const char* name;
+        int32_t chapter;
+        int32_t status;
+        int32_t speed;
+        bool shown;
+    } cases[] = {
+        {"a valid fix", 16, 'A', 57, true},
+        {"no valid fix", 16, 'V', 57, false},
+        {"no valid fix on the simulation screen", 95, 'V', 57, true},
+        {"standing", 16, 'A', 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = DriveGuideView();
+        view.fixStatus = c.status;
+        view.fixSpeedKmh = c.speed;
+        Activate({"SpeedDigitsPart"}, c.chapter);
+        Update();
+        EXPECT_EQ(Shown(137), c.shown);
+        Deactivate();
+    }
+}
+
+TEST_F(SpeedPartsTest, LeadingZerosAreLeftOutAndTheRestMovesHalfADigit) {
+    view.fixStatus = 'A';
+    Activate({"SpeedDigitsPart"});
+    view.fixSpeedKmh = 123;
+    Update();
+    const int32_t x3 = RectOf(140).x;
+    view.fixSpeedKmh = 57;
+    Update();
+    const int32_t cell = 360 / 10;  // the digit strip 3147 is 360 wide
+    EXPECT_EQ(RectOf(140).x, x3 - cell / 2);
+    view.fixSpeedKmh = 7;
+    Update();
+    EXPECT_EQ(RectOf(140).x, x3 - cell);
+    // The digit cells of 57: the hundreds cell is left white.
+    m_host->DrawFrame(true, true);
+    EXPECT_EQ(m_window->Frame().Pixel(RectOf(138).x + 18, RectOf(138).y + 28), 0xFFFF);
+}
+
+TEST_F(SpeedPartsTest, APressOnTheSpeedAsksForTheSpeedScreen) {
+    Activate({"SpeedDigitsPart"});
+    EXPECT_EQ(Press(139), 5);
+    EXPECT_EQ(Press(141), 0);
+}
+
+TEST_F(SpeedPartsTest, SectionGaugeHasNineStepsAndNoProgressWithoutALength) {
+    struct Case {
+        int32_t travelled, length, pos;
+    } cases[] = {{0, 1000, 0}, {124, 1000, 0}, {125, 1000, 1}, {999, 1000, 7}, {1000, 1000, 8}, {5000, 1000, 8},
+                 {500, 0, 0},  {500, -3, 0},    {-20, 1000, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SectionGaugePos(c.travelled, c.length), c.pos) << c.travelled << " of " << c.length;
+}
+
+TEST_F(SpeedPartsTest, TheCameraPanelShowsTheCameraOrTheSectionControl) {
+    Activate({"CameraPanelPart"});
+    Update();
+    EXPECT_FALSE(Shown(123));
+
+    view.safety.cameraValid = 1;
+    view.safety.camera = {0, 60, 0};  // a speed camera, 60 km/h: 3148 + 3
+    view.safety.cameraDistanceM = 420;
+    Update();
+    EXPECT_TRUE(Shown(123));
+    EXPECT_EQ(ImageOf(125), 3151);
+    EXPECT_TRUE(Shown(124));
+    EXPECT_EQ(TextOf(124), FormatDistanceMOrKm(420));
+    EXPECT_FALSE(Shown(126));
+    EXPECT_FALSE(Shown(128));
+    view.safety.cameraDistanceM = -1;
+    Update();
+    EXPECT_FALSE(Shown(124));
+
+    view.safety.sectionActive = 1;
+    view.safety.sectionLimitKmh = 80;
+    view.safety.sectionAverageKmh = 74;
+    view.safety.sectionTravelledM = 1500;
+    view.safety.sectionLengthM = 6000;
+    Update();
+    EXPECT_TRUE(Shown(126));
+    EXPECT_TRUE(Shown(128));
+    EXPECT_EQ(TextOf(128), u"74");
+    EXPECT_EQ(TextOf(124), u"");
+    // 3265 + (80 - 50) / 10 x 17 + 16 x 1500 / 6000.
+    EXPECT_EQ(ImageOf(125), 3265 + 3 * 17 + 4);
+    auto* gauge = dynamic_cast<NvCtrlSlidebar*>(m_host->GetControl(126));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->GetPos(), 2);
+    // A section of no length shows no progress.
+    view.safety.sectionLengthM = 0;
+    Update();
+    EXPECT_EQ(gauge->GetPos(), 0);
+    EXPECT_EQ(ImageOf(125), 3265 + 3 * 17);
+}
+
+TEST_F(SpeedPartsTest, TheWarningBlinksWhileTheAlertLastsAndStays3SecondsAfter) {
+    auto* warning = static_cast<OverSpeedWarningPart*>(Part("OverSpeedWarningPart"));
+    view.fixStatus = 'A';
+    view.fixSpeedKmh = 92;
+    view.safety.cameraValid = 1;
+    view.safety.camera = {0, 80, 0};
+    view.safety.cameraDistanceM = 345;
+    view.safety.overSpeedAlert = 1;
+    Activate({"OverSpeedWarningPart"});
+    Update();
+    EXPECT_TRUE(Shown(425));
+    EXPECT_EQ(warning->Blink(), 0);
+    Tick(150);
+    Update();
+    EXPECT_EQ(warning->Blink(), 1);
+    // Centred in the 800 x 480 frame.
+    EXPECT_EQ(RectOf(425).x, (800 - RectOf(425).width) / 2);
+    EXPECT_EQ(RectOf(425).y, (480 - RectOf(425).height) / 2);
+
+    view.safety.overSpeedAlert = 0;
+    for (uint32_t t = 150; t < 3000; t += 150) {
+        Tick(150);
+        const int32_t before = warning->Blink();
+        Update();
+        EXPECT_TRUE(Shown(425)) << t;
+        EXPECT_NE(warning->Blink(), before) << t;
+    }
+    Tick(150);
+    Update();
+    EXPECT_FALSE(Shown(425));
+}
+
+TEST_F(SpeedPartsTest, NoWarningForACameraAt1000MetresOrWithoutAValidFix) {
+    view.fixStatus = 'A';
+    view.fixSpeedKmh = 92;
+    view.safety.cameraValid = 1;
+    view.safety.camera = {0, 80, 0};
+    view.safety.overSpeedAlert = 1;
+    Activate({"OverSpeedWarningPart"});
+    struct Case {
+        int32_t distance;
+        int32_t status;
+        bool shown;
+    } cases[] = {{991, 'A', false}, {990, 'A', true}, {1000, 'A', false}, {300, 'V', false}, {-1, 'A', false}};
+    for (const Case& c : cases) {
+        view.safety.cameraDistanceM = c.distance;
+        view.fixStatus = c.status;
+        Update();
+        EXPECT_EQ(Shown(425), c.shown) << c.distance << " " << char(c.status);
+    }
+}
+
+}  // namespace
