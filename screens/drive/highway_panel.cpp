@@ -137,7 +137,12 @@ void HighwayPanelPart::Update(const SceneDrawRecord&) {
     const int32_t mode = ActiveGuidePanelMode();
     CGuidePanelMode* panel = ActiveGuidePanel();
     if ((mode & ~0x300) != 0) {
-        for (int32_t id : {225, 143, 233}) m_helper.ShowControl(id, 0);
+        for (int32_t id : {225, 143, 233, 221}) m_helper.ShowControl(id, 0);
+        for (int k = 0; k < kHighwayMarkerMax; ++k) {
+            m_helper.ShowControl(191 + k, 0);
+            m_helper.ShowControl(206 + k, 0);
+        }
+        s_markerRoad = -1;
         if (panel && panel->WasClosedByFlag() && !v.highwayHideA && !(v.highwayHideB && m_chapter == 16)) {
             const UISettingRecord* r = UISetting() ? &UISetting()->Record() : nullptr;
             m_helper.MoveControlToControl(233, r && r->eMapScreenMode == 1 ? 234 : 233, 0);
@@ -325,6 +330,7 @@ void HighwayPanelPart::Markers(const DriveGuideView& v) {
         if (nn > 0) percent = k * 100 / nn + (lengthM > 0 ? (lengthM - distance) * 100 / lengthM / nn : 0);
     }
     m_barPercent = std::clamp(percent, 0, 100);
+    m_helper.ShowControl(221, 1);
     m_helper.SetGaugePos(221, m_barPercent);
 }
 

@@ -195,6 +195,16 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
         map.emplace_back(169 + k, std::to_string(k) + "번째 경유지와 목적지가 너무 가깝습니다.");
     }
     for (int level = 1; level <= 14; ++level) map.emplace_back(253 + level, kScales[level - 1]);
+    // The drive screen's parts: trip figures, the time labels, the
+    // direction word, the highway list's filters, prices, the route
+    // options and the status strip's buttons.
+    for (const auto& text : std::vector<std::pair<int, std::string>>{
+             {3, "분 빠름"}, {4, "주행 전"}, {5, "-"}, {6, "분 늦음"}, {17, "도착"}, {18, "남음"}, {20, "방면"},
+             {106, "전체"}, {107, "출구"}, {108, "휴게소"}, {290, "통행료 없음"},
+             {238, "최단"}, {239, "최단+"}, {240, "최단++"}, {241, "최단#"}, {242, "무료"}, {243, "무료+"},
+             {244, "무료++"}, {245, "무료#"}, {246, "추천"}, {247, "추천+"}, {248, "추천++"}, {249, "추천#"},
+             {250, "고속"}, {251, "고속+"}, {252, "고속++"}, {253, "고속#"}, {9201, "메뉴"}, {9202, "퀵"}})
+        map.push_back(text);
     std::string generalBytes;
     std::string mapBytes;
     if (!TextTableBytes(general, generalBytes, error) || !TextTableBytes(map, mapBytes, error)) return false;

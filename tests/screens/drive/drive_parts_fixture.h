@@ -41,6 +41,7 @@ inline std::shared_ptr<DriveGuideRouteTable> MakeTable(std::initializer_list<Poi
         DriveGuidePointRow p;
         p.name = r.name;
         p.exitName = r.name;
+        p.directionName = r.name;
         p.type = r.type;
         p.flags = r.flags;
         p.measureM = r.measureM;
@@ -53,6 +54,38 @@ inline std::shared_ptr<DriveGuideRouteTable> MakeTable(std::initializer_list<Poi
 
 class DrivePartsTest : public shelltest::ShellBoardTest {
 protected:
+    // The demo UI with test fonts that also hold the names the tests show.
+    static void SetUpTestSuite() {
+        s_dir = new testsupport::TempDir();
+        std::string error;
+        ASSERT_TRUE(WriteRoot(s_dir->Path(), &error)) << error;
+        s_texts = new MgrText();
+        const std::string ui = s_dir->Path() + "/UI";
+        s_texts->Init(std::u16string(ui.begin(), ui.end()).c_str(), 0);
+        NvRegisterStandardControls();
+    }
+    static bool WriteRoot(const std::string& root, std::string* error) {
+        std::string text;
+        if (!uiwriter::ReadDemoUiText(text, error)) return false;
+        uiwriter::UiSource source;
+        if (!uiwriter::ParseUiSource(text, source, error) ||
+            !uitest::WriteUiResourcesOnce(source, text, root, error) ||
+            !settingswriter::WriteDemoSettings(root, error))
+            return false;
+        std::string texts;
+        for (const char* name : {"text_general.txt", "text_map.txt"}) {
+            std::vector<uint8_t> table;
+            if (platform::ReadWholeFile(root + "/UI/" + name, table)) texts.append(table.begin(), table.end());
+        }
+        std::string extra;
+        platform::Utf16ToCp949(u"한빛역누리시장대로하늘고속도로IC휴게소요금새벽JC바다시내하나둘끝출구()0123456789kmm:/.", extra);
+        if (!uitest::MakeTestFonts(root, texts + extra)) {
+            *error = "test fonts";
+            return false;
+        }
+        return true;
+    }
+
     void SetUp() override {
         StartHost();
         BoardHelper::SetHost(m_host.get());
@@ -135,6 +168,8 @@ protected:
     // Draws the board and compares the picture with its golden (a pixel
     // differs when a channel is off by more than 8; at most 0.5 % may).
     void ExpectGolden(const std::string& name) {
+        // A plain map ground under the parts.
+        BoardHelper().FillControlImage(1, 0xB6D4);
         m_host->DrawFrame(true, true);
         const DibImage565& frame = m_window->Frame();
         testsupport::PpmImage image;
