@@ -13,6 +13,7 @@
 #include "shell/shell_services.h"
 #include "shell/system_bridge.h"
 #include "shell/ui_format.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ void DriveStatusBar::Lamps(const DriveGuideView& v) {
 void DriveStatusBar::Clock() {
     int muted = 0;
     CMgrHWControl::Instance().GetMute(&muted);
+    m_helper.ShowControl(m_ids.hour, 1);
+    m_helper.ShowControl(m_ids.minute, 1);
     m_helper.SetSubControlFlag(m_ids.hour, 1);
     m_helper.SetSubControlFlag(m_ids.minute, 1);
     if (SystemInt(kSysSndBri) == 1) {
@@ -140,6 +143,9 @@ void DriveStatusBar::Clock() {
     if (!strip) return;
     m_helper.DrawTwoDigits(m_ids.hour, strip, TwelveHour(now.hour));
     m_helper.DrawTwoDigits(m_ids.minute, strip, now.minute);
+    // The digit strip's ground is the colour key: the strip shows through.
+    m_helper.SetControlImageFlags(m_ids.hour, kImageDrawColorKey);
+    m_helper.SetControlImageFlags(m_ids.minute, kImageDrawColorKey);
     std::copy(t, t + 5, m_shown);
 }
 

@@ -4,14 +4,21 @@
 // over-speed warning, section speed control, the highway panel and the
 // junction view.
 #include "drive_parts_fixture.h"
+#include "platform/clock.h"
 
 namespace {
 
 using drivetest::DrivePartsTest;
 using drivetest::MakeTable;
 
+// The clock of the status strip shows 10:05 in every picture.
 class DrivePartsGoldenTest : public DrivePartsTest {
 protected:
+    DrivePartsGoldenTest() : m_scoped(m_clock) {
+        platform::LocalDateTime t;
+        t.year = 2026, t.month = 12, t.day = 10, t.hour = 10, t.minute = 5;
+        m_clock.SetLocal(t);
+    }
     void SetUp() override {
         DrivePartsTest::SetUp();
         view.fixStatus = 'A';
@@ -39,6 +46,10 @@ protected:
         view.lanePoints[0].words[2] = 1;
         view.lanePoints[0].words[3] = 4;
     }
+
+private:
+    platform::FakeClock m_clock;
+    platform::ScopedClock m_scoped;
 };
 
 TEST_F(DrivePartsGoldenTest, CityTurnWithLanesAndTheDestinationBox) {

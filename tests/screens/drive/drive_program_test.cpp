@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "mapdb/mgr_map.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
+#include "settings/course_current.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
+#include "tools/writers/nmea_drive_writer.h"
+#include "tools/writers/route_fixture.h"
 
 namespace {
 
@@ -83,6 +88,56 @@ TEST_F(DriveProgramTest, TheMapFollowsTheRecordedDriveWithTheCarMarkOnTheMatched
         ExpectGolden(first, std::string("drive_") + mode + "_2s");
         ExpectGolden(later, std::string("drive_") + mode + "_7s");
     }
+}
+
+// The demo root's saved route guided while the car drives it: the course
+// of that route (its start at the south-west corner, its destination at
+// the north-east) is stored, and the receiver's log becomes a drive along
+// the route at 90 km/h, so the program resumes guidance at start and the
+// parts over the map follow it. At fixed times: the first turn (left,
+// north) with its distance and the destination box, the turn after it once
+// the car is on the second avenue, and the last stretch to the destination.
+TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
+    {
+        CMgrMap map;
+        ASSERT_EQ(map.Open(root), 1);
+        writers::DriveOptions options = writers::DemoDriveOptions();
+        options.speedKmh = 90;
+        const std::vector<writers::DriveFix> drive = writers::PlanDrive(map, writers::DemoRouteLinks(), options);
+        map.Close();
+        ASSERT_FALSE(drive.empty());
+        ASSERT_TRUE(platform::AtomicReplaceFile(platform::ResolveUnder(root, writers::kDemoDriveFile),
+                                                writers::FormatNmeaDrive(drive, options)));
+        CMgrConfigUIInfoCourseCurrent course;
+        _tagUISTRUCT_COURSEPOS start, goal;
+        start.PosInfo.wcPosition = drive.front().truth;
+        goal.PosInfo.wcPosition = drive.back().truth;
+        const std::u16string startName = u"출발지", goalName = u"한빛타워";
+        std::copy(startName.begin(), startName.end(), start.PosInfo.szName);
+        std::copy(goalName.begin(), goalName.end(), goal.PosInfo.szName);
+        course.SetStartPoint(start, 1);
+        course.SetDestination(goal);
+        const std::string file = platform::ResolveUnder(root, "User/Navi/Config/CourseCurrent.idt");
+        ASSERT_EQ(course.Save(std::u16string(file.begin(), file.end()).c_str()), 1);
+    }
+    const std::string shots[] = {dir.File("route_10s.ppm"), dir.File("route_30s.ppm"), dir.File("route_75s.ppm")};
+    const int code = Run("wait 1000\n"
+                         "expect-chapter 3\n"
+                         "touch 400 388\n"
+                         "wait 300\n"
+                         "expect-chapter 16\n"
+                         "wait 9000\n"
+                         "screenshot " + shots[0] + "\n"
+                         "wait 20000\n"
+                         "screenshot " + shots[1] + "\n"
+                         "wait 45000\n"
+                         "screenshot " + shots[2] + "\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("[STARTUP] saved route resumed"), 1u) << output;
+    ExpectGolden(shots[0], "route_10s");
+    ExpectGolden(shots[1], "route_30s");
+    ExpectGolden(shots[2], "route_75s");
 }
 
 }  // namespace
