@@ -97,6 +97,7 @@ TEST_F(DriveProgramTest, TheMapFollowsTheRecordedDriveWithTheCarMarkOnTheMatched
 // parts over the map follow it. At fixed times: the first turn (left,
 // north) with its distance and the destination box, the turn after it once
 // the car is on the second avenue, and the last stretch to the destination.
+// A touch beside the frequent destinations shown at the start closes them.
 TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
     {
         CMgrMap map;
@@ -126,6 +127,7 @@ TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
                          "touch 400 388\n"
                          "wait 300\n"
                          "expect-chapter 16\n"
+                         "touch 100 200\n"
                          "wait 9000\n"
                          "screenshot " + shots[0] + "\n"
                          "wait 20000\n"
