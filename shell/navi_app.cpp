@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <deque>
 #include <cstdio>
@@ -109,6 +110,18 @@ std::string Native(const char16_t* text) { return platform::NativePath(platform:
 
 void SetChapterMaker(ChapterMaker maker) { g_chapterMaker = std::move(maker); }
 
+std::optional<platform::LocalDateTime> ParseLocalTimeOption(const std::string& text) {
+    platform::LocalDateTime t;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &tail) != 5)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(t.year), std::chrono::month(static_cast<unsigned>(t.month)),
+                                           std::chrono::day(static_cast<unsigned>(t.day))};
+    if (!date.ok() || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59) return std::nullopt;
+    t.dayOfWeek = static_cast<int>(std::chrono::weekday(std::chrono::sys_days(date)).c_encoding());
+    return t;
+}
+
 bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options, std::string& message) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -131,10 +144,17 @@ bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options
             options.messageBox = false;
         } else if (a == "--module-wait" && hasValue) {
             options.moduleWaitMs = static_cast<uint32_t>(std::atol(args[++i].c_str()));
+        } else if (a == "--local-time" && hasValue) {
+            options.localTime = args[++i];
+            if (!ParseLocalTimeOption(options.localTime)) {
+                message = "--local-time needs YYYY-MM-DDTHH:MM";
+                return false;
+            }
         } else {
             message = "unknown argument '" + a +
                       "' (use --root DIR, --trace N, --ipc DIR, --headless, --script FILE, "
-                      "--screenshot PATH --after MS, --no-message-box, --module-wait MS)";
+                      "--screenshot PATH --after MS, --no-message-box, --module-wait MS, "
+                      "--local-time YYYY-MM-DDTHH:MM)";
             return false;
         }
     }
@@ -239,8 +259,10 @@ private:
 int Program::Prepare() {
     m_scripted = !m_options.scriptPath.empty() || !m_options.screenshotPath.empty();
     if (m_scripted) {
-        // Ticks start from a fixed value; the calendar is today's.
-        m_fakeClock.SetLocal(platform::SystemClock().LocalNow());
+        // Ticks start from a fixed value; the calendar is today's unless the
+        // run names its own (pictures that show the clock stay the same).
+        const std::optional<platform::LocalDateTime> start = ParseLocalTimeOption(m_options.localTime);
+        m_fakeClock.SetLocal(start ? *start : platform::SystemClock().LocalNow());
         m_clockScope = std::make_unique<platform::ScopedClock>(m_fakeClock);
     }
     SetDebugTraceLevel(m_options.traceLevel);

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 class ShellChapters;
 
@@ -25,6 +28,7 @@ struct NaviOptions {
     int32_t screenshotAfterMs = -1;
     bool messageBox = true;      // the resolution refusal also as a message box
     uint32_t moduleWaitMs = 30000;
+    std::string localTime;       // scripted runs: "YYYY-MM-DDTHH:MM" the calendar starts at; empty: now
 };
 
 // Exit codes besides 0.
@@ -35,6 +39,10 @@ inline constexpr int kExitScriptFailed = 5;
 inline constexpr int kExitNoRoot = 6;
 
 bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options, std::string& message);
+
+// The calendar of --local-time ("YYYY-MM-DDTHH:MM", a real date and time of
+// day, its weekday filled in); nothing for any other text.
+std::optional<platform::LocalDateTime> ParseLocalTimeOption(const std::string& text);
 
 // Makes the chapters on the start-up thread (the chapter manager with its
 // table and first chapter); the program's entry installs it.

@@ -30,10 +30,12 @@ protected:
         root = dir.File("root");
         ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
+    // Every run starts at the same time of day: the status strip shows the clock.
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
         ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "3"});
+                                                       "--script", dir.File("script.txt"), "--trace", "3",
+                                                       "--local-time", "2026-12-12T14:30"});
         const int code = navi.Wait();
         output = navi.Output();
         return code;
@@ -118,7 +120,7 @@ TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
         std::copy(goalName.begin(), goalName.end(), goal.PosInfo.szName);
         course.SetStartPoint(start, 1);
         course.SetDestination(goal);
-        const std::string file = platform::ResolveUnder(root, "User/Navi/Config/CourseCurrent.idt");
+        const std::string file = platform::ResolveUnder(root, "CourseCurrent.idt");
         ASSERT_EQ(course.Save(std::u16string(file.begin(), file.end()).c_str()), 1);
     }
     const std::string shots[] = {dir.File("route_10s.ppm"), dir.File("route_30s.ppm"), dir.File("route_75s.ppm")};

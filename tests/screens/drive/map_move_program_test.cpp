@@ -42,7 +42,8 @@ protected:
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
         ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "3"});
+                                                       "--script", dir.File("script.txt"), "--trace", "3",
+                                                       "--local-time", "2026-12-12T14:30"});
         const int code = navi.Wait();
         output = navi.Output();
         return code;
