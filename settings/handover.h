@@ -14,6 +14,7 @@
 // Only the external positions are read on the draw thread; they are kept
 // under the object's lock.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -231,8 +232,9 @@ public:
     // 1 while the GPS receiver settings screen is open: the drive service
     // then picks up no fix and plays nothing.
     int32_t m_bGpsSetupOpen = 0;
-    // 1 once a valid fix was announced in this run.
-    int32_t m_bGpsAcquired = 0;
+    // 1 once a valid fix was announced in this run (set by the drive
+    // service; the traffic thread reads it to stamp receive times).
+    std::atomic<int32_t> m_bGpsAcquired{0};
     // The driver took the traffic re-route offer.
     int32_t m_bTrafficReroute = 0;
 

@@ -71,7 +71,7 @@ int CModuleTPEGThread::StopThread(uint32_t timeoutMs) {
 
 CModuleTPEG::CModuleTPEG()
     : m_store(*CMgrConfigModuleTPEG::Instance()),
-      m_ownServices(std::make_unique<TrafficServicesFixture>()),
+      m_ownServices(std::make_unique<ProgramTrafficServices>()),
       m_services(*m_ownServices),
       m_engine(std::make_unique<TrafficEngine>(m_store, m_services)) {}
 

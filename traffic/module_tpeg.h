@@ -106,7 +106,7 @@ private:
     void RunLink();
 
     CMgrConfigModuleTPEG& m_store;
-    std::unique_ptr<TrafficServicesFixture> m_ownServices;
+    std::unique_ptr<TrafficServices> m_ownServices;
     TrafficServices& m_services;
     std::unique_ptr<TrafficEngine> m_engine;
     std::unique_ptr<CMneTPEGManagerEvent> m_link;

@@ -4,8 +4,11 @@
 // since the clock is trusted only after a fix), and the search services that
 // the fuel-station rows need (area name of a point, relative bearing).
 //
-// The search engine provides the area names once it exists; until then
-// `TrafficServicesFixture` stands in: no area names, a flat-earth bearing.
+// The program's module asks the program (`ProgramTrafficServices`): the
+// drive service's GPS-acquired flag, the map's address areas, the search
+// module's area names and its bearing rule. Tests use
+// `TrafficServicesFixture`: no area names, a flat-earth bearing, a fix flag
+// of their own.
 #include <atomic>
 #include <string>
 
@@ -39,6 +42,14 @@ public:
 
 private:
     std::atomic<bool> m_gpsFix{false};
+};
+
+class ProgramTrafficServices : public TrafficServices {
+public:
+    bool HasGpsFixSinceStart() const override;
+    int GetAddressCode(const MapPoint& point) override;
+    int GetAreaName(int areaCode, std::u16string* name, int level) override;
+    int CalcRelativeBearing(int headingDeg, const MapPoint& from, const MapPoint& to) override;
 };
 
 // The bearing rule shared by the fixture and the tests: metres east and
