@@ -503,5 +503,6 @@ void ChapterManager::Deactivate(Entry& entry) {
 void ChapterManager::Activate(Entry& entry) {
     if (!entry.chapter) return;
     entry.active = true;
+    DebugTrace(2, "[CHAPTER] chapter %d shown\n", entry.id);
     entry.chapter->ActiveChapter();
 }

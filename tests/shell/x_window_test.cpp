@@ -1,7 +1,8 @@
 // The program's real window on a private X display (Xvfb, started and
 // stopped by the test): an 800 x 480 window whose X screenshot shows what
-// the program drew, and the refusal on a 640 x 480 display. Skipped where
-// Xvfb is not installed.
+// the program drew (the splash, then the map screen as the headless run
+// draws it), and the refusal on a 640 x 480 display. Skipped where Xvfb is
+// not installed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,14 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "shell/navi_app.h"
 #include "support/cached_folder.h"
+#include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
 
@@ -70,7 +74,7 @@ bool WriteDemoRoot(const std::string& dir) {
     return make.Wait(600000) == 0;
 }
 
-// An X screenshot of the whole display (xwd's format, 32 bits a pixel).
+// An X screenshot of the whole display (xwd's format).
 struct XShot {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;   // 0xRRGGBB
@@ -83,9 +87,11 @@ bool ReadXwd(const std::vector<uint8_t>& b, XShot& out) {
                                  : (uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3]);
     };
     const uint32_t headerSize = u32(0), width = u32(16), height = u32(20), byteOrder = u32(28);
-    // Four bytes a pixel (a 24-bit depth is stored in 32-bit units).
-    const uint32_t bytesPerLine = u32(48), redMask = u32(56), colours = u32(76);
-    if (bytesPerLine < width * 4 || width == 0 || height == 0 || width > 8192 || height > 8192) return false;
+    // A 24-bit depth comes in three or four bytes a pixel, lines padded.
+    const uint32_t bitsPerPixel = u32(44), bytesPerLine = u32(48), redMask = u32(56), colours = u32(76);
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+    const uint32_t n = bitsPerPixel / 8;
+    if (bytesPerLine < width * n || width == 0 || height == 0 || width > 8192 || height > 8192) return false;
     const size_t start = headerSize + static_cast<size_t>(colours) * 12;
     if (start + static_cast<size_t>(bytesPerLine) * height > b.size()) return false;
     out.width = static_cast<int>(width);
@@ -93,9 +99,9 @@ bool ReadXwd(const std::vector<uint8_t>& b, XShot& out) {
     out.rgb.resize(static_cast<size_t>(width) * height);
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &b[start + static_cast<size_t>(y) * bytesPerLine + x * 4];
-            uint32_t v = byteOrder == 0 ? (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0])
-                                        : (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+            const uint8_t* p = &b[start + static_cast<size_t>(y) * bytesPerLine + x * n];
+            uint32_t v = 0;
+            for (uint32_t k = 0; k < n; ++k) v |= uint32_t{p[byteOrder == 0 ? k : n - 1 - k]} << (8 * k);
             if (redMask == 0xFF) v = (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF);
             out.rgb[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
         }
@@ -162,6 +168,67 @@ TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
     navi.Signal(SIGTERM);
     EXPECT_EQ(navi.Wait(), 0) << navi.Output();
     EXPECT_EQ(navi.Output().find("did not stop"), std::string::npos);
+}
+
+// The share of the window's pixels (at left, top on the screen) within a
+// small distance of the headless picture's.
+double ShareLike(const XShot& screen, int left, int top, const testsupport::PpmImage& picture) {
+    size_t like = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            const uint32_t want = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            like += Near(screen.At(left + x, top + y), want);
+        }
+    }
+    return static_cast<double>(like) / (static_cast<double>(picture.width) * picture.height);
+}
+
+// Once the start notice has timed out, the display shows the map screen
+// as the headless program draws it on the same root at the same point of
+// its drive: the board and the map around the car. The frequent
+// destinations are taken out so that no popup covers the map.
+TEST_F(XWindowTest, TheDisplayShowsTheMapScreenAsTheProgramDrawsIt) {
+    ASSERT_TRUE(platform::RemoveFile(platform::ResolveUnder(root, "User\\Navi\\Config\\RepeatDest.udt")));
+    dir.Write("script.txt", "wait 9000\nexpect-chapter 16\nscreenshot " + dir.File("map.ppm") + "\nquit\n");
+    ChildProcess headless(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc-headless"),
+                                                       "--script", dir.File("script.txt")});
+    ASSERT_EQ(headless.Wait(), 0) << headless.Output();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(dir.File("map.ppm"), bytes));
+    testsupport::PpmImage picture;
+    ASSERT_TRUE(testsupport::DecodePpm(bytes, &picture));
+
+    PrivateXServer x("1024x768x24");
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    ChildProcess navi(BuiltProgram("shell/navi"),
+                      {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
+    ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 16 shown")) << navi.Output();
+    ChildProcess info("/usr/bin/xwininfo", {"-display", x.Display(), "-name", "Navi"});
+    ASSERT_EQ(info.Wait(), 0) << info.Output();
+    const int left = Field(info.Output(), "Absolute upper-left X:  ");
+    const int top = Field(info.Output(), "Absolute upper-left Y:  ");
+    // The real window runs on real time: its first map frames may take a
+    // while on a busy machine, so the display is looked at until it shows
+    // the map screen (a minute at most).
+    double share = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        ChildProcess shot("/usr/bin/xwd",
+                          {"-display", x.Display(), "-root", "-silent", "-out", dir.File("screen.xwd")});
+        ASSERT_EQ(shot.Wait(), 0) << shot.Output();
+        XShot screen;
+        ASSERT_TRUE(platform::ReadWholeFile(dir.File("screen.xwd"), bytes));
+        ASSERT_TRUE(ReadXwd(bytes, screen));
+        ASSERT_LE(left + picture.width, screen.width);
+        ASSERT_LE(top + picture.height, screen.height);
+        share = ShareLike(screen, left, top, picture);
+        if (share >= 0.9) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_GE(share, 0.9);
+    navi.Signal(SIGTERM);
+    EXPECT_EQ(navi.Wait(), 0) << navi.Output();
 }
 
 TEST_F(XWindowTest, SmallDisplayIsRefusedWithTheMessage) {
