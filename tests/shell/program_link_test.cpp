@@ -5,7 +5,8 @@
 // dropped with a trace, and the exit request (command 1016) ends the run.
 // The remote-control commands each have their effect: the broadcasts other
 // programs hear, the statuses that answer, the screens the place commands
-// open.
+// open; the statuses of a run (first screen, day or night, audio ducked
+// around a prompt) reach the peer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +92,14 @@ TEST(ProgramLinkEndToEnd, RemoteCommandsHaveTheirEffects) {
                                true);
     EXPECT_EQ(navi.Wait(600), 0) << navi.Report();
     EXPECT_TRUE(peer.WaitSaw("\"name\":\"BMSG_PELOX\",\"wParam\":18,\"lParam\":0}")) << peer.Report();
+    // The statuses of the run: the first screen (17), the first day or
+    // night decision (16), and the others' audio ducked around the first
+    // prompt (3 as the GPS-acquired sentence starts, 4 once it has played).
+    for (const int status : {17, 16, 3, 4}) {
+        EXPECT_TRUE(peer.WaitSaw("\"name\":\"BMSG_PELOX\",\"wParam\":" + std::to_string(status) + ","))
+            << status << "\n"
+            << peer.Report();
+    }
     for (const Broadcast& b : broadcasts) {
         EXPECT_TRUE(peer.WaitSaw(std::string("\"name\":\"") + b.name + "\",\"wParam\":" + std::to_string(b.wParam)))
             << b.command << "\n"
