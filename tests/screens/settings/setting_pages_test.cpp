@@ -5,6 +5,7 @@
 // (weights, grids, the time keypad, POI categories, menu order, map style).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "shell/shell_services.h"
 #include "shell/system_bridge.h"
 #include "tests/screens/settings/menu_fixture.h"
+#include "tests/guidance/sound_fixture.h"
+#include "uikit/ctrl_list.h"
 
 namespace {
 
@@ -104,15 +107,26 @@ protected:
     }
 };
 
-// ---- every binding page: a press, then back or apply ---------------------------
+// ---- every page: a press, then back, apply or reset ------------------------------
+
+// A key of "\UISetting.ust": its value after the page's presses and apply,
+// and after a reset answered "예" and apply (the settings' defaults).
+struct StoredKey {
+    std::string key;
+    std::string applied;
+    std::string reset;
+};
 
 struct PageCase {
     const char* name;
     std::function<std::unique_ptr<BaseChapter>()> make;
-    std::vector<int32_t> presses;
+    std::vector<int32_t> presses;  // a control id, or {list id, row} as list id * 1000 + row
     int32_t apply;
     int32_t back;
-    std::vector<std::pair<std::string, std::string>> stored;  // key, value after apply
+    int32_t reset;  // 0: the page has none
+    bool asks;      // reset asks first
+    std::vector<StoredKey> stored;
+    std::vector<int32_t> applyEvents = {kChapterEventBack};
 };
 
 template <class Page>
@@ -120,64 +134,240 @@ std::function<std::unique_ptr<BaseChapter>()> Make() {
     return [] { return std::make_unique<Page>(); };
 }
 
-TEST_F(SettingPageTest, EachPageStoresOnApplyAndNothingOnBack) {
-    // Values from the pages' tables; the defaults they start from are the
-    // settings' defaults.
+std::vector<PoiCategory> DemoCategories(int32_t code, int level);
+
+TEST_F(SettingPageTest, EachPageStoresOnApplyNothingOnBackAndResetsWhenAnswered) {
+    SetPoiCategoryLookup(DemoCategories);
+    // Values from the pages' tables; the defaults they start from (and a
+    // reset gives) are the settings' defaults.
+    const std::string menu0 = "eArrMenuIDMainMenu[  0]";
     const std::vector<PageCase> cases = {
-        {"auto zoom", Make<ChapterAutoZoomPage>(), {13}, 7, 2, {{"eMapAutoZoomInBy", "2"}}},
-        {"junction", Make<ChapterDetailCrossPage>(), {17, 20}, 6, 2,
-         {{"bDetailCrossFullScreen", "1"}, {"bDetailCrossTunnel", "0"}}},
-        {"item draw", Make<ChapterItemDrawPage>(), {18}, 6, 2, {{"lPOIDrawScreen.bFullMap", "0"}}},
-        {"auto theme", Make<ChapterAutoThemePage>(), {11, 15}, 7, 2, {{"nThemeCate", "13"}}},
-        {"car type", Make<ChapterCarTypePage>(), {14}, 7, 2, {{"eCarType", "6"}}},
-        {"repeat", Make<ChapterRepeatDestPage>(), {21, 26, 29, 31}, 6, 2,
-         {{"eRepeatCountFilterType", "3"}, {"nRepeatDestPopupTime", "30"}, {"nRepeatDestPopupMaxLine", "7"},
-          {"bRepeatDestPopupFindName", "1"}}},
-        {"map", Make<ChapterMapDisplayPage>(), {13, 25}, 143, 138, {{"eCarMark", "3"}, {"eMapFontSize", "3"}}},
-        {"route", Make<ChapterRouteSettingPage>(), {13, 34, 37}, 44, 39,
-         {{"eDefaultRouteOption", "3"}, {"bRouteWithGoalDir", "0"}, {"bRouteWithAlternative", "1"}}},
-        {"weights", Make<ChapterRouteWeightPage>(), {28, 28, 45}, 9, 4,
-         {{"lOptimumRouteOption.yHighWay", "7"}, {"lOptimumRouteOption.yDetourLeftTurn", "4"}}},
-        {"voice", Make<ChapterVoiceGuidePage>(), {28}, 7, 2, {{"eTurnPointGuide", "3"}}},
-        {"highway grid", Make<ChapterHiwayVoicePage>(), {27}, 6, 2,
-         {{"bArrBasicVoiceGuideHiway[  0][  0]", "0"}, {"bArrBasicVoiceGuideHiway[  4][  0]", "0"}}},
-        {"normal-road grid", Make<ChapterNormalwayVoicePage>(), {34}, 6, 2,
-         {{"bArrBasicVoiceGuideNormalway[  1][  3]", "1"}, {"bArrBasicVoiceGuideNormalway[  0][  3]", "1"}}},
-        {"camera distances", Make<ChapterCameraDistancePage>(), {22, 46}, 6, 2,
-         {{"bArrSafeVoiceGuideType[  0][  0][  0]", "1"}, {"bArrSafeVoiceGuideType[  1][  1][  3]", "1"}}},
-        {"safe driving", Make<ChapterSafeDriveItemPage>(), {14, 28}, 7, 2,
-         {{"nSafeDriveGuideItem", std::to_string(0xFFFFF ^ 0x1 ^ 0x80000)}}},
-        {"speed alarm", Make<ChapterSpeedAlarmPage>(), {18, 20, 24}, 7, 2,
-         {{"bSpeedOverAlram", "0"}, {"eSpeedOverAlramType", "2"}, {"ySpeedOverAlramLimit", "10"}}},
-        {"other voice", Make<ChapterEtcVoiceItemPage>(), {13}, 7, 2, {{"nEtcVoiceGuideItem", "3"}}},
-        {"volume", Make<ChapterVolumeBrightPage>(), {33, 26}, 9, 4,
-         {{"eAppVolumeMP3AtGuide", "3"}, {"bTouchSoundUse", "0"}}},
-        {"traffic", Make<ChapterTrafficSettingPage>(), {36, 28, 43}, 9, 4,
-         {{"yTPEGAutoReRouteTime", "30"}, {"eTPEGDrawRoadType", "3"}, {"bViewRTM", "0"}}},
+        {"auto zoom", Make<ChapterAutoZoomPage>(), {13}, 7, 2, 6, true, {{"eMapAutoZoomInBy", "2", "1"}}},
+        {"junction", Make<ChapterDetailCrossPage>(), {17, 20}, 6, 2, 5, true,
+         {{"bDetailCrossFullScreen", "1", "0"}, {"bDetailCrossTunnel", "0", "1"}}},
+        {"item draw", Make<ChapterItemDrawPage>(), {18}, 6, 2, 5, true, {{"lPOIDrawScreen.bFullMap", "0", "1"}}},
+        {"auto theme", Make<ChapterAutoThemePage>(), {11, 15}, 7, 2, 6, true, {{"nThemeCate", "13", "31"}}},
+        {"car type", Make<ChapterCarTypePage>(), {14}, 7, 2, 6, true, {{"eCarType", "6", "1"}}},
+        {"repeat", Make<ChapterRepeatDestPage>(), {21, 26, 29, 31}, 6, 2, 5, true,
+         {{"eRepeatCountFilterType", "3", "2"},
+          {"nRepeatDestPopupTime", "30", "10"},
+          {"nRepeatDestPopupMaxLine", "7", "5"},
+          {"bRepeatDestPopupFindName", "1", "0"}}},
+        {"map", Make<ChapterMapDisplayPage>(), {13, 25}, 143, 138, 142, true,
+         {{"eCarMark", "3", "1"}, {"eMapFontSize", "3", "2"}}},
+        {"route", Make<ChapterRouteSettingPage>(), {13, 34, 37}, 44, 39, 43, true,
+         {{"eDefaultRouteOption", "3", "1"}, {"bRouteWithGoalDir", "0", "1"}, {"bRouteWithAlternative", "1", "0"}}},
+        {"weights", Make<ChapterRouteWeightPage>(), {28, 28, 45}, 9, 4, 8, true,
+         {{"lOptimumRouteOption.yHighWay", "7", "5"}, {"lOptimumRouteOption.yDetourLeftTurn", "4", "5"}}},
+        {"voice", Make<ChapterVoiceGuidePage>(), {28}, 7, 2, 6, true, {{"eTurnPointGuide", "3", "1"}}},
+        {"highway grid", Make<ChapterHiwayVoicePage>(), {27}, 6, 2, 8, false,
+         {{"bArrBasicVoiceGuideHiway[  0][  0]", "0", "1"}, {"bArrBasicVoiceGuideHiway[  4][  0]", "0", "1"}}},
+        {"normal-road grid", Make<ChapterNormalwayVoicePage>(), {34}, 6, 2, 8, false,
+         {{"bArrBasicVoiceGuideNormalway[  1][  3]", "1", "0"}, {"bArrBasicVoiceGuideNormalway[  0][  3]", "1", "0"}}},
+        {"camera distances", Make<ChapterCameraDistancePage>(), {22, 46}, 6, 2, 8, false,
+         {{"bArrSafeVoiceGuideType[  0][  0][  0]", "1", "0"}, {"bArrSafeVoiceGuideType[  1][  1][  3]", "1", "0"}}},
+        {"safe driving", Make<ChapterSafeDriveItemPage>(), {14, 28}, 7, 2, 6, true,
+         {{"nSafeDriveGuideItem", std::to_string(0xFFFFF ^ 0x1 ^ 0x80000), "1048575"}}},
+        {"speed alarm", Make<ChapterSpeedAlarmPage>(), {18, 20, 24}, 7, 2, 6, true,
+         {{"bSpeedOverAlram", "0", "1"}, {"eSpeedOverAlramType", "2", "1"}, {"ySpeedOverAlramLimit", "10", "0"}}},
+        {"other voice", Make<ChapterEtcVoiceItemPage>(), {13}, 7, 2, 6, true, {{"nEtcVoiceGuideItem", "3", "7"}}},
+        {"volume", Make<ChapterVolumeBrightPage>(), {33, 26}, 9, 4, 8, true,
+         {{"eAppVolumeMP3AtGuide", "3", "2"}, {"bTouchSoundUse", "0", "1"}}},
+        {"traffic", Make<ChapterTrafficSettingPage>(), {36, 28, 43}, 9, 4, 8, true,
+         {{"yTPEGAutoReRouteTime", "30", "5"}, {"eTPEGDrawRoadType", "3", "1"}, {"bViewRTM", "0", "1"}}},
+        // The list pages. The route conditions store the default option and
+        // the traffic flag when they start the search (event 12).
+        {"route conditions", [] { return std::make_unique<ChapterRouteConditions>(25); }, {22}, 7, 2, 0, false,
+         {{"eDefaultRouteOption", "2", ""}}, {12}},
+        {"re-route", [] { return std::make_unique<ChapterRouteConditions>(26); }, {24, 31}, 7, 2, 0, false,
+         {{"eDefaultRouteOption", "4", ""}, {"bRouteWithTPEG", "0", ""}}, {12}},
+        // Categories 11 and 12 (the demo's first two top-level buttons).
+        {"POI display", Make<ChapterPoiDisplayPage>(), {24, 26}, 6, 2, 0, false,
+         {{"nArrPOIID[  0]", "11", ""}, {"nArrPOIID[  1]", "12", ""}}},
+        // Main row 0 (category 11), then its first sub-category 1101.
+        {"POI categories", Make<ChapterPoiCategoryPage>(), {20000, 22000}, 6, 2, 0, false,
+         {{"nArrPOIID[  0]", "1101", ""}}},
+        // Menu 1 (control 16): two items per page, template 2.
+        {"menu style", Make<ChapterMenuStylePage>(), {16, 20, 33}, 7, 2, 6, true,
+         {{"nArrMainMenuMaxPageItem[  1]", "2", "8"}, {"nArrMenuUITempleteIndex[  1]", "2", "0"}}},
+        {"map style", Make<ChapterMapStylePage>(), {16, 29}, 7, 2, 6, true,
+         {{"nMapUITempleteIndex", "1", "0"}, {"nMapUIColorTempleteIndex", "1", "0"}}},
+        // Menu 0's first row touched and moved down: its first two entries
+        // (11010, 11020) change places.
+        {"menu order", Make<ChapterMenuOrderPage>(), {11000, 8}, 5, 2, 6, true,
+         {{menu0 + "[  0]", "11020", "11010"}, {menu0 + "[  1]", "11010", "11020"}}},
+    };
+    auto pressAll = [this](const std::vector<int32_t>& presses) {
+        for (int32_t id : presses) {
+            if (id < 1000) {
+                Press(id);
+                continue;
+            }
+            // A list row: the middle of the row.
+            NvControl* list = m_host->GetControl(id / 1000);
+            ASSERT_TRUE(list && list->IsKindOf(&NvCtrlList::kClass)) << id;
+            auto* rows = static_cast<NvCtrlList*>(list);
+            const int height = list->GetRect().height / std::max(1, rows->RowCount());
+            Press(id / 1000, (id % 1000) * height + height / 2);
+        }
+    };
+    auto restart = [this] {
+        CMgrConfigUISetting::FillDefaults(Settings());
+        CMgrConfigUISetting::Instance()->SaveUISetting();
+        return FileBytes();
+    };
+    auto close = [this] {
+        m_screen->DeActiveChapter();
+        m_screen.reset();
+        m_source.m_script.clear();
+        PostedEvents();
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CMgrConfigUISetting::FillDefaults(Settings());
-        CMgrConfigUISetting::Instance()->SaveUISetting();
-        const std::string before = FileBytes();
+        const std::string before = restart();
         // Back: the file and the live settings stay as they were.
         m_screen = c.make();
         m_screen->ActiveChapter();
-        for (int32_t id : c.presses) Press(id);
+        pressAll(c.presses);
         Press(c.back);
         EXPECT_EQ(FileBytes(), before);
         EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
-        // Apply: every key as the page's table says, then back.
-        m_screen->DeActiveChapter();
+        close();
+        // Apply: every key as the page's table says.
         m_screen = c.make();
         m_screen->ActiveChapter();
-        for (int32_t id : c.presses) Press(id);
+        pressAll(c.presses);
         Press(c.apply);
-        for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << key;
-        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
-        m_screen->DeActiveChapter();
-        m_screen.reset();
+        for (const StoredKey& k : c.stored) EXPECT_EQ(Stored(k.key), k.applied) << k.key;
+        EXPECT_EQ(PostedEvents(), c.applyEvents);
+        close();
+        if (c.reset == 0) continue;
+        // Reset answered "아니오": the presses stand.
+        if (c.asks) {
+            restart();
+            m_screen = c.make();
+            m_screen->ActiveChapter();
+            pressAll(c.presses);
+            Answer(2);
+            Press(c.reset);
+            Press(c.apply);
+            for (const StoredKey& k : c.stored) EXPECT_EQ(Stored(k.key), k.applied) << "no: " << k.key;
+            close();
+        }
+        // Reset answered "예" (or without a question): the defaults.
+        restart();
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        pressAll(c.presses);
+        if (c.asks) Answer(1);
+        Press(c.reset);
+        Press(c.apply);
+        for (const StoredKey& k : c.stored) EXPECT_EQ(Stored(k.key), k.reset) << "yes: " << k.key;
+        close();
     }
+    ApplyMapStyle(0, 0);
+}
+
+TEST_F(SettingPageTest, MenuStyleHidesTheTrafficMenuWithoutTraffic) {
+    CMgrConfigGlobalData::Instance().m_tpeg = 0;
+    auto& page = Open(std::make_unique<ChapterMenuStylePage>());
+    EXPECT_TRUE(Dimmed(18));
+    Press(18);
+    EXPECT_EQ(page.CurrentMenu(), 0);
+    Press(19);
+    EXPECT_EQ(page.CurrentMenu(), 4);
+    m_screen->DeActiveChapter();
+    CMgrConfigGlobalData::Instance().m_tpeg = 1;
+    auto& again = Open(std::make_unique<ChapterMenuStylePage>());
+    EXPECT_FALSE(Dimmed(18));
+    Press(18);
+    EXPECT_EQ(again.CurrentMenu(), 3);
+}
+
+TEST_F(SettingPageTest, SubMenuPageStoresItsChildrenOnApplyAndItsResetAtOnce) {
+    const std::string first = "eArrMenuIDSubMenu[  0]";
+    const std::string tool = "eArrMenuIDSubToolBar[  0]";
+    // The editors (chapters 121, 123) edit the handed-over children in place.
+    auto edit = [this] {
+        auto& page = static_cast<ChapterSubMenuStylePage&>(*m_screen);
+        Press(14);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{119});
+        CMgrConfigUISettingDlgSubMenuOrder* sub = TakeHandOver(CMgrConfigUIInfo::Instance()->m_pSubMenuOrder);
+        ASSERT_EQ(sub, &page.Record().subMenuOrder);
+        sub->eArrMenuIDSubMenu[0] = 21010;
+        Press(15);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{122});
+        CMgrConfigUISettingDlgHotMenuOrder* bar = TakeHandOver(CMgrConfigUIInfo::Instance()->m_pToolBarOrder);
+        ASSERT_EQ(bar, &page.Record().hotMenuOrder);
+        bar->eArrMenuIDSubToolBar[0] = 12060;
+    };
+    const std::string before = FileBytes();
+    Open(std::make_unique<ChapterSubMenuStylePage>());
+    edit();
+    Press(2);
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+    m_screen->DeActiveChapter();
+    Open(std::make_unique<ChapterSubMenuStylePage>());
+    edit();
+    Press(7);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+    EXPECT_EQ(Stored(first), "21010");
+    EXPECT_EQ(Stored(tool), "12060");
+    m_screen->DeActiveChapter();
+    // Reset: "아니오" keeps the file; "예" stores the defaults (60040, 12010)
+    // at once, and back does not take them away.
+    Open(std::make_unique<ChapterSubMenuStylePage>());
+    const std::string applied = FileBytes();
+    Answer(2);
+    Press(6);
+    EXPECT_EQ(FileBytes(), applied);
+    Answer(1);
+    Press(6);
+    EXPECT_EQ(Stored(first), "60040");
+    EXPECT_EQ(Stored(tool), "12010");
+    Press(2);
+    EXPECT_EQ(Stored(first), "60040");
+    EXPECT_EQ(Settings().eArrMenuIDSubMenu[0], 60040);
+}
+
+TEST_F(SettingPageTest, ScreenStyleResetRestoresBothStylesAtOnce) {
+    // The map style's colours on the screen: the style page's panel 25.
+    auto colour = [this] {
+        m_host->LoadBoard(98);
+        NvControl* panel = m_host->GetControl(25);
+        const NvRect r = panel->GetRect();
+        m_host->DrawFrame(true, true);
+        return m_window->Frame().Pixel(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    const auto day = colour();
+    Settings().nMapUIColorTempleteIndex = 1;
+    Settings().nArrMenuUITempleteIndex[2] = 3;
+    Settings().nArrMainMenuMaxPageItem[4] = 2;
+    CMgrConfigUISetting::Instance()->SaveUISetting();
+    ApplyMapStyle(0, 1);
+    ASSERT_NE(colour(), day);
+    const std::string before = FileBytes();
+    Open(std::make_unique<ChapterScreenStylePage>());
+    // The two style pages open from here.
+    Press(14);
+    Press(15);
+    EXPECT_EQ(PostedEvents(), (std::vector<int32_t>{114, 115}));
+    Answer(2);
+    Press(6);
+    EXPECT_EQ(FileBytes(), before);
+    Answer(1);
+    Press(6);
+    // Both stored at once, without an apply, and the map style shown.
+    EXPECT_EQ(Stored("nMapUIColorTempleteIndex"), "0");
+    EXPECT_EQ(Stored("nArrMenuUITempleteIndex[  2]"), "0");
+    EXPECT_EQ(Stored("nArrMainMenuMaxPageItem[  4]"), "8");
+    Press(2);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+    m_screen->DeActiveChapter();
+    m_screen.reset();
+    EXPECT_EQ(colour(), day);
+    ApplyMapStyle(0, 0);
 }
 
 TEST_F(SettingPageTest, ResetAsksFirst) {
@@ -382,6 +572,51 @@ TEST_F(SettingPageTest, SpeedAlarmPlaysSentencesThreeToFiveOnChannelOne) {
     EXPECT_TRUE(Checked(21));
 }
 
+TEST_F(SettingPageTest, SpeedAlarmSamplesReachTheSoundUnitsInterfaceChannel) {
+    // The program's sound unit on capture sinks, over a bank holding
+    // sentences 3, 4 and 5 as raw clips of 300, 400 and 500 samples, so each
+    // captured sound tells which sentence it was.
+    testsupport::TempDir banks;
+    std::vector<writers::BankClip> clips(3);
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(writers::MakeBankClip(3 + i, 0, soundtest::Tone(300 + 100 * i, 440), clips[i]));
+    std::string error;
+    ASSERT_TRUE(writers::WriteVoiceBanks(banks.Path(), clips, &error)) << error;
+    CaptureAudioSink* sinks[2] = {};
+    MgrSoundManager& sound = MgrSoundManager::Instance();
+    ASSERT_EQ(sound.Init(banks.Path(), {},
+                         [&sinks](int channel) {
+                             auto sink = std::make_unique<CaptureAudioSink>();
+                             sinks[channel] = sink.get();
+                             return sink;
+                         }),
+              1);
+    CMgrConfigGlobalData::Instance().m_extendWave = 1;
+    ASSERT_NE(sinks[1], nullptr);
+    SetPeriodicLinks(&ProgramPeriodicLinks());  // the sound unit
+    Open(std::make_unique<ChapterSpeedAlarmPage>());
+    size_t heard = 0;
+    for (int32_t id : {19, 20, 21}) {
+        Press(id);
+        ++heard;
+        for (int i = 0; i < 100 && sinks[1]->SoundCount() < heard; ++i) sinks[1]->Written().Wait(100);
+        ASSERT_EQ(sinks[1]->SoundCount(), heard) << id;
+        // Played out before the next press.
+        for (int i = 0; i < 100 && sound.IsPlaying(1); ++i) {
+            m_clock.Advance(1000);
+            sound.Unit(1)->Settled().Wait(100);
+        }
+    }
+    EXPECT_TRUE(Checked(21));
+    const std::vector<CaptureAudioSink::Sound> played = sinks[1]->Sounds();
+    const size_t onGuidance = sinks[0] ? sinks[0]->SoundCount() : 0u;
+    SetPeriodicLinks(nullptr);
+    sound.Release();
+    ASSERT_EQ(played.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(played[i].pcm.size(), 2 * (300 + 100 * i)) << "sentence " << 3 + i;
+    EXPECT_EQ(onGuidance, 0u) << "nothing on the guidance channel";
+}
+
 TEST_F(SettingPageTest, SafeDriveClearAll) {
     auto& page = Open(std::make_unique<ChapterSafeDriveItemPage>());
     page.EH_LButtonDown(8, 0, 0, 0);
@@ -402,20 +637,26 @@ TEST_F(SettingPageTest, TrafficTimesOnlyWithAutomaticReroute) {
 }
 
 TEST_F(SettingPageTest, DeviceVolumeChangesAtOnceAndStaysAfterBack) {
+    // The volume the program keeps itself (the "SWVOLUME" mode).
+    CMgrConfigGlobalData::Instance().m_swVolumeControl = 1;
     CMgrHWControl& hw = CMgrHWControl::Instance();
     hw.Reset();
     int before = 0;
     hw.GetVolume(&before);
     auto& page = Open(std::make_unique<ChapterVolumeBrightPage>());
+    // The device starts at the top level: down twice, up once.
+    page.EH_LButtonDown(27, 0, 0, 0);
+    page.EH_LButtonDown(27, 0, 0, 0);
     page.EH_LButtonDown(28, 0, 0, 0);
     int after = 0;
     hw.GetVolume(&after);
+    EXPECT_EQ(after, before - 1);
     Press(4);
     int kept = 0;
     hw.GetVolume(&kept);
     EXPECT_EQ(kept, after);
     hw.Reset();
-    (void)before;
+    CMgrConfigGlobalData::Instance().m_swVolumeControl = 0;
 }
 
 TEST_F(SettingPageTest, VolumePageHidesWhatTheDeviceLacks) {
