@@ -1,9 +1,11 @@
 #include "screens/settings/poi_pages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "foundation/critical_section.h"
+#include "render/module_draw.h"
 #include "screens/settings/setting_page.h"
 #include "search/module_sch.h"
 #include "settings/handover.h"
@@ -11,7 +13,9 @@
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
 #include "shell/ui_utils.h"
+#include "uikit/board_manager.h"
 #include "uikit/ctrl_list.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -38,6 +42,32 @@ PoiCategoryLookup& Lookup() {
     return lookup;
 }
 
+PoiSymbolLookup& SymbolLookup() {
+    static PoiSymbolLookup lookup;
+    return lookup;
+}
+
+// The draw module's symbol of a kind, copied: its pixels stay the module's.
+std::unique_ptr<NvImageData> MapSymbol(int32_t kind) {
+    if (SymbolLookup()) return SymbolLookup()(kind);
+    if (kind <= 0) return nullptr;
+    CModuleDraw* draw = CModuleDraw::Instance();
+    MneBitmapDesc desc;
+    if (!draw || !draw->IsInitialized() || draw->GetPOISymbolImage(kind, &desc) != 1) return nullptr;
+    if (!desc.bits || desc.bitsPixel != 16 || desc.width <= 0 || desc.height <= 0 || desc.widthBytes < 2 * desc.width)
+        return nullptr;
+    auto image = std::make_unique<NvImageData>();
+    if (!image->CreateDib(desc.width, desc.height, false)) return nullptr;
+    image->kind = RESOURCE_BMP;
+    // Both are bottom-up 16-bit rows; only the padding may differ.
+    const auto* from = static_cast<const uint8_t*>(desc.bits);
+    for (int32_t row = 0; row < desc.height; ++row)
+        std::memcpy(image->bits + static_cast<size_t>(row) * image->stride,
+                    from + static_cast<size_t>(row) * static_cast<size_t>(desc.widthBytes),
+                    static_cast<size_t>(desc.width) * 2);
+    return image;
+}
+
 std::vector<PoiCategory> Categories(int32_t code, int level) {
     if (Lookup()) return Lookup()(code, level);
     std::vector<PoiCategory> out;
@@ -48,7 +78,7 @@ std::vector<PoiCategory> Categories(int32_t code, int level) {
         const SearchAroundCateRow& row = rows[i];
         size_t length = 0;
         while (length < 28 && row.szName[length] != 0) ++length;
-        out.push_back({static_cast<int32_t>(row.nCode), std::u16string(row.szName, length)});
+        out.push_back({static_cast<int32_t>(row.nCode), std::u16string(row.szName, length), row.wValue2});
     }
     return out;
 }
@@ -84,6 +114,8 @@ void Present() {
 }  // namespace
 
 void SetPoiCategoryLookup(PoiCategoryLookup lookup) { Lookup() = std::move(lookup); }
+
+void SetPoiSymbolLookup(PoiSymbolLookup lookup) { SymbolLookup() = std::move(lookup); }
 
 // ---- selection ---------------------------------------------------------------
 
@@ -314,13 +346,31 @@ void ChapterPoiCategoryPage::Draw() {
                           int top, auto text, int current) {
         NvCtrlList* list = ListControl(listId);
         if (!list) return;
+        NvBoardManager* host = BoardHelper::Host();
         for (int r = 0; r < list->RowCount(); ++r) {
             const int at = top + r;
             const bool has = at < static_cast<int>(rows.size());
             list->SetRowText(r, has ? text(at).c_str() : u"", false, true);
-            const int32_t icon = has ? IconOf(rows[static_cast<size_t>(at)].id) : 0;
-            helper.ShowControl(firstIcon + r, icon > 0 ? 1 : 0);
-            if (icon > 0) helper.SetControlImage(firstIcon + r, icon);
+            // Rows past the end of the list are not shown.
+            if (NvCtrlRadioButton* button = list->Row(r); button && button->IsHidden() == has) {
+                button->SetCullFlag(!has);
+                button->SetUpdateFlag(true);
+            }
+            // The icon: the category's map symbol, else its icon by code,
+            // else none.
+            bool shown = false;
+            if (has) {
+                const PoiCategory& c = rows[static_cast<size_t>(at)];
+                std::unique_ptr<NvImageData> symbol = MapSymbol(c.symbol);
+                if (symbol && host && host->SetControlImageData(firstIcon + r, 0, symbol.get())) {
+                    (void)symbol.release();  // the control owns it now
+                    shown = true;
+                } else if (const int32_t icon = IconOf(c.id); icon > 0) {
+                    helper.SetControlImage(firstIcon + r, icon);
+                    shown = true;
+                }
+            }
+            helper.ShowControl(firstIcon + r, shown ? 1 : 0);
         }
         const int row = current - top;
         if (current >= 0 && row >= 0 && row < list->RowCount()) list->SetCurSel(row);

@@ -12,15 +12,21 @@
 #include "shell/chapter_base.h"
 
 class CMgrConfigUISettingDlgPOI;
+class NvImageData;
 
 struct PoiCategory {
     int32_t id = 0;
     std::u16string name;
+    int32_t symbol = 0;  // the auxiliary code: the map symbol's kind (0: none)
 };
 // The search module's category list (GetAroundCateList: code, level); tests
 // install their own. Null: the search module.
 using PoiCategoryLookup = std::function<std::vector<PoiCategory>(int32_t code, int level)>;
 void SetPoiCategoryLookup(PoiCategoryLookup lookup);
+// The map symbol of a POI kind as an image of its own (null: the map style
+// has none); tests install their own. Null: the draw module's symbols.
+using PoiSymbolLookup = std::function<std::unique_ptr<NvImageData>(int32_t kind)>;
+void SetPoiSymbolLookup(PoiSymbolLookup lookup);
 
 // The chosen categories in the order chosen, at most eight.
 class PoiSelection {

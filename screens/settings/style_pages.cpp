@@ -113,10 +113,11 @@ int32_t ChapterMenuStylePage::OnControlEvent(int32_t controlId, int32_t, int32_t
         m_record.nArrMainMenuMaxPageItem[m_menu] = kPageItems[controlId - 20];
     } else if (controlId >= 31 && controlId <= 34) {
         tpl = controlId - 31;
-    } else if (controlId == 29) {
-        if (tpl > 0) --tpl;
-    } else if (controlId == 30) {
-        if (tpl < kTemplates - 1) ++tpl;
+    } else if (controlId == 29 || controlId == 30) {
+        // A stored index outside the templates steps from the nearest one.
+        tpl = std::clamp(tpl, 0, kTemplates - 1);
+        if (controlId == 29 && tpl > 0) --tpl;
+        if (controlId == 30 && tpl < kTemplates - 1) ++tpl;
     } else if (controlId == 5) {
         m_record.menuOrder.SetKind(m_menu);
         CMgrConfigUIInfo::Instance()->m_pMenuOrderRecord = &m_record.menuOrder;

@@ -5,7 +5,11 @@
 // (weights, grids, the time keypad, POI categories, menu order, map style).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +34,7 @@
 #include "tests/screens/settings/menu_fixture.h"
 #include "tests/guidance/sound_fixture.h"
 #include "uikit/ctrl_list.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -84,6 +89,7 @@ protected:
     }
     void TearDown() override {
         SetPoiCategoryLookup({});
+        SetPoiSymbolLookup({});
         MenuScreenTest::TearDown();
     }
     std::string SettingsFile() const { return m_config.File("config/UISetting.ust"); }
@@ -368,6 +374,211 @@ TEST_F(SettingPageTest, ScreenStyleResetRestoresBothStylesAtOnce) {
     m_screen.reset();
     EXPECT_EQ(colour(), day);
     ApplyMapStyle(0, 0);
+}
+
+TEST_F(SettingPageTest, HomeAppliesFirst) {
+    SetPoiCategoryLookup(DemoCategories);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseChapter>()> make;
+        std::vector<int32_t> presses;
+        int32_t home;
+        std::string key, value;
+    };
+    const std::vector<Case> cases = {
+        {"car type", Make<ChapterCarTypePage>(), {12}, 3, "eCarType", "4"},
+        {"map", Make<ChapterMapDisplayPage>(), {13}, 139, "eCarMark", "3"},
+        {"traffic", Make<ChapterTrafficSettingPage>(), {36}, 5, "yTPEGAutoReRouteTime", "30"},
+        {"POI display", Make<ChapterPoiDisplayPage>(), {24}, 3, "nArrPOIID[  0]", "11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMgrConfigUISetting::FillDefaults(Settings());
+        CMgrConfigUISetting::Instance()->SaveUISetting();
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        for (int32_t id : c.presses) Press(id);
+        Press(c.home);
+        EXPECT_EQ(Stored(c.key), c.value);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventHome});
+        m_screen->DeActiveChapter();
+        m_screen.reset();
+    }
+    // The menu order writes its list back first.
+    ChapterMenuOrderPage order;
+    order.ToggleRow(0);
+    order.MoveDown();
+    order.OnCurrentPosition();
+    EXPECT_EQ(Stored("eArrMenuIDMainMenu[  0][  0]"), "11020");
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventHome});
+}
+
+TEST_F(SettingPageTest, ControlsOfMissingFeaturesAreHidden) {
+    CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
+    struct Case {
+        const char* name;
+        int32_t CMgrConfigGlobalData::*flag;
+        std::function<std::unique_ptr<BaseChapter>()> make;
+        std::vector<int32_t> hidden;
+        int32_t kept;  // a control of the same page that stays
+    };
+    const std::vector<Case> cases = {
+        {"junction without CROSSIMG", &CMgrConfigGlobalData::m_crossImage, Make<ChapterDetailCrossPage>(),
+         {17, 18, 9, 10, 13}, 19},
+        {"route without TPEG", &CMgrConfigGlobalData::m_tpeg, Make<ChapterRouteSettingPage>(), {18, 19, 5, 7, 10}, 11},
+        {"route without ALTERROUTE", &CMgrConfigGlobalData::m_alterRoute, Make<ChapterRouteSettingPage>(),
+         {37, 38, 24, 27, 31}, 33},
+        {"route conditions without TPEG", &CMgrConfigGlobalData::m_tpeg,
+         [] { return std::make_unique<ChapterRouteConditions>(25); }, {30, 31, 15, 19}, 26},
+        {"re-route without TPEG", &CMgrConfigGlobalData::m_tpeg,
+         [] { return std::make_unique<ChapterRouteConditions>(26); }, {30, 31, 15, 19}, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // With the switch: shown.
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        for (int32_t id : c.hidden) EXPECT_TRUE(Shown(id)) << "with: " << id;
+        m_screen->DeActiveChapter();
+        const int32_t was = g.*c.flag;
+        g.*c.flag = 0;
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        for (int32_t id : c.hidden) EXPECT_FALSE(Shown(id)) << "without: " << id;
+        EXPECT_TRUE(Shown(c.kept));
+        m_screen->DeActiveChapter();
+        m_screen.reset();
+        g.*c.flag = was;
+    }
+}
+
+TEST_F(SettingPageTest, NightTimesOpenOnlyWithTheUsersNightMode) {
+    auto& map = Open(std::make_unique<ChapterMapDisplayPage>());
+    auto* record = static_cast<CMgrConfigUISettingDlgMap*>(map.Record());
+    ASSERT_EQ(record->eNightMode, 3);
+    for (int32_t id : {110, 111}) {
+        map.EH_LButtonDown(id, 0, 0, 0);
+        EXPECT_TRUE(Dimmed(id)) << id;
+        EXPECT_TRUE(PostedEvents().empty()) << id;
+        EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pTimeTarget, nullptr) << id;
+    }
+    // Night mode 4 (the user's times): each opens the picker on its time.
+    map.EH_LButtonDown(109, 0, 0, 0);
+    for (int32_t id : {110, 111}) {
+        EXPECT_FALSE(Dimmed(id)) << id;
+        map.EH_LButtonDown(id, 0, 0, 0);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{76}) << id;
+        EXPECT_EQ(CMgrConfigUIInfo::Instance()->m_pTimeTarget, &record->lNightModeUserTime[id - 110]) << id;
+    }
+    // The picker confirms 07:45 PM into the end time; the map page's apply
+    // saves it.
+    map.DeActiveChapter();
+    {
+        ChapterTimePicker picker;
+        picker.PressKey(10);
+        picker.PressKey(6);   // 7
+        picker.Focus(1);
+        picker.PressKey(3);   // 4
+        picker.PressKey(4);   // 5
+        if (!picker.IsPm()) picker.ToggleHalf();
+        picker.OnApply();
+    }
+    map.ActiveChapter();
+    EXPECT_EQ(record->lNightModeUserTime[1].uHour, 19);
+    EXPECT_EQ(record->lNightModeUserTime[1].uMinute, 45);
+    map.EH_LButtonDown(143, 0, 0, 0);
+    EXPECT_EQ(Settings().lNightModeUserTime[1].uHour, 19);
+    EXPECT_EQ(Settings().lNightModeUserTime[1].uMinute, 45);
+    EXPECT_EQ(Settings().eNightMode, 4);
+}
+
+TEST_F(SettingPageTest, PresetsFollowTheTables) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseChapter>()> make;
+        int32_t control;
+        std::string key;    // the grid's key up to its cells
+        std::vector<const char*> rows;
+    };
+    const std::string hi = "bArrBasicVoiceGuideHiway";
+    const std::string normal = "bArrBasicVoiceGuideNormalway";
+    const std::string cam = "bArrSafeVoiceGuideType";
+    const std::vector<Case> cases = {
+        {"highway 7", Make<ChapterHiwayVoicePage>(), 7, hi, {"1111", "0000", "0100", "0000", "1111"}},
+        {"highway 9", Make<ChapterHiwayVoicePage>(), 9, hi, {"1111", "0111", "1111", "0111", "1111"}},
+        {"normal road 7", Make<ChapterNormalwayVoicePage>(), 7, normal, {"1110", "0000", "0000", "0000", "1110"}},
+        {"normal road 9", Make<ChapterNormalwayVoicePage>(), 9, normal, {"1111", "0111", "0111", "0111", "1111"}},
+        {"cameras 7", Make<ChapterCameraDistancePage>(), 7, cam, {"0100", "1000", "0100", "1000"}},
+        {"cameras 9", Make<ChapterCameraDistancePage>(), 9, cam, {"0110", "1110", "0110", "1100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_screen = c.make();
+        m_screen->ActiveChapter();
+        Press(c.control);
+        Press(6);
+        const auto stored = ReadSettingsFile(SettingsFile());
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t col = 0; col < 4; ++col) {
+                // The camera values are two groups of two rows: [group][row][col].
+                char cell[32];
+                if (c.key == cam)
+                    std::snprintf(cell, sizeof(cell), "[%3zu][%3zu][%3zu]", r / 2, r % 2, col);
+                else
+                    std::snprintf(cell, sizeof(cell), "[%3zu][%3zu]", r, col);
+                const auto at = stored.find(c.key + cell);
+                ASSERT_NE(at, stored.end()) << c.key + cell;
+                EXPECT_EQ(at->second, std::string(1, c.rows[r][col])) << c.key + cell;
+            }
+        m_screen->DeActiveChapter();
+        m_screen.reset();
+        PostedEvents();
+    }
+}
+
+TEST_F(SettingPageTest, PoiRowsShowTheMapSymbolFirstAndNothingPastTheEnd) {
+    // Kind 7 has a map symbol (a 4 x 4 blue square); 12 and 1101 use it.
+    SetPoiCategoryLookup([](int32_t code, int level) {
+        std::vector<PoiCategory> rows;
+        if (code == 0 && level == 1) rows = {{11, u"가", 0}, {12, u"나", 7}, {13, u"다", 0}};
+        if (code == 11 && level == 1) rows = {{1101, u"라", 7}, {1102, u"마", 0}};
+        return rows;
+    });
+    SetPoiSymbolLookup([](int32_t kind) -> std::unique_ptr<NvImageData> {
+        if (kind != 7) return nullptr;
+        auto image = std::make_unique<NvImageData>();
+        image->CreateDib(4, 4, false);
+        image->kind = RESOURCE_BMP;
+        image->Fill(0x001F);
+        return image;
+    });
+    Open(std::make_unique<ChapterPoiCategoryPage>());
+    Press(20, 5);  // main row 0: category 11
+    auto symbolShown = [this](int32_t id) {
+        NvControl* c = m_host->GetControl(id);
+        if (!c || c->IsHidden() || !c->m_images[0]) return false;
+        const NvImageData* image = c->m_images[0]->Current();
+        return image && image->width == 4 && image->Pixel(1, 1) == 0x001F;
+    };
+    // Main rows: 11 by its code icon, 12 by its symbol (before its code
+    // icon), 13 by its code icon.
+    EXPECT_TRUE(Shown(24));
+    EXPECT_FALSE(symbolShown(24));
+    EXPECT_TRUE(symbolShown(25));
+    EXPECT_TRUE(Shown(26));
+    // Sub rows: 1101 by its symbol; 1102 has neither and hides its icon.
+    EXPECT_TRUE(symbolShown(30));
+    EXPECT_FALSE(Shown(31));
+    // Rows past the end of each list are hidden, with their icons.
+    auto* main = static_cast<NvCtrlList*>(m_host->GetControl(20));
+    auto* sub = static_cast<NvCtrlList*>(m_host->GetControl(22));
+    ASSERT_GT(main->RowCount(), 3);
+    ASSERT_GT(sub->RowCount(), 2);
+    for (int r = 0; r < main->RowCount(); ++r) EXPECT_EQ(main->Row(r)->IsHidden(), r >= 3) << "main " << r;
+    for (int r = 0; r < sub->RowCount(); ++r) EXPECT_EQ(sub->Row(r)->IsHidden(), r >= 2) << "sub " << r;
+    EXPECT_FALSE(Shown(24 + 3));
+    EXPECT_FALSE(Shown(30 + 2));
+    SetPoiSymbolLookup({});
 }
 
 TEST_F(SettingPageTest, ResetAsksFirst) {
@@ -841,6 +1052,131 @@ TEST_F(SettingPageTest, MenuOrderMovesBlocksAndKeepsHiddenEntries) {
     EXPECT_EQ(Stored(key + "[ 23]"), "0");
 }
 
+TEST_F(SettingPageTest, EntriesHiddenByASwitchComeBackWhenItIsTurnedOn) {
+    struct Case {
+        const char* name;
+        int32_t CMgrConfigGlobalData::*flag;
+        int32_t entry;
+    };
+    for (const Case c : {Case{"traffic", &CMgrConfigGlobalData::m_tpeg, 41010},
+                         Case{"DMB", &CMgrConfigGlobalData::m_dmb, 51010}}) {
+        SCOPED_TRACE(c.name);
+        CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
+        const int32_t was = g.*c.flag;
+        CMgrConfigUISetting::FillDefaults(Settings());
+        // Menu 0: 11010, 11020, the entry, 11030, ...
+        int32_t* menu = Settings().eArrMenuIDMainMenu[0];
+        std::copy_backward(menu + 2, menu + kUIMainMenuPageItems - 1, menu + kUIMainMenuPageItems);
+        menu[2] = c.entry;
+        CMgrConfigUISetting::Instance()->SaveUISetting();
+        g.*c.flag = 0;
+        std::vector<int32_t> shown;
+        {
+            ChapterMenuOrderPage page;
+            shown = page.Shown();
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), c.entry), 0);
+            page.ToggleRow(1);
+            EXPECT_EQ(page.MoveUp(), 1);
+            page.WriteBack();
+        }
+        ASSERT_GE(shown.size(), 2u);
+        std::swap(shown[0], shown[1]);
+        // On again: the entry is back, after the entries that were shown.
+        g.*c.flag = 1;
+        ChapterMenuOrderPage page;
+        std::vector<int32_t> expected = shown;
+        expected.push_back(c.entry);
+        EXPECT_EQ(page.Shown(), expected);
+        g.*c.flag = was;
+    }
+}
+
+TEST_F(SettingPageTest, SettingsAreSavedWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(SettingsFile()).parent_path();
+    auto others = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "UISetting.ust" && entry.path().filename() != "MapSetting.ust")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> before = others();
+    // An apply replaces the file and leaves nothing beside it.
+    Open(std::make_unique<ChapterCarTypePage>());
+    Press(12);
+    Press(7);
+    EXPECT_EQ(Stored("eCarType"), "4");
+    EXPECT_EQ(others(), before);
+    m_screen->DeActiveChapter();
+    // A write that fails (the disk refuses more than 64 bytes a file): the
+    // old file stays as it was, and no part of the new one is left.
+    const std::string old = FileBytes();
+    Open(std::make_unique<ChapterCarTypePage>());
+    Press(14);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Press(7);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(FileBytes(), old);
+    EXPECT_EQ(others(), before);
+}
+
+TEST_F(SettingPageTest, TrafficTimeMarkFollowsTheRecordOnEveryUpdate) {
+    // Stored 15 minutes, automatic re-routing turned off (the times dim),
+    // then reset: on, 5 minutes. The buttons were dimmed when the reset
+    // changed the minutes; once usable again they show the new minutes.
+    Settings().yTPEGAutoReRouteTime = 15;
+    CMgrConfigUISetting::Instance()->SaveUISetting();
+    Open(std::make_unique<ChapterTrafficSettingPage>());
+    EXPECT_TRUE(Checked(35));
+    Press(33);
+    EXPECT_TRUE(Dimmed(35));
+    Answer(1);
+    Press(8);
+    m_screen->Update();
+    EXPECT_FALSE(Dimmed(34));
+    EXPECT_TRUE(Checked(34));
+    EXPECT_FALSE(Checked(35));
+    EXPECT_FALSE(Checked(36));
+}
+
+// A page that counts its hooks: the texts are filled on every activation,
+// the page's own refresh runs on every update.
+class HookCountPage : public RecordPage<CMgrConfigUISettingDlgCarInfo> {
+public:
+    HookCountPage() : RecordPage(127, {4, 2, 3, 0, 6, 7, true}, nullptr) {}
+    int32_t OnUpdate() override {
+        ++updates;
+        return 0;
+    }
+    int texts = 0;
+    int updates = 0;
+
+protected:
+    void DeclareBindings() override {}
+    void FillTexts() override { ++texts; }
+};
+
+TEST_F(SettingPageTest, PageHooksRunWhereTheFrameworkCallsThem) {
+    auto& page = Open(std::make_unique<HookCountPage>());
+    EXPECT_EQ(page.texts, 1);
+    EXPECT_EQ(page.updates, 0);
+    page.Update();
+    page.Update();
+    EXPECT_EQ(page.updates, 2);
+    EXPECT_EQ(page.texts, 1);
+    page.DeActiveChapter();
+    page.ActiveChapter();
+    EXPECT_EQ(page.texts, 2);
+    EXPECT_EQ(page.updates, 2);
+}
+
 TEST_F(SettingPageTest, MapStyleShowsAtOnceAndBackPutsTheStoredStyleBack) {
     auto& page = Open(std::make_unique<ChapterMapStylePage>());
     NvControl* panel = m_host->GetControl(25);
@@ -887,18 +1223,52 @@ TEST_F(SettingPageTest, BadStoredValuesFallBack) {
     Settings().eArrMenuIDMainMenu[0][0] = 99999;
     Settings().eCarMark = 9;
     Settings().yTPEGAutoReRouteTime = 7;
+    Settings().nMapUITempleteIndex = 7;
+    Settings().nMapUIColorTempleteIndex = -3;
     // Through the file: saved, forgotten, read again.
     CMgrConfigUISetting::Instance()->SaveUISetting();
     CMgrConfigUISetting::FillDefaults(Settings());
     CMgrConfigUISetting::Instance()->Load();
     Open(std::make_unique<ChapterMenuStylePage>());
     for (int32_t id = 20; id <= 24; ++id) EXPECT_FALSE(Checked(id)) << id;
+    for (int32_t id = 31; id <= 34; ++id) EXPECT_FALSE(Checked(id)) << id;
     m_screen->DeActiveChapter();
+    // Template 9 of menu 0: "previous" steps from the last template (3) to
+    // 2, "next" stops at the last; -4 of menu 1: "next" steps from 0 to 1.
+    struct Step {
+        int32_t stored;
+        int32_t press;
+        int32_t shown;
+    };
+    for (const Step st : {Step{9, 29, 2}, Step{9, 30, 3}, Step{-4, 30, 1}, Step{-4, 29, 0}}) {
+        auto& style = Open(std::make_unique<ChapterMenuStylePage>());
+        style.Record().nArrMenuUITempleteIndex[0] = st.stored;
+        Press(st.press);
+        EXPECT_EQ(style.Record().nArrMenuUITempleteIndex[0], st.shown) << st.stored << " " << st.press;
+        EXPECT_TRUE(Checked(31 + st.shown)) << st.stored << " " << st.press;
+        m_screen->DeActiveChapter();
+    }
     Open(std::make_unique<ChapterMapDisplayPage>());
     for (int32_t id = 11; id <= 16; ++id) EXPECT_FALSE(Checked(id)) << id;
     m_screen->DeActiveChapter();
     Open(std::make_unique<ChapterTrafficSettingPage>());
     for (int32_t id : {34, 35, 36}) EXPECT_FALSE(Checked(id)) << id;
+    m_screen->DeActiveChapter();
+    // The map style: no choice shown; a colour chosen makes a whole style
+    // once the layout is chosen too; back puts nothing bad on the screen.
+    Open(std::make_unique<ChapterMapStylePage>());
+    for (int32_t id : {15, 16, 28, 29}) EXPECT_FALSE(Checked(id)) << id;
+    Press(2);
+    EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+    m_screen->DeActiveChapter();
+    auto& map = Open(std::make_unique<ChapterMapStylePage>());
+    Press(27);
+    Press(15);
+    EXPECT_EQ(map.PreviewImage(), 1207);
+    Press(5);
+    EXPECT_EQ(Stored("nMapUITempleteIndex"), "0");
+    EXPECT_EQ(Stored("nMapUIColorTempleteIndex"), "1");
+    ApplyMapStyle(0, 0);
     m_screen->DeActiveChapter();
     // The unknown entry is kept by the menu order's write-back.
     ChapterMenuOrderPage order;
