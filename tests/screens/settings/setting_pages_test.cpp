@@ -581,6 +581,80 @@ TEST_F(SettingPageTest, PoiRowsShowTheMapSymbolFirstAndNothingPastTheEnd) {
     SetPoiSymbolLookup({});
 }
 
+TEST_F(SettingPageTest, ChildPagesKeepWhatTheyApplyAndGiveTheirEditsToTheParent) {
+    // A parent page hands a child record over (its control posts the event
+    // that opens the child page); the child is edited, then either applied
+    // (written at once, kept when the parent is left by back) or left by
+    // back (written by the parent's apply).
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseChapter>()> parent;
+        int32_t open, event, parentApply, parentBack;
+        std::function<std::unique_ptr<BaseChapter>()> child;
+        std::vector<int32_t> presses;
+        int32_t childApply, childBack;
+        std::string key, value, before;
+        bool backGivesToParent = true;  // a binding page edits the parent's record in place
+    };
+    const std::vector<Case> cases = {
+        {"highway voice", Make<ChapterVoiceGuidePage>(), 20, 105, 7, 2, Make<ChapterHiwayVoicePage>(), {27}, 6, 2,
+         "bArrBasicVoiceGuideHiway[  4][  0]", "0", "1"},
+        {"speed alarm", Make<ChapterVoiceGuidePage>(), 24, 109, 7, 2, Make<ChapterSpeedAlarmPage>(), {23}, 7, 2,
+         "ySpeedOverAlramLimit", "5", "0"},
+        {"route weights", Make<ChapterRouteSettingPage>(), 32, 102, 44, 39, Make<ChapterRouteWeightPage>(), {28}, 9, 4,
+         "lOptimumRouteOption.yHighWay", "6", "5"},
+        {"traffic screens", Make<ChapterTrafficSettingPage>(), 25, 97, 9, 4, Make<ChapterItemDrawPage>(), {18}, 6, 2,
+         "lTPEGDrawScreen.bFullMap", "0", "1"},
+        // Menu 0's first row moved down: 11020 leads. The list goes into the
+        // record only by the page's own apply (or home); back drops it.
+        {"menu order", Make<ChapterMenuStylePage>(), 5, 116, 7, 2, Make<ChapterMenuOrderPage>(), {11000, 8}, 5, 2,
+         "eArrMenuIDMainMenu[  0][  0]", "11020", "11010", false},
+    };
+    auto pressAll = [this](const std::vector<int32_t>& presses) {
+        for (int32_t id : presses) {
+            if (id < 1000) {
+                Press(id);
+                continue;
+            }
+            auto* list = static_cast<NvCtrlList*>(m_host->GetControl(id / 1000));
+            ASSERT_NE(list, nullptr);
+            const int height = list->GetRect().height / std::max(1, list->RowCount());
+            Press(id / 1000, (id % 1000) * height + height / 2);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool childApplies : {true, false}) {
+            SCOPED_TRACE(childApplies ? "child applies" : "child goes back");
+            CMgrConfigUISetting::FillDefaults(Settings());
+            CMgrConfigUISetting::Instance()->SaveUISetting();
+            std::unique_ptr<BaseChapter> parent = c.parent();
+            m_screen = std::move(parent);
+            m_screen->ActiveChapter();
+            Press(c.open);
+            EXPECT_EQ(PostedEvents(), std::vector<int32_t>{c.event});
+            m_screen->DeActiveChapter();
+            parent = std::move(m_screen);
+            m_screen = c.child();
+            m_screen->ActiveChapter();
+            pressAll(c.presses);
+            Press(childApplies ? c.childApply : c.childBack);
+            EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+            EXPECT_EQ(Stored(c.key), childApplies ? c.value : c.before);
+            m_screen->DeActiveChapter();
+            m_screen = std::move(parent);
+            m_screen->ActiveChapter();
+            // Applied by the child: the parent's back keeps it. Left by the
+            // child's back: the parent's apply writes it.
+            Press(childApplies ? c.parentBack : c.parentApply);
+            EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
+            EXPECT_EQ(Stored(c.key), childApplies || c.backGivesToParent ? c.value : c.before);
+            m_screen->DeActiveChapter();
+            m_screen.reset();
+        }
+    }
+}
+
 TEST_F(SettingPageTest, ResetAsksFirst) {
     Open(std::make_unique<ChapterSpeedAlarmPage>());
     Press(18);
