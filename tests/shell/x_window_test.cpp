@@ -145,26 +145,45 @@ TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     ChildProcess navi(BuiltProgram("shell/navi"),
                       {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
-    // The splash is painted before the start-up thread starts.
-    ASSERT_TRUE(navi.WaitFor("[STARTUP]")) << navi.Output();
-    ChildProcess info("/usr/bin/xwininfo", {"-display", x.Display(), "-name", "Navi"});
-    ASSERT_EQ(info.Wait(), 0) << info.Output();
-    EXPECT_EQ(Field(info.Output(), "Width: "), 800) << info.Output();
-    EXPECT_EQ(Field(info.Output(), "Height: "), 480) << info.Output();
-    const int left = Field(info.Output(), "Absolute upper-left X:  ");
-    const int top = Field(info.Output(), "Absolute upper-left Y:  ");
-    ChildProcess shot("/usr/bin/xwd", {"-display", x.Display(), "-root", "-silent", "-out", dir.File("screen.xwd")});
-    ASSERT_EQ(shot.Wait(), 0) << shot.Output();
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(platform::ReadWholeFile(dir.File("screen.xwd"), bytes));
-    XShot screen;
-    ASSERT_TRUE(ReadXwd(bytes, screen)) << bytes.size() << " bytes";
-    ASSERT_GE(left, 0);
-    ASSERT_LE(left + 800, screen.width);
-    ASSERT_LE(top + 480, screen.height);
-    // The splash: the white band, the road below it.
-    EXPECT_TRUE(Near(screen.At(left + 400, top + 230), 0xF0F0F5)) << std::hex << screen.At(left + 400, top + 230);
-    EXPECT_TRUE(Near(screen.At(left + 400, top + 470), 0x464646)) << std::hex << screen.At(left + 400, top + 470);
+    // The window comes first, then the splash painted on it before the
+    // start-up thread starts; it stays until start-up ends. The display is
+    // looked at from the window's first moment (not from the program's
+    // trace, which may reach the test late on a busy machine) until the
+    // splash shows (two minutes at most).
+    std::string window;
+    bool splash = false;
+    uint32_t band = 0, road = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!splash && std::chrono::steady_clock::now() < end) {
+        if (window.empty()) {
+            ChildProcess info("/usr/bin/xwininfo", {"-display", x.Display(), "-name", "Navi"});
+            if (info.Wait() != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            window = info.Output();
+            EXPECT_EQ(Field(window, "Width: "), 800) << window;
+            EXPECT_EQ(Field(window, "Height: "), 480) << window;
+        }
+        const int left = Field(window, "Absolute upper-left X:  ");
+        const int top = Field(window, "Absolute upper-left Y:  ");
+        ChildProcess shot("/usr/bin/xwd",
+                          {"-display", x.Display(), "-root", "-silent", "-out", dir.File("screen.xwd")});
+        ASSERT_EQ(shot.Wait(), 0) << shot.Output();
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(dir.File("screen.xwd"), bytes));
+        XShot screen;
+        ASSERT_TRUE(ReadXwd(bytes, screen)) << bytes.size() << " bytes";
+        ASSERT_GE(left, 0);
+        ASSERT_LE(left + 800, screen.width);
+        ASSERT_LE(top + 480, screen.height);
+        // The splash: the white band, the road below it.
+        band = screen.At(left + 400, top + 230);
+        road = screen.At(left + 400, top + 470);
+        splash = Near(band, 0xF0F0F5) && Near(road, 0x464646);
+    }
+    ASSERT_FALSE(window.empty()) << navi.Output();
+    EXPECT_TRUE(splash) << std::hex << band << " " << road;
     navi.Signal(SIGTERM);
     EXPECT_EQ(navi.Wait(), 0) << navi.Output();
     EXPECT_EQ(navi.Output().find("did not stop"), std::string::npos);
