@@ -111,9 +111,12 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* pixels,
 
 bool DecodeJpeg(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* pixels, int32_t* width, int32_t* height) {
     if (bytes.empty()) return false;
-    std::vector<uint8_t> out(static_cast<size_t>(kMaxWidth) * kMaxHeight * 2);
+    // Room for the largest picture, made once per thread and never filled:
+    // the decoder writes the picture's own rows, and only those are read.
+    constexpr size_t kRoom = static_cast<size_t>(kMaxWidth) * kMaxHeight * 2;
+    thread_local const std::unique_ptr<uint8_t[]> out(new uint8_t[kRoom]);
     int32_t w = 0, h = 0;
-    if (NvDecodeJpeg(bytes.data(), bytes.size(), out.data(), out.size(), &w, &h) != 1 || w <= 0 || h <= 0) return false;
+    if (NvDecodeJpeg(bytes.data(), bytes.size(), out.get(), kRoom, &w, &h) != 1 || w <= 0 || h <= 0) return false;
     if (w > kMaxWidth || h > kMaxHeight) return false;
     pixels->resize(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = static_cast<uint16_t>(out[2 * i] | (out[2 * i + 1] << 8));
