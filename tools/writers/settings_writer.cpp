@@ -118,6 +118,8 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     for (int value = 1; value <= 13; ++value) general.emplace_back(9240 + value, std::to_string(value));
     // The route information screen's buttons.
     general.insert(general.end(), {{9150, "경로 비교"}, {9151, "바로 주행"}});
+    // The map-move screen's route button.
+    general.emplace_back(9160, "경로 탐색");
     // The place screens: the voice kinds of a place (116, 118..124), no icon
     // (312), no folder (345), and the captions of their boards.
     general.insert(general.end(), {
