@@ -461,10 +461,7 @@ void NvBoardManager::UpdateFrame(uint32_t tick) {
     t.tick = tick;
     if (t.sceneProc) t.sceneProc->BeforeUpdate();
     if (m_popups.Count() > 0 && m_board) {
-        auto expired = [tick](const NvPopupEntry& e) {
-            return e.state == kNvPopupTimed && e.timeoutMs != kNvNoTimeout && e.timeoutMs != 0 &&
-                   static_cast<int32_t>(tick - e.expiry) > 0;
-        };
+        auto expired = [tick](const NvPopupEntry& e) { return NvPopupExpired(e, tick); };
         bool levelExpired = false;
         for (int i = 0; i < m_popups.Count(); ++i)
             if (m_popups.At(i).level == 1 && expired(m_popups.At(i))) levelExpired = true;

@@ -123,6 +123,30 @@ bool NvPopupNoLevel() {
     return !p || p->HighestLevel() == 0;
 }
 
+bool NvPopupExpired(const NvPopupEntry& e, uint32_t tick) {
+    return e.state == kNvPopupTimed && e.timeoutMs != kNvNoTimeout && e.timeoutMs != 0 &&
+           static_cast<int32_t>(tick - e.expiry) > 0;
+}
+
+int NvCloseDuePopups(uint32_t tick) {
+    NvPopupController* p = NvGetPopupController();
+    if (!p) return 0;
+    bool levelExpired = false;
+    for (int i = 0; i < p->Count(); ++i)
+        if (p->At(i).level == 1 && NvPopupExpired(p->At(i), tick)) levelExpired = true;
+    int closed = 0;
+    for (NvControl* c : p->Snapshot()) {
+        const int i = p->Find(c);
+        if (i < 0) continue;
+        const NvPopupEntry& e = p->At(i);
+        const bool timedOut = e.level != 0 ? levelExpired && e.state == kNvPopupTimed : NvPopupExpired(e, tick);
+        if (!timedOut && e.state != kNvPopupClosing && e.state != kNvPopupCloseRequested) continue;
+        c->ClosePopup(false);
+        ++closed;
+    }
+    return closed;
+}
+
 NvControl* NvGetPopupControl(int index) {
     NvPopupController* p = NvGetPopupController();
     if (!p || index < 0 || index >= p->Count()) return nullptr;

@@ -63,4 +63,13 @@ void NvClosePopupLevel(NvControl* control);
 void NvCloseAllPopups();
 void NvClearPopups();
 bool NvPopupNoLevel();
+// Whether a timed popup's time-out has passed at tick (the tick wraps).
+bool NvPopupExpired(const NvPopupEntry& entry, uint32_t tick);
+// Closes now what the next frame update would end: popups already closing
+// or asked to close, and timed popups whose time-out has passed by tick
+// (those with a level when a timed level-1 popup has expired). A screen
+// whose frames are far apart calls it on its ticks and before it passes
+// on a touch, so that a popup does not outlive its time-out unseen and
+// swallow the touch. The number closed.
+int NvCloseDuePopups(uint32_t tick);
 NvControl* NvGetPopupControl(int index);

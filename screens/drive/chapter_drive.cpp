@@ -24,6 +24,7 @@
 #include "shell/shell_services.h"
 #include "shell/window_messages.h"
 #include "uikit/board_manager.h"
+#include "uikit/popup.h"
 
 int32_t g_driveQuietTicks = 0;
 
@@ -144,6 +145,9 @@ int32_t ChapterDrive::OnMessage(uint32_t message, uint64_t wParam, int64_t lPara
         BoardHelper helper;
         NvBoardManager* host = ChapterBoardHost();
         if (host && !helper.IsPopupOpen(kDriveReroutePopup)) {
+            // A popup whose time-out passed since the last frame is gone
+            // already: the touch goes to what lies under it.
+            NvCloseDuePopups(CurrentTickCount());
             host->ProcessInput(CurrentTickCount(), kChapterMsgLButtonDown, static_cast<uint32_t>(lParam), 0);
             int32_t id = 0, value = 0, action = 0;
             host->GetLastEvent(&id, &value, &action);
@@ -338,6 +342,9 @@ void ChapterDrive::Update() {
         helper.ClosePopup(kDriveZoomPopupA);
         helper.ClosePopup(kDriveZoomPopupB);
     }
+    // Frames may be a second or more apart: a popup closes on the tick its
+    // time-out passes, not with the next frame.
+    if (NvCloseDuePopups(CurrentTickCount()) > 0) BoardHelper().RedrawBoard(true);
     RunStateMachine();
     // The periodic services run on every tick, whatever the painter does.
     if (m_serviceTickSerial != m_updateSerial && RunServiceOnce()) m_pendingFix = 1;

@@ -13,6 +13,8 @@
 //   for a frame that does not come;
 // - until the first frame every message is dropped, but only for
 //   kFirstFrameInputBoundMs after activation: then input works again;
+// - a popup closes on the tick its time-out passes, and a touch after that
+//   goes to what lies under it, however far apart the frames are;
 // - the re-route is an update state with a deadline instead of a 150 ms
 //   sleep loop on the main thread (drive_base.h).
 #include <cstdint>
