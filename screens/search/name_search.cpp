@@ -6,6 +6,7 @@
 #include "screens/search/code_pickers.h"
 #include "screens/search/folder_picker.h"
 #include "screens/search/ic_search_screen.h"
+#include "screens/search/number_search.h"
 #include "screens/search/phone_search.h"
 #include "screens/search/repeat_dest_list.h"
 #include "screens/search/search_menus.h"
@@ -120,6 +121,8 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     factory.Register(kChapterSchByRoadName, [](int32_t id) { return std::make_unique<ChapterSchByDongLi>(id); });
     factory.Register(kChapterSchByCateAround, [](int32_t id) { return std::make_unique<ChapterSchByCate>(id); });
     factory.Register(kChapterSchByCateArea, [](int32_t id) { return std::make_unique<ChapterSchByCate>(id); });
+    for (int32_t id : {kChapterSchByLotNumber, kChapterSchByBuildingNumber})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSchByStrNum>(chapterId); });
     factory.Register(kChapterSchByIC, [](int32_t id) { return std::make_unique<ChapterSchByIC>(id); });
     for (int32_t id : {kChapterRegDestFolderPicker, kChapterMyThemeFolderPicker})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterFolderPicker>(chapterId); });

@@ -87,8 +87,8 @@ public:
     std::u16string KeywordText() const;
 
     // Steps of the shared flow a variant or a test may run directly.
-    void StartSearch();
-    void PollResults();
+    virtual void StartSearch();
+    virtual void PollResults();
     void SelectRow(int row);
     // The remote-control selection messages (the debounce first): 1 taken.
     int OnRemoconMessage(int which, uint32_t tickMs);
