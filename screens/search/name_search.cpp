@@ -5,6 +5,7 @@
 #include "screens/search/category_search.h"
 #include "screens/search/code_pickers.h"
 #include "screens/search/folder_picker.h"
+#include "screens/search/ic_picker.h"
 #include "screens/search/ic_search_screen.h"
 #include "screens/search/number_search.h"
 #include "screens/search/phone_search.h"
@@ -123,6 +124,7 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     factory.Register(kChapterSchByCateArea, [](int32_t id) { return std::make_unique<ChapterSchByCate>(id); });
     for (int32_t id : {kChapterSchByLotNumber, kChapterSchByBuildingNumber})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSchByStrNum>(chapterId); });
+    factory.Register(kChapterSelIC, [](int32_t chapterId) { return std::make_unique<ChapterSelIC>(chapterId); });
     factory.Register(kChapterSchByIC, [](int32_t id) { return std::make_unique<ChapterSchByIC>(id); });
     for (int32_t id : {kChapterRegDestFolderPicker, kChapterMyThemeFolderPicker})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterFolderPicker>(chapterId); });
