@@ -220,6 +220,7 @@ TEST_F(CodePickerTest, NearbyMenuCategoryPickerHandsBothCodesOn) {
     EXPECT_EQ(Text(kCategoryTitle), "주변검색");
     // No whole row at the top; a level down it heads the list.
     EXPECT_EQ(Names(picker.Entries()).front(), "음식점");
+    Golden("pickers_category_around");
     PressRow("음식점");
     EXPECT_EQ(Names(picker.Entries()), (std::vector<std::string>{"음식점 전체", "한식", "카페"}));
     PressRow("카페");

@@ -145,6 +145,7 @@ TEST_F(FolderPickerTest, ThemeFoldersCountTheThemePlaces) {
     Open(std::make_unique<ChapterFolderPicker>(kChapterMyThemeFolderPicker));
     EXPECT_EQ(RowText(ChapterFolderPicker::kList, 0), "전체폴더 (1)");
     EXPECT_EQ(RowText(ChapterFolderPicker::kList, 2), "맛집 (1)");
+    Golden("pickers_theme_folder_list");
     PressRow(ChapterFolderPicker::kList, 2);
     EXPECT_EQ(m_chosen, 1);
     m_screen->DeActiveChapter();
