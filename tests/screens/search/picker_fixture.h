@@ -46,7 +46,7 @@ protected:
         std::string extra;
         platform::Utf16ToCp949(u"전체폴더기본가족친구회사맛집국수나다라마바사아항목삭제모든하시겠습니까않았"
                                u"한빛로약국누리대병원청람카페루공새솔은행서울특별시전국음식점한충소주변검색"
-                               u"지정선택되어있엔크린칼텍스현대오일뱅쌍용기타",
+                               u"지정선택되어있엔크린칼텍스현대오일뱅쌍용기타금융문화생활편의",
                                extra);
         std::string texts;
         for (const char* name : {"text_general.txt", "text_map.txt"}) {
