@@ -21,6 +21,8 @@ std::u16string FormatWide(const char* format, ...) {
 
 int32_t RoundUpToTen(int32_t distanceM) {
     if (distanceM % 10 == 0) return distanceM;
+    // The last ten below the 32-bit limit has no ten above it in range.
+    if (distanceM > INT32_MAX - 10) return INT32_MAX - INT32_MAX % 10;
     return (distanceM / 10) * 10 + 10;
 }
 

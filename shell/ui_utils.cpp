@@ -384,7 +384,9 @@ int GetSectionSpeedGaugeImageId(const SafetyGuideInfo& info, int32_t* out) {
         const int64_t progress = 16 * static_cast<int64_t>(info.sectionTravelledM) / info.sectionLengthM;
         cell = static_cast<int32_t>(std::clamp<int64_t>(progress, 0, 16));
     }
-    if (out) *out = 3265 + ((info.sectionLimitKmh - 50) / 10) * 17 + cell;
+    // In 64 bits: a damaged limit must not overflow the id.
+    const int64_t id = 3265 + int64_t{(info.sectionLimitKmh - 50) / 10} * 17 + cell;
+    if (out) *out = static_cast<int32_t>(std::min<int64_t>(id, INT32_MAX));
     return 1;
 }
 

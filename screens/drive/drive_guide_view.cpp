@@ -67,7 +67,10 @@ const DriveGuidePointRow* DriveGuideView::Point(int32_t i) const {
 
 int32_t DriveGuideView::PointDistanceM(int32_t i) const {
     const DriveGuidePointRow* p = Point(i);
-    return p ? p->measureM - travelM : 0;
+    if (!p) return 0;
+    // In 64 bits, held to 32: measures far apart must not overflow.
+    const int64_t d = int64_t{p->measureM} - travelM;
+    return static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
 }
 
 bool DriveGuideView::SectionSpeed(int32_t from, int32_t to, DriveSectionSpeed* out) const {

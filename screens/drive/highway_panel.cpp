@@ -313,9 +313,10 @@ void HighwayPanelPart::Markers(const DriveGuideView& v) {
     }
     // The bar: the share of the road already driven.
     const int n = static_cast<int>(m_markers.size());
-    int32_t percent = 0;
+    // In 64 bits: distances near the 32-bit limit overflow "* 100".
+    int64_t percent = 0;
     if (n == 1) {
-        percent = m_roadLength > 0 ? 100 - v.PointDistanceM(m_markers[0]) * 100 / m_roadLength : 0;
+        percent = m_roadLength > 0 ? 100 - int64_t{v.PointDistanceM(m_markers[0])} * 100 / m_roadLength : 0;
     } else if (n > 1) {
         int j = 0;
         while (j < n && m_markers[static_cast<size_t>(j)] < v.currentPoint) ++j;
@@ -327,9 +328,10 @@ void HighwayPanelPart::Markers(const DriveGuideView& v) {
         const int nn = c->roadId ? n - 1 : n;
         const int k = c->roadId ? j - 1 : j;
         // A stretch of no length shows no progress within it.
-        if (nn > 0) percent = k * 100 / nn + (lengthM > 0 ? (lengthM - distance) * 100 / lengthM / nn : 0);
+        if (nn > 0)
+            percent = int64_t{k} * 100 / nn + (lengthM > 0 ? (int64_t{lengthM} - distance) * 100 / lengthM / nn : 0);
     }
-    m_barPercent = std::clamp(percent, 0, 100);
+    m_barPercent = static_cast<int32_t>(std::clamp<int64_t>(percent, 0, 100));
     m_helper.ShowControl(221, 1);
     m_helper.SetGaugePos(221, m_barPercent);
 }

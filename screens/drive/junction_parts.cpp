@@ -148,7 +148,9 @@ void DestinationInfoSceneHandler::Update(const SceneDrawRecord&) {
     m_helper.SetControlText(6, time.time.c_str());
     m_helper.SetControlTextRes(7, 2, time.labelId);
     const int32_t total = dest ? v.routeLengthM : v.nextPointLengthM;
-    m_helper.SetGaugePos(8, total > 0 ? std::clamp((total - remainM) * 100 / total, 0, 100) : 0);
+    // In 64 bits: lengths near the 32-bit limit overflow "* 100".
+    const int64_t done = total > 0 ? (int64_t{total} - remainM) * 100 / total : 0;
+    m_helper.SetGaugePos(8, static_cast<int32_t>(std::clamp<int64_t>(done, 0, 100)));
 }
 
 int DestinationInfoSceneHandler::OnControlEvent(const SceneEventRecord& e) {

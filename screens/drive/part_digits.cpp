@@ -73,8 +73,9 @@ TargetTimeText TargetTime(int32_t remainS, int32_t remainM, int32_t destInfoMode
         out.labelId = 18;
     } else {
         const platform::LocalDateTime now = ProgramLocalTime();
-        const int32_t arrival = now.hour * 3600 + now.minute * 60 + now.second + t;
-        out.time = FormatWide("%02d:%02d", arrival / 3600 % 24, arrival / 60 % 60);
+        // In 64 bits: a damaged remaining time must not overflow.
+        const int64_t arrival = int64_t{now.hour} * 3600 + now.minute * 60 + now.second + t;
+        out.time = FormatWide("%02d:%02d", static_cast<int>(arrival / 3600 % 24), static_cast<int>(arrival / 60 % 60));
         out.labelId = 17;
     }
     return out;
