@@ -325,12 +325,15 @@ int32_t GetRoadSignImageWidth() {
 // ---------------------------------------------------------------- safety points
 
 int32_t GetSafetyPointImageId(const SafetyPointRecord& point) {
-    const int32_t v = point.speedLimitKmh;
+    // The limit's step, held in range so that a damaged limit cannot
+    // overflow the id.
+    const int32_t step = static_cast<int32_t>(
+        std::clamp<int64_t>((int64_t{point.speedLimitKmh} - 30) / 10, INT32_MIN / 2, INT32_MAX / 2));
     switch (point.kind) {
-        case 0: return 3148 + (v - 30) / 10;
-        case 1: case 7: return 3192 + (v - 30) / 10;
-        case 2: return 3204 + (v - 30) / 10;
-        case 3: return 3180 + (v - 30) / 10;
+        case 0: return 3148 + step;
+        case 1: case 7: return 3192 + step;
+        case 2: return 3204 + step;
+        case 3: return 3180 + step;
         case 4: return 3161;
         case 5: return 3162;
         case 6: return 3163;
