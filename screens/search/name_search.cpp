@@ -9,6 +9,7 @@
 #include "screens/search/ic_search_screen.h"
 #include "screens/search/number_search.h"
 #include "screens/search/phone_search.h"
+#include "screens/search/position_entry.h"
 #include "screens/search/repeat_dest_list.h"
 #include "screens/search/search_menus.h"
 #include "screens/search/value_picker.h"
@@ -143,6 +144,8 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     for (int32_t id : {kChapterAddrSearchMenu, kChapterAroundSearchMenu, kChapterPhoneCorpMenu})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSearchMenu>(chapterId); });
     factory.Register(kChapterSchByPhone, [](int32_t chapterId) { return std::make_unique<ChapterSchByPhone>(chapterId); });
+    factory.Register(kChapterSchByLonLat, [](int32_t id) { return std::make_unique<ChapterSchByLonLat>(id); });
+    factory.Register(kChapterSchByBookCode, [](int32_t id) { return std::make_unique<ChapterSchByBookCode>(id); });
     factory.Register(kChapterSchByRepLoc,
                      [](int32_t chapterId) { return std::make_unique<ChapterSchByRepLoc>(chapterId); });
 }

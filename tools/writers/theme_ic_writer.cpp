@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "foundation/geodesy.h"
 #include "platform/byte_cursor.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
@@ -422,17 +423,24 @@ void DemoInterchanges(std::vector<ICHighwaySource>& highways, std::vector<ICSour
     ics.push_back(other);
 }
 
+// The code files hold Bessel 1841 positions: the demo places are given on
+// WGS-84 and shifted.
+static std::vector<BookCodeSource> OnBessel(std::vector<BookCodeSource> items) {
+    for (BookCodeSource& s : items) ConvertWGS84ToBessel(s.lon, s.lat);
+    return items;
+}
+
 std::vector<BookCodeSource> DemoBookCodes() {
     // Page 12 part 0 and part 1, and page 93 (kept with page 92).
-    return {{120500, "한빛로주유소", "서울 가상구 한빛동 12-1", 127.004, 37.5002},
+    return OnBessel({{120500, "한빛로주유소", "서울 가상구 한빛동 12-1", 127.004, 37.5002},
             {120777, "새솔로카페", "서울 가상구 한빛동 40-3", 127.003, 37.5081},
             {123456, "누리대로병원", "서울 가상구 한빛동 60", 127.005, 37.5161},
-            {930001, "마루로공원", "서울 가상구 마루동 산15", 127.012, 37.5322}};
+            {930001, "마루로공원", "서울 가상구 마루동 산15", 127.012, 37.5322}});
 }
 
 std::vector<BookCodeSource> DemoJejuCodes() {
-    return {{1001, "푸른휴게소", "서울 가상구 누리동 산7-2", 127.024, 37.4915},
-            {1002, "은하길도서관", "서울 가상구 누리동 195-3", 127.0402, 37.527}};
+    return OnBessel({{1001, "푸른휴게소", "서울 가상구 누리동 산7-2", 127.024, 37.4915},
+                     {1002, "은하길도서관", "서울 가상구 누리동 195-3", 127.0402, 37.527}});
 }
 
 bool WriteDemoThemesAndCodes(const std::string& root, std::string* error) {
