@@ -2,6 +2,7 @@
 
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
+#include "settings/module_tpeg.h"
 #include "settings/ui_setting.h"
 
 void MneSettingsDrawInputs::Read(MneDrawInputs* out) {
@@ -21,9 +22,26 @@ void MneSettingsDrawInputs::Read(MneDrawInputs* out) {
         out->poiCategoriesChosen = ui->POICategoryList().GetCount() > 0 ? 1 : 0;
         out->poiViewLevel = r.ePOIViewLevel;
         out->themeSwitches = r.nThemeCate & 0x1F;
+        out->incidentDisplay = r.bViewRTM;
         out->poiCategories.clear();
         const NvArray<int32_t>& chosen = ui->POICategoryList();
         for (int i = 0; i < chosen.GetCount(); ++i) out->poiCategories.push_back(*chosen.GetAt(i));
+    }
+    if (CMgrConfigModuleTPEG* traffic = CMgrConfigModuleTPEG::Instance()) {
+        // The incidents with a position the traffic engine published (at
+        // most a few hundred, copied whole for every reader: the store's
+        // changed flag would tell only the first reader of a change).
+        out->incidents.clear();
+        int count = 0;
+        traffic->GetTrafficItems(&count, nullptr);
+        if (count > 0) {
+            std::vector<TrafficItem> items(static_cast<size_t>(count));
+            if (traffic->GetTrafficItems(&count, items.data()) == 0) count = 0;
+            for (int i = 0; i < count; ++i) {
+                const TrafficItem& item = items[static_cast<size_t>(i)];
+                out->incidents.push_back({item.id, item.kind, MapPoint{item.x, item.y}});
+            }
+        }
     }
     if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) {
         GpsFixRecord fix;

@@ -514,8 +514,11 @@ int CMneDrawMap::PlaceTrafficIncidents() {
     MneTrafficCache& cache = TrafficCache();
     for (const MneIncident& incident : m_inputs.incidents) {
         if (incident.kind == 1 && m_level <= 5) continue;
+        // The style's first incident group holds one symbol per kind bit:
+        // accident (1), works (2), rally (4), other (8 and any other code).
+        const int symbolIndex = incident.kind == 1 ? 0 : incident.kind == 2 ? 1 : incident.kind == 4 ? 2 : 3;
         StyleSymbol symbol;
-        if (!m_style.GetGroupSymbol(incident.kind, 0, &symbol) || symbol.image.bits == nullptr) continue;
+        if (!m_style.GetGroupSymbol(symbolIndex, 0, &symbol) || symbol.image.bits == nullptr) continue;
         ScreenPoint p;
         if (!Coords().MapToScreen(incident.position, p, m_request.birdView, 0) || !Inside(window, p)) continue;
         tagMODULEDRAWRTMCACHE record{};
@@ -526,6 +529,9 @@ int CMneDrawMap::PlaceTrafficIncidents() {
         record.callerData[0] = static_cast<uint8_t>(incident.kind);
         if (cache.Overlaps(kPlaceSymbolOnly, record.textRect, record.symbolRect, 0, nullptr, nullptr)) continue;
         cache.Add(record, kPlaceSymbolOnly, 0, record.textRect, record.symbolRect, nullptr);
+        // Drawn where it was placed, as the theme symbols are: a touch on
+        // it opens the incident screen at this incident.
+        BlitSymbol(symbol.image, p, symbol.b, symbol.a, symbol.c, symbol.d, 0);
     }
     return 1;
 }

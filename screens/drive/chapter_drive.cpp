@@ -13,6 +13,7 @@
 #include "screens/drive/scene_handler.h"
 #include "render/module_draw.h"
 #include "search/module_sch.h"
+#include "settings/handover.h"
 #include "settings/module_gps.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
@@ -57,6 +58,14 @@ bool Is(uint32_t message, const char* name) {
 DriveMapPick& MapPickRecord() {
     static DriveMapPick pick;
     return pick;
+}
+
+void OpenIncidentFromMap(int32_t incidentRecord) {
+    if (CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance()) {
+        info->m_nIncidentRequest = 2;
+        info->m_nIncidentRecord = incidentRecord;
+    }
+    ChapterManager::PostChapterEvent(20);
 }
 
 void SetDriveServiceTick(DriveServiceTickFn tick) { g_driveTick = tick; }
@@ -287,9 +296,7 @@ void ChapterDrive::MapTouch(int32_t x, int32_t y, int viewArgument) {
         return;
     }
     if (draw && draw->PickMapObject(viewIndex, point, &found) == 1) {
-        pick.objectPickKind = 2;
-        pick.objectPickId = found;
-        ChapterManager::PostChapterEvent(20);
+        OpenIncidentFromMap(found);
         return;
     }
     const DrawViewState* state = viewArgument == 1 ? m_painter.GetLeftViewState() : m_painter.GetRightViewState();

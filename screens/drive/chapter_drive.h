@@ -31,8 +31,6 @@ class ChapterFactory;
 struct DriveMapPick {
     int32_t poiPickKind = 0;      // 2: a POI under the touch
     int32_t poiPickId = 0;
-    int32_t objectPickKind = 0;   // 2: a drawn map object under the touch
-    int32_t objectPickId = 0;
     // The map-move request.
     int32_t viewFlag = 0;         // the frame's direction flag
     int32_t scaleLevel = 0;
@@ -41,6 +39,10 @@ struct DriveMapPick {
     int32_t y = 0;
 };
 DriveMapPick& MapPickRecord();
+// A drawn traffic incident under a map touch: the incident screen opens at
+// that incident (the UI info's incident request 2 with the incident's
+// record number, the id its symbol was placed with).
+void OpenIncidentFromMap(int32_t incidentRecord);
 
 inline constexpr int32_t kDriveBoardId = 201;
 inline constexpr int32_t kDriveMapControl = 1;

@@ -437,10 +437,7 @@ void ChapterMapMove::PressOnMap(int32_t x, int32_t y) {
         return;
     }
     if (draw && draw->PickMapObject(view, {x, y}, &found) == 1) {
-        DriveMapPick& pick = MapPickRecord();
-        pick.objectPickKind = 2;
-        pick.objectPickId = found;
-        ChapterManager::PostChapterEvent(20);
+        OpenIncidentFromMap(found);
         return;
     }
     m_tracker.Press(x, y, CurrentTickCount());

@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "settings/module_gps.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -62,15 +63,27 @@ protected:
         }
         ASSERT_TRUE(platform::AtomicReplaceFile(path, text));
     }
+    void DropSystem(const std::string& key) {
+        const std::string path = platform::ResolveUnder(root, "App\\System.ini");
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(path, bytes));
+        std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("\n" + key + "|");
+        ASSERT_NE(at, std::string::npos) << key;
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+        ASSERT_TRUE(platform::AtomicReplaceFile(path, text));
+    }
     // Runs the program beside the simulated receiver with its script.
-    int Run(const std::string& receiverScript, const std::string& script) {
+    int Run(const std::string& receiverScript, const std::string& script, const std::string& localTime = {}) {
         dir.Write("receiver.txt", "[setup]\nstatus 4 1\n[start]\n" + receiverScript);
         dir.Write("script.txt", script);
         ChildProcess receiver(BuiltProgram("tools/traffic_receiver_sim"),
                               {"--script", dir.File("receiver.txt"), "--runtime-dir", dir.File("ipc")});
         receiver.WaitFor("listening", 20000);
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
+        std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                         "--script", dir.File("script.txt"), "--trace", "2"};
+        if (!localTime.empty()) args.insert(args.end(), {"--local-time", localTime});
+        ChildProcess navi(BuiltProgram("shell/navi"), args);
         const int code = navi.Wait();
         output = navi.Output();
         return code;
@@ -185,6 +198,40 @@ TEST_F(TrafficListsRun, IncidentsOnTheMapAsTextAndByKind) {
     for (const char* name : {"incidents_first", "incident_no_position", "incident_map_message", "incident_page3",
                              "incident_page3_wider", "incidents_on_route", "incidents_rally"})
         ExpectGolden(name);
+}
+
+// An incident drawn on the drive screen's map, touched: the incident screen
+// opens at it, on the third page of the list by name. The car stands still
+// at the program's starting position (no receiver log is replayed), the
+// incident 160 x 100 map units north-east of it, about 34 m away (26.9 m
+// east, 21.2 m north); the wide-view button, pressed twice, draws the map
+// again once the incidents have arrived.
+TEST_F(TrafficListsRun, IncidentTouchedOnTheMapOpensTheListAtIt) {
+    DropSystem("GPSREPLAY");
+    std::string line = "rtm ";
+    for (int i = 1; i <= 13; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        line += writers::IncidentScriptItem(2, static_cast<uint32_t>(i), {0, 0}, "하수관 공사 " + n + "구역") + " || ";
+    }
+    const MapPoint at{CMgrConfigModuleGPS::kInitialX + 160, CMgrConfigModuleGPS::kInitialY + 100};
+    line += writers::IncidentScriptItem(2, 9, at, "하수관 공사 14구역") + "\n";
+    const std::string script = "wait 1000\n"
+                               "expect-chapter 3\n"
+                               "wait-traffic 1\n"
+                               "touch 400 388\n"
+                               "wait 2500\n"
+                               "expect-chapter 16\n"
+                               "wait 9500\n"
+                               "touch 768 194\n" "wait 800\n"
+                               "touch 768 194\n" "wait 800\n" +
+                               Shot("incident_on_drive_map") +
+                               "touch 481 295\n"
+                               "wait 800\n"
+                               "expect-chapter 22\n" +
+                               Shot("incident_from_map") + "quit\n";
+    ASSERT_EQ(Run(line, script, "2026-12-12T14:30"), 0) << output;
+    ExpectGolden("incident_on_drive_map");
+    ExpectGolden("incident_from_map");   // rows 13 and 14 of 14, the 14th chosen, "현위치에서 34m"
 }
 
 // Without the traffic module the lists are empty: the news screen shows
