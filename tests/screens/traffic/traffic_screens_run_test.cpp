@@ -6,6 +6,8 @@
 // at), a few overlay pixels are checked by colour, and the watched-section
 // file is checked byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -48,10 +50,18 @@ protected:
         }
         ASSERT_TRUE(platform::AtomicReplaceFile(path, text));
     }
-    int Run(const std::string& script) {
+    // withoutOverride: the program runs without the right to write where the
+    // folder's permissions forbid it, also when the tests run as root.
+    int Run(const std::string& script, bool withoutOverride = false) {
         dir.Write("script.txt", script);
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
+        std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                         "--script", dir.File("script.txt"), "--trace", "2"};
+        std::string program = BuiltProgram("shell/navi");
+        if (withoutOverride && ::geteuid() == 0) {
+            args.insert(args.begin(), {"--bounding-set=-dac_override,-dac_read_search", "--", program});
+            program = kSetpriv;
+        }
+        ChildProcess navi(program, args);
         const int code = navi.Wait();
         output = navi.Output();
         return code;
@@ -73,10 +83,49 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
+    std::string UserFolder() const { return platform::ResolveUnder(root, "User\\Navi"); }
+
+    static constexpr const char* kSetpriv = "/usr/bin/setpriv";
     testsupport::TempDir dir;
     std::string root;
     std::string output;
 };
+
+// Board 34 (watched sections) and the boxes: rows of the list, the delete
+// and delete-all buttons; a question's "예" and "아니오", a notice's button.
+std::string WatchedRow(int r) { return "touch 370 " + std::to_string(110 + 60 * r) + "\n"; }
+constexpr const char* kDelete = "touch 140 440\n";
+constexpr const char* kDeleteAll = "touch 400 440\n";
+constexpr const char* kYes = "touch 310 312\n";
+constexpr const char* kNo = "touch 490 312\n";
+constexpr const char* kNoticeButton = "touch 400 312\n";
+// From the map screen: the main roads' menu (136), 올림픽대로's map, its
+// register button and the notice, back to the menu.
+constexpr const char* kRegisterOlympic = "event 134\n"
+                                         "wait 400\n"
+                                         "expect-chapter 136\n"
+                                         "touch 210 332\n"   // 올림픽대로
+                                         "wait 400\n"
+                                         "expect-chapter 132\n"
+                                         "touch 400 440\n"   // 관심구간등록
+                                         "wait 300\n"
+                                         "touch 400 312\n"
+                                         "wait 300\n"
+                                         "event 90\n"
+                                         "wait 400\n";
+// 경부고속도로 (not registrable on its map) from its speed table (133): the
+// script stops at the register button's notice.
+constexpr const char* kGyeongbuSpeedTableRegister = "event 134\n"
+                                                    "wait 400\n"
+                                                    "expect-chapter 136\n"
+                                                    "touch 210 232\n"
+                                                    "wait 400\n"
+                                                    "expect-chapter 132\n"
+                                                    "touch 400 440\n"
+                                                    "wait 400\n"
+                                                    "expect-chapter 133\n"
+                                                    "touch 140 440\n"   // 관심구간등록
+                                                    "wait 300\n";
 
 // From the map screen (16): event 126 the united map, a region tab, the
 // menu of main roads (134), a section map, registering it twice, another
@@ -179,6 +228,109 @@ TEST_F(TrafficScreensRun, FirstBroadcasterFromUnitedMapToWatchedSections) {
                               "quit\n";
     ASSERT_EQ(Run(again), 0) << output;
     EXPECT_EQ(Watched("RegCttsumYTN.LNK"), watched);
+}
+
+// The watched sections (135) from the map screen: two registered, the
+// second deleted after a "아니오" and a question left to time out (the file
+// byte for byte both times), then deleted on "예", then all deleted.
+TEST_F(TrafficScreensRun, WatchedSectionsAreDeletedThroughTheQuestion) {
+    SetSystem("TPEG", 1);
+    const std::string openWatched = "event 133\n"
+                                    "wait 400\n"
+                                    "expect-chapter 135\n";
+    ASSERT_EQ(Run(std::string("wait 6000\n") + kRegisterOlympic + kGyeongbuSpeedTableRegister + kNoticeButton +
+                  "wait 300\nquit\n"),
+              0)
+        << output;
+    const std::string two = Watched("RegCttsumYTN.LNK");
+    ASSERT_EQ(two.size(), 8u + 2 * 104);
+    EXPECT_EQ(two.substr(0, 8), std::string("10.1\x02\0\0\0", 8));
+    EXPECT_EQ(two.substr(8 + 104, 4), std::string("\xBD\xAC\x80\xBD", 4));   // 경부 (UTF-16LE)
+
+    // "아니오", then the question's time-out (5 s): nothing is deleted.
+    ASSERT_EQ(Run("wait 6000\n" + openWatched + Shot("watched_two") + WatchedRow(1) + "wait 300\n" + kDelete +
+                  "wait 300\n" + Shot("watched_delete_question") + kNo + "wait 300\n" + Shot("watched_kept") +
+                  kDelete + "wait 6000\n" + Shot("watched_kept_after_time_out") + "quit\n"),
+              0)
+        << output;
+    EXPECT_EQ(Watched("RegCttsumYTN.LNK"), two);
+
+    // "예": 경부고속도로 goes, 올림픽대로 stays as it was; then delete all.
+    ASSERT_EQ(Run("wait 6000\n" + openWatched + WatchedRow(1) + "wait 300\n" + kDelete + "wait 300\n" + kYes +
+                  "wait 300\n" + Shot("watched_deleted_notice") + kNoticeButton + "wait 300\n" +
+                  Shot("watched_one") + "quit\n"),
+              0)
+        << output;
+    const std::string one = Watched("RegCttsumYTN.LNK");
+    EXPECT_EQ(one, std::string("10.1\x01\0\0\0", 8) + two.substr(8, 104));
+    ASSERT_EQ(Run("wait 6000\n" + openWatched + kDeleteAll + "wait 300\n" + Shot("watched_delete_all_question") +
+                  kYes + "wait 300\n" + kNoticeButton + "wait 300\n" + Shot("watched_none") + "quit\n"),
+              0)
+        << output;
+    EXPECT_EQ(Watched("RegCttsumYTN.LNK"), std::string("10.1\0\0\0\0", 8));
+    for (const char* name : {"watched_two", "watched_delete_question", "watched_kept", "watched_kept_after_time_out",
+                             "watched_deleted_notice", "watched_one", "watched_delete_all_question", "watched_none"})
+        ExpectGolden(name);
+}
+
+// A user folder the program may not write to: registering (from a speed
+// table) shows the failure
+// message, deleting shows nothing and keeps the list, and the file stays as
+// it was.
+TEST_F(TrafficScreensRun, AReadOnlyUserFolderKeepsTheWatchedFile) {
+    if (::geteuid() == 0 && ::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "root without setpriv writes anywhere";
+    SetSystem("TPEG", 1);
+    ASSERT_EQ(Run(std::string("wait 6000\n") + kRegisterOlympic + "quit\n"), 0) << output;
+    const std::string before = Watched("RegCttsumYTN.LNK");
+    ASSERT_EQ(before.size(), 8u + 104);
+    ASSERT_EQ(::chmod(UserFolder().c_str(), 0555), 0);
+    const int code = Run(std::string("wait 6000\n") + kGyeongbuSpeedTableRegister +
+                         Shot("register_failed") + kNoticeButton + "wait 300\n"
+                         "event 148\n"
+                         "wait 400\n"
+                         "event 133\n"
+                         "wait 400\n"
+                         "expect-chapter 135\n" +
+                         WatchedRow(0) + "wait 300\n" + kDelete + "wait 300\n" + kYes + "wait 300\n" +
+                         Shot("delete_failed") + "quit\n",
+                         true);
+    ::chmod(UserFolder().c_str(), 0755);
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Watched("RegCttsumYTN.LNK"), before);
+    ExpectGolden("register_failed");
+    ExpectGolden("delete_failed");
+}
+
+// The second broadcaster's watched sections (145): the speed table
+// registers its section, the list deletes it on "예".
+TEST_F(TrafficScreensRun, SecondBroadcasterWatchedSectionRegisteredAndDeleted) {
+    SetSystem("TPEG", 1);
+    SetSystem("TPEGMBC", 1);
+    const std::string script = "wait 6000\n"
+                               "event 127\n"
+                               "wait 400\n"
+                               "expect-chapter 139\n"
+                               "touch 590 132\n"   // 경부고속도로
+                               "wait 400\n"
+                               "expect-chapter 142\n"
+                               "touch 400 440\n"
+                               "wait 400\n"
+                               "expect-chapter 143\n"
+                               "touch 140 440\n"   // 관심구간등록
+                               "wait 300\n" +
+                               Shot("speed_table_b_registered") + kNoticeButton + "wait 300\n"
+                               "event 148\n"
+                               "wait 400\n"
+                               "event 133\n"
+                               "wait 400\n"
+                               "expect-chapter 145\n" +
+                               Shot("watched_b") + WatchedRow(0) + "wait 300\n" + kDelete + "wait 300\n" +
+                               Shot("watched_b_delete_question") + kYes + "wait 300\n" + kNoticeButton +
+                               "wait 300\n" + Shot("watched_b_none") + "quit\n";
+    ASSERT_EQ(Run(script), 0) << output;
+    EXPECT_EQ(Watched("RegCttsumMBC.LNK"), std::string("10.1\0\0\0\0", 8));
+    for (const char* name : {"speed_table_b_registered", "watched_b", "watched_b_delete_question", "watched_b_none"})
+        ExpectGolden(name);
 }
 
 // The second broadcaster: the road map with its tabs, a section map from
