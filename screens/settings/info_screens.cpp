@@ -96,10 +96,13 @@ void FormatVersionTexts(const MneVersionRecord& record, std::u16string texts[6])
     // Controls 19..23: the dates of files 2, 3, 4, 0 and 1.
     constexpr int kFiles[5] = {2, 3, 4, 0, 1};
     for (int i = 0; i < 5; ++i) {
-        const std::u16string date = MneVersionFieldText(record.fileDate[static_cast<size_t>(kFiles[i])]);
-        const auto part = [&](size_t from) { return from < date.size() ? date.substr(from, 2) : std::u16string(); };
-        const size_t last = date.size() >= 2 ? date.size() - 2 : 0;
-        texts[i + 1] = part(0) + u"." + part(2) + u"." + part(last);
+        std::u16string date = MneVersionFieldText(record.fileDate[static_cast<size_t>(kFiles[i])]);
+        // Only a date of six digits (yymmdd) is cut into its parts; anything
+        // else reads as an unreadable trailer does.
+        const bool sixDigits =
+            date.size() == 6 && std::all_of(date.begin(), date.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+        if (!sixDigits) date = u"000000";
+        texts[i + 1] = date.substr(0, 2) + u"." + date.substr(2, 2) + u"." + date.substr(4, 2);
     }
 }
 

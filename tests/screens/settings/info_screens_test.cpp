@@ -76,6 +76,29 @@ TEST_F(InfoScreenTest, VersionDatesWithTheMapFilesRemovedOneByOne) {
     }
 }
 
+TEST_F(InfoScreenTest, VersionDatesThatAreNotSixDigitsReadAsUnknown) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"100705", "10.07.05"}, {"1007", "00.00.00"},     {"10070A", "00.00.00"},
+        {"1234567", "00.00.00"}, {"", "00.00.00"},        {"2010.07.05", "00.00.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writers::VersionStamp stamp;
+        stamp.dateCp949 = c.stored;
+        m_config.Write("Map/Base.map", "map data");
+        ASSERT_TRUE(writers::StampFileVersion(m_config.File("Map/Base.map"), stamp));
+        MneVersionRecord record;
+        ASSERT_EQ(GetVersionInfo(m_config.Path(), record), 1);
+        std::u16string texts[6];
+        FormatVersionTexts(record, texts);
+        EXPECT_EQ(platform::Utf16ToUtf8(texts[1]), c.shown);  // control 19: the base map
+    }
+}
+
 TEST_F(InfoScreenTest, VersionScreenBoard) {
     Open(std::make_unique<ChapterVersionInfo>());
     EXPECT_EQ(Text(18), "Pelox Wiz PC (2.2.19)");
