@@ -118,6 +118,13 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     for (int value = 1; value <= 13; ++value) general.emplace_back(9240 + value, std::to_string(value));
     // The route information screen's buttons.
     general.insert(general.end(), {{9150, "경로 비교"}, {9151, "바로 주행"}});
+    // The course and route list screens (tools/demo_ui/search_route_lists.txt).
+    general.insert(general.end(), {
+        {9650, "경로점 편집"}, {9651, "출발지"}, {9652, "IC/순서"}, {9653, "편집"}, {9654, "순서변경"},
+        {9655, "코스"}, {9656, "선택해제"}, {9657, "진출입IC"}, {9658, "지점추가"}, {9659, "전체삭제"},
+        {9660, "선택삭제"}, {9661, "불러오기"}, {9662, "코스저장"}, {9663, "확인"}, {9664, "취소"},
+        {9665, "진출입 IC"}, {9666, "진입 IC"}, {9667, "진출 IC"}, {9668, "IC 제거"}, {9669, "IC 넣을 곳"},
+    });
     // The map-move screen's route button.
     general.emplace_back(9160, "경로 탐색");
     // The place screens: the voice kinds of a place (116, 118..124), no icon
