@@ -68,6 +68,8 @@ int DesktopFrame::Create(const Options& options, int32_t clientWidth, int32_t cl
     m_headless = options.headless;
     m_width = clientWidth;
     m_height = clientHeight;
+    m_areaW = clientWidth;
+    m_areaH = clientHeight;
     if (!m_picture.Create(clientWidth, clientHeight)) return -1;
     if (m_headless) return 1;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -132,8 +134,8 @@ void DesktopFrame::Render() {
     if (m_headless || !m_impl->renderer || !m_impl->texture) return;
     SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_impl->renderer);
-    const SDL_Rect client{0, 0, m_width, m_height};
-    SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, &client);
+    const SDL_Rect client{0, 0, m_areaW, m_areaH};
+    SDL_RenderCopy(m_impl->renderer, m_impl->texture, &client, &client);
     if (m_bannerShown && m_impl->banner) {
         const SDL_Rect strip{m_bannerX, m_bannerY, m_bannerW, m_bannerH};
         SDL_RenderCopy(m_impl->renderer, m_impl->banner, nullptr, &strip);
@@ -270,6 +272,26 @@ void DesktopFrame::Show() {
     if (m_impl->window) SDL_ShowWindow(m_impl->window);
 }
 
+void DesktopFrame::Hide() {
+    m_shown = false;
+    if (m_impl->window) SDL_HideWindow(m_impl->window);
+}
+
+void DesktopFrame::SetWindowArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    m_areaX = x, m_areaY = y;
+    m_areaW = std::clamp(width, 1, m_width);
+    m_areaH = std::clamp(height, 1, m_height);
+    if (m_impl->window) {
+        if (m_windowed) SDL_SetWindowPosition(m_impl->window, m_areaX, m_areaY);
+        SDL_RenderSetLogicalSize(m_impl->renderer, m_areaW, m_areaH + (m_bannerShown ? kBannerRoom : 0));
+        SDL_SetWindowMinimumSize(m_impl->window, m_areaW, m_areaH);
+        SDL_SetWindowSize(m_impl->window, m_areaW, m_areaH + (m_bannerShown ? kBannerRoom : 0));
+        SDL_ShowWindow(m_impl->window);
+    }
+    m_shown = true;
+    Render();
+}
+
 void DesktopFrame::Raise() {
     if (m_impl->window && m_shown) SDL_RaiseWindow(m_impl->window);
     DebugTrace(1, "[FRAME] brought to the front\n");
@@ -292,17 +314,17 @@ void DesktopFrame::ToggleFullScreen() {
 }
 
 void DesktopFrame::WindowSize(int32_t* width, int32_t* height) const {
-    *width = m_width;
-    *height = m_height;
+    *width = m_areaW;
+    *height = m_areaH;
     if (m_impl->window) SDL_GetWindowSize(m_impl->window, width, height);
 }
 
 bool DesktopFrame::WritePng(const std::string& path) const {
     // A ".ppm" name gets a binary PPM (rows top-down, 8 bits per channel).
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) {
-        std::string ppm = "P6\n" + std::to_string(m_width) + " " + std::to_string(m_height) + "\n255\n";
-        for (int32_t y = 0; y < m_height; ++y) {
-            for (int32_t x = 0; x < m_width; ++x) {
+        std::string ppm = "P6\n" + std::to_string(m_areaW) + " " + std::to_string(m_areaH) + "\n255\n";
+        for (int32_t y = 0; y < m_areaH; ++y) {
+            for (int32_t x = 0; x < m_areaW; ++x) {
                 const uint32_t bgr = ColorFromRgb565(m_picture.Pixel(x, y));
                 ppm.push_back(static_cast<char>(bgr & 0xFF));
                 ppm.push_back(static_cast<char>((bgr >> 8) & 0xFF));
@@ -311,6 +333,6 @@ bool DesktopFrame::WritePng(const std::string& path) const {
         }
         return platform::AtomicReplaceFile(path, ppm.data(), ppm.size(), nullptr);
     }
-    const std::string png = NvEncodePng565(m_picture.Bits(), m_width, m_height, m_picture.Stride());
+    const std::string png = NvEncodePng565(m_picture.Bits(), m_areaW, m_areaH, m_picture.Stride());
     return platform::AtomicReplaceFile(path, png.data(), png.size(), nullptr);
 }

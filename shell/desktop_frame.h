@@ -47,7 +47,12 @@ public:
     void Wake();
 
     void Show();
+    void Hide();
     bool IsShown() const { return m_shown; }
+    // The window's place and size on the display (the half-map screen
+    // shrinks it to the left half of the client): the window shows the
+    // client picture's top-left width x height, and screenshots hold that.
+    void SetWindowArea(int32_t x, int32_t y, int32_t width, int32_t height);
     void Raise();
     void ToggleFullScreen();
     bool IsWindowed() const { return m_windowed; }
@@ -81,6 +86,7 @@ private:
     bool m_headless = false;
     bool m_windowed = true;
     bool m_shown = false;
+    int32_t m_areaX = 0, m_areaY = 0, m_areaW = 0, m_areaH = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
     DibImage565 m_picture;

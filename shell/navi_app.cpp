@@ -49,6 +49,7 @@
 #include "shell/periodic_links.h"
 #include "shell/program_services.h"
 #include "shell/script.h"
+#include "shell/window_place.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
 #include "shell/sound_out.h"
@@ -685,6 +686,14 @@ int Program::ExecuteStep(const ScriptStep& step) {
             }
             break;
         }
+        case ScriptStep::kExpectWindow: {
+            int32_t width = 0, height = 0;
+            m_frame.WindowSize(&width, &height);
+            if (width != step.a || height != step.b) {
+                return fail(step, "the window is " + std::to_string(width) + "x" + std::to_string(height));
+            }
+            break;
+        }
         case ScriptStep::kExpectShown:
             if ((m_frame.IsShown() ? 1 : 0) != step.a) {
                 return fail(step, std::string("the window is ") + (m_frame.IsShown() ? "shown" : "hidden"));
@@ -696,6 +705,7 @@ int Program::ExecuteStep(const ScriptStep& step) {
 
 int Program::Shutdown() {
     DebugTrace(1, "[SHUTDOWN] begins\n");
+    SetMainWindowCalls({});
     m_splash.Close();
     // A missing "%s\APP\system.ini" is traced; the whole shut-down still
     // runs (modules stopped, logs closed, settings kept).
@@ -819,6 +829,17 @@ int Program::Run() {
     services.volumeDown = [] { CMgrHWControl::Instance().VolumeDown(); };
     services.closeSplash = [this] { m_splash.Close(); };
     services.showFrame = [this] { m_frame.Show(); };
+    // The driving screens place and hide the window (the half-map and
+    // hidden-map screens).
+    SetMainWindowScreen(settings.clientWidth, settings.clientHeight);
+    MainWindowCalls placeCalls;
+    placeCalls.place = [this](const MainWindowPlacement& p) { m_frame.SetWindowArea(p.x, p.y, p.width, p.height); };
+    placeCalls.show = [this](bool shown) {
+        if (shown) m_frame.Show();
+        else m_frame.Hide();
+    };
+    placeCalls.raise = [this] { m_frame.Raise(); };
+    SetMainWindowCalls(std::move(placeCalls));
     services.destroyWindow = [this] { m_window->Proc(kWmDestroy, 0, 0); };
     m_window = std::make_unique<MainWindow>(settings, std::move(services));
     m_window->SetTransitionCheck([] { return CompanionLink::Instance().IsInTransition() == 1; });

@@ -116,6 +116,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
         } else if (verb == "expect-shown") {
             step.kind = ScriptStep::kExpectShown;
             ok = Int(in, step.a);
+        } else if (verb == "expect-window") {
+            step.kind = ScriptStep::kExpectWindow;
+            ok = Int(in, step.a) && Int(in, step.b);
         } else if (verb == "expect-gps" || verb == "wait-gps") {
             step.kind = verb == "expect-gps" ? ScriptStep::kExpectGps : ScriptStep::kWaitGps;
             ok = MicroDegrees(in, step.a, 180.0) && MicroDegrees(in, step.b, 90.0);

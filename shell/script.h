@@ -14,6 +14,7 @@
 //   expect-chapter ID      the current chapter must be ID
 //   expect-pixel X Y RRGGBB [TOL]  the picture's colour at (X, Y), each channel within TOL (8)
 //   expect-shown 0|1       whether the window is shown
+//   expect-window W H      the window's size
 //   expect-gps LON LAT [M] the receiver's latest valid fix lies within M metres (2)
 //                          of LON LAT (decimal degrees)
 //   wait-traffic N         the clock runs until the traffic link has handed N messages to
@@ -34,7 +35,7 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kExpectGps, kWaitTraffic, kWaitGps, kQuit };
+                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree
     std::string text;

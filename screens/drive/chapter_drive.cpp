@@ -5,12 +5,14 @@
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
 #include "positioning/gps_module.h"
+#include "screens/drive/chapter_eco_drive.h"
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/map_move.h"
 #include "screens/drive/map_view_popups.h"
 #include "screens/drive/drive_guide_view.h"
 #include "screens/drive/highway_panel.h"
 #include "screens/drive/scene_handler.h"
+#include "screens/drive/simulation_panel.h"
 #include "render/module_draw.h"
 #include "search/module_sch.h"
 #include "settings/handover.h"
@@ -103,7 +105,11 @@ void ChapterDrive::ActiveChapter() {
     SetActiveGuidePanel(&m_guidePanel);
     BaseChapterDrive::ActiveChapter();
     FitPainterToBoard();
-    if (m_chapterId == 95) CMgrDriveService::Instance().SetMode(1);
+    if (m_chapterId == 95) {
+        CMgrDriveService::Instance().SetMode(1);
+        // Without a route to simulate the screen goes back to the position.
+        if (StartRouteSimulationPanel() == 0) ChapterManager::PostChapterEvent(148);
+    }
     ChapterManager::PostChapterEvent(1027);
     m_firstFrame = 0;
     m_updateState = 0;
@@ -469,6 +475,7 @@ void RegisterDriveScreens(ChapterFactory& factory) {
     factory.Register(16, [](int32_t id) { return std::make_unique<ChapterDrive>(id); });
     factory.Register(95, [](int32_t id) { return std::make_unique<ChapterDrive>(id); });
     RegisterMapMoveScreen(factory);
+    RegisterOtherDriveScreens(factory);
     InstallDrivePopupParts();
     InstallMapViewParts();
     InstallSceneHandlerHooks();

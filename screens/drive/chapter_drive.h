@@ -62,12 +62,6 @@ inline constexpr int32_t kServiceAreaMaxX = 69273954;
 inline constexpr int32_t kServiceAreaMinY = 17300000;
 inline constexpr int32_t kServiceAreaMaxY = 21271814;
 
-// The periodic services of one tick (mode 0 driving, 1 route simulation):
-// 1 when a new position came: the drive service's tick (tests put their
-// own in its place).
-using DriveServiceTickFn = int (*)(int mode);
-void SetDriveServiceTick(DriveServiceTickFn tick);
-int RunDriveServiceTick(int mode);
 
 class ChapterDrive : public BaseChapterDrive {
 public:

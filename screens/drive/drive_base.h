@@ -169,6 +169,13 @@ public:
     virtual void BroadcastStatus(int32_t code, int32_t value) { (void)code, (void)value; }
 };
 
+// The periodic services of one tick (mode 0 driving, 1 route simulation):
+// 1 when a new position came: the drive service's tick (tests put their
+// own in its place).
+using DriveServiceTickFn = int (*)(int mode);
+void SetDriveServiceTick(DriveServiceTickFn tick);
+int RunDriveServiceTick(int mode);
+
 void SetDriveRouteLinks(DriveRouteLinks* links);
 DriveRouteLinks& GetDriveRouteLinks();
 DriveRouteLinks& ProgramDriveRouteLinks();

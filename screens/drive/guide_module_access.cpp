@@ -1,6 +1,7 @@
 #include "screens/drive/guide_module_access.h"
 
 #include "guidance/module_svc.h"
+#include "guidance/trip_info.h"
 
 bool CopyGuidedRoute(tagSVCROUTEDATA* out) {
     CModuleSVC* module = CModuleSVC::Instance();
@@ -14,4 +15,27 @@ int32_t GuidedTripDrivenM() {
 
 void AskGuideRepeat() {
     if (CModuleSVC* module = CModuleSVC::Instance()) module->RequestGuideRepeat();
+}
+
+bool GetGuidedTripFigures(GuidedTripFigures* out) {
+    CModuleSVC* module = CModuleSVC::Instance();
+    if (!module) return false;
+    const TripRecord trip = module->GetTripRecord();
+    out->avgSpeedKmh = trip.avgSpeedKmh;
+    out->accelX10 = trip.economy[kEcoAccelX10];
+    out->scoreX100 = trip.economy[kEcoScoreX100];
+    out->ecoState = trip.economy[kEcoState];
+    out->fuelMl = trip.economy[kEcoFuelMl];
+    out->drivenM = trip.drivenM;
+    out->drivingS = trip.drivingS;
+    return true;
+}
+
+int StartSimulatedGuidance() {
+    CModuleSVC* module = CModuleSVC::Instance();
+    return module ? module->SuspendGuidance() : -2;
+}
+
+void EndSimulatedGuidance() {
+    if (CModuleSVC* module = CModuleSVC::Instance()) module->ResumeGuidance();
 }

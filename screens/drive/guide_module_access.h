@@ -12,3 +12,19 @@ bool CopyGuidedRoute(tagSVCROUTEDATA* out);
 int32_t GuidedTripDrivenM();
 // The next guidance update announces the current guidance again.
 void AskGuideRepeat();
+
+// The trip computer's figures the eco panel shows.
+struct GuidedTripFigures {
+    int32_t avgSpeedKmh = 0;
+    int32_t accelX10 = 0;      // km/h per second x 10
+    int32_t scoreX100 = 0;
+    int32_t ecoState = 0;      // 0 none, 1 calm, 2 hard
+    int32_t fuelMl = 0;
+    int32_t drivenM = 0;
+    int32_t drivingS = 0;
+};
+// False without the module.
+bool GetGuidedTripFigures(GuidedTripFigures* out);
+// Simulated guidance: 1 started, -1 already running, -2 no route.
+int StartSimulatedGuidance();
+void EndSimulatedGuidance();

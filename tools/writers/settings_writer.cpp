@@ -226,6 +226,22 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
              {244, "무료++"}, {245, "무료#"}, {246, "추천"}, {247, "추천+"}, {248, "추천++"}, {249, "추천#"},
              {250, "고속"}, {251, "고속+"}, {252, "고속++"}, {253, "고속#"}, {9201, "메뉴"}, {9202, "퀵"}})
         map.push_back(text);
+    // The eco drive screen: the comparison label, the displacement classes,
+    // the economy unit and the estimated economies (5.0 .. 20.0 km/L), the
+    // oil prices (900 .. 2200 won), the date and time words, and the
+    // captions of its setting buttons.
+    for (const auto& text : std::vector<std::pair<int, std::string>>{
+             {21, "평균"}, {23, "800cc 이하"}, {24, "1000cc 이하"}, {25, "1500cc 이하"}, {26, "1600cc 이하"},
+             {27, "2000cc 이하"}, {28, "2500cc 이하"}, {29, "3000cc 이하"}, {30, "3000cc 초과"},
+             {36, "km/L"}, {285, "오전"}, {286, "일"}, {287, "월"}, {288, "오후"}, {289, "년"},
+             {9301, "표시"}, {9302, "숨김"}, {9303, "휘발유"}, {9304, "경유"}, {9305, "LPG"}, {9306, "시내"},
+             {9307, "고속"}, {9308, "자동"}, {9309, "수동"}})
+        map.push_back(text);
+    for (int i = 0; i < 16; ++i) {
+        const int tenths = 50 + 10 * i;
+        map.emplace_back(39 + i, std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " km/L");
+    }
+    for (int i = 0; i < 14; ++i) map.emplace_back(78 + i, std::to_string(900 + 100 * i) + "원");
     std::string generalBytes;
     std::string mapBytes;
     if (!TextTableBytes(general, generalBytes, error) || !TextTableBytes(map, mapBytes, error)) return false;

@@ -1,0 +1,196 @@
+// The half-map and hidden-map screens' hold on the window and the route
+// simulation panel's commands, with links that record what was asked.
+#include "tests/screens/drive/drive_parts_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "screens/drive/chapter_drive.h"
+#include "screens/drive/chapter_eco_drive.h"
+#include "screens/drive/drive_popups.h"
+#include "screens/drive/eco_parts.h"
+#include "screens/drive/simulation_panel.h"
+#include "shell/drive_service.h"
+#include "shell/ui_utils.h"
+#include "shell/window_place.h"
+
+namespace {
+
+using drivetest::DrivePartsTest;
+
+class RecordingSimulation : public SimulationLinks {
+public:
+    int StartSimulatedGuidance() override {
+        log.push_back("guidance");
+        return guidance;
+    }
+    void EndSimulatedGuidance() override { log.push_back("end"); }
+    int StartRouteSimulation(int speedKmh) override {
+        log.push_back("start " + std::to_string(speedKmh));
+        return simulator;
+    }
+    void Resume() override { log.push_back("resume"); }
+    void StepAndPause() override { log.push_back("pause"); }
+    void RequestRestartPaused() override { log.push_back("restart"); }
+    void RequestSkipBack() override { log.push_back("back"); }
+    void RequestSkipForward() override { log.push_back("forward"); }
+    void StepAtSpeed(int speedKmh) override { log.push_back("speed " + std::to_string(speedKmh)); }
+    void RequestJump(int32_t distanceM, int32_t totalM) override {
+        log.push_back("jump " + std::to_string(distanceM) + "/" + std::to_string(totalM));
+    }
+    void RewindRouteSimulator() override { log.push_back("rewind"); }
+    int32_t RouteLengthM() override { return lengthM; }
+    int32_t RemainingM() override { return remainM; }
+    bool Muted() override { return false; }
+    bool ClockShown() override { return false; }
+    MapPoint Position() override { return {}; }
+    std::u16string AreaName(const MapPoint&) override { return u"한빛시 누리동"; }
+    void QueueSentence(int32_t sentence) override { log.push_back("sentence " + std::to_string(sentence)); }
+
+    int guidance = 1;
+    int simulator = 1;
+    int32_t lengthM = 10000;
+    int32_t remainM = 7500;
+    std::vector<std::string> log;
+};
+
+class OtherDriveScreensTest : public DrivePartsTest {
+protected:
+    void SetUp() override {
+        InstallEcoParts();
+        InstallSimulationPanel();
+        InstallDrivePopupParts();
+        DrivePartsTest::SetUp();
+        ASSERT_EQ(m_host->LoadBoard(kEcoBoardId), 1);
+        SetSimulationLinks(&sim);
+        MapScaleStep().Reset();
+        SetMainWindowScreen(800, 480);
+    }
+    void TearDown() override {
+        SetSimulationLinks(nullptr);
+        DrivePartsTest::TearDown();
+    }
+    SimulationPanelPart& Panel() { return *static_cast<SimulationPanelPart*>(Part("SimulationPanelPart")); }
+    RecordingSimulation sim;
+};
+
+TEST_F(OtherDriveScreensTest, AStartedSimulationShowsPauseAndQueuesItsPrompt) {
+    struct Case {
+        const char* what;
+        int guidance, simulator;
+        int result;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"both take it", 1, 1, 1, {"guidance", "start 100", "sentence 484"}},
+        {"simulated guidance already runs", -1, 1, 0, {"guidance"}},
+        {"no route is ready", -2, 1, 0, {"guidance"}},
+        {"the simulator refuses", 1, 0, 0, {"guidance", "start 100", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.log.clear();
+        sim.guidance = c.guidance;
+        sim.simulator = c.simulator;
+        Activate({"SimulationPanelPart"}, 96);
+        BoardHelper().ShowControl(235, 1);
+        BoardHelper().ShowControl(236, 0);
+        EXPECT_EQ(Panel().StartSimulation(), c.result);
+        EXPECT_EQ(sim.log, c.log);
+        EXPECT_EQ(Shown(236), c.result == 1) << "pause";
+        EXPECT_EQ(Shown(235), c.result != 1) << "play";
+    }
+}
+
+TEST_F(OtherDriveScreensTest, ThePanelButtonsDriveTheSimulator) {
+    Activate({"SimulationPanelPart"}, 96);
+    Update();
+    EXPECT_EQ(BoardHelper().GetGaugePos(242), 25) << "2.5 of 10 km driven";
+    EXPECT_EQ(TextOf(243), u"한빛시 누리동");
+    struct Case {
+        int32_t button;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {235, "resume"}, {236, "pause"}, {237, "restart"}, {238, "back"}, {239, "forward"},
+        {240, "speed 200"}, {240, "speed 400"}, {240, "speed 800"}, {240, "speed 800"},  // held at the top
+        {241, "speed 400"}, {242, "jump 2500/10000"},
+    };
+    for (const Case& c : cases) {
+        sim.log.clear();
+        EXPECT_EQ(Press(c.button), 1) << c.button;
+        ASSERT_EQ(sim.log.size(), 1u) << c.button;
+        EXPECT_EQ(sim.log[0], c.logged);
+    }
+    // A route of no length: the bar stays at 0 and is not a jump.
+    sim.lengthM = 0;
+    Update();
+    EXPECT_EQ(BoardHelper().GetGaugePos(242), 0);
+    sim.log.clear();
+    Press(242);
+    EXPECT_TRUE(sim.log.empty());
+    // Leaving ends the simulated guidance and rewinds the simulator.
+    sim.log.clear();
+    Deactivate();
+    EXPECT_EQ(sim.log, (std::vector<std::string>{"end", "rewind"}));
+    // Other chapters keep the panel hidden and ignore its ids.
+    Activate({"SimulationPanelPart"}, 33);
+    Update();
+    EXPECT_FALSE(Shown(233));
+    EXPECT_EQ(Press(235), 0);
+    MapScaleStep().Reset();
+}
+
+TEST_F(OtherDriveScreensTest, ProgressIsTheDrivenShareOfTheRoute) {
+    struct Case {
+        int32_t length, remain, progress;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 500, 0}, Case{1000, 1000, 0}, Case{1000, 0, 100},
+                          Case{3000, 1000, 66}, Case{1000, 5000, 0}, Case{2000000000, 1, 99}}) {
+        EXPECT_EQ(SimulationPanelPart::ProgressOf(c.length, c.remain), c.progress) << c.length << " " << c.remain;
+    }
+}
+
+// The half-map screen holds the window at the left half while it is
+// current; the hidden-map screen hides it and keeps the drive service's
+// tick while the service is held.
+TEST_F(OtherDriveScreensTest, TheHalfAndHiddenScreensOwnTheWindowWhileCurrent) {
+    DriveRouteLinks links;
+    SetDriveRouteLinks(&links);
+    static int ticks = 0;
+    SetDriveServiceTick([](int) { return ++ticks, 0; });
+    {
+        ChapterHalfDrive half;
+        half.ActiveChapter();
+        MainWindowPlacement p = CurrentMainWindowPlacement();
+        EXPECT_EQ(p.width, 400);
+        EXPECT_EQ(p.height, 480);
+        EXPECT_TRUE(p.shown);
+        half.DeActiveChapter();
+        p = CurrentMainWindowPlacement();
+        EXPECT_EQ(p.width, 800) << "the next screen draws into the whole window";
+        EXPECT_EQ(p.x, 0);
+    }
+    {
+        ChapterHideDrive hide(32);
+        hide.ActiveChapter();
+        EXPECT_FALSE(CurrentMainWindowPlacement().shown);
+        CMgrDriveService::Instance().SetActive(1);
+        ticks = 0;
+        hide.Update();
+        hide.Update();
+        EXPECT_EQ(ticks, 2);
+        CMgrDriveService::Instance().SetActive(0);
+        hide.Update();
+        EXPECT_EQ(ticks, 2) << "not held: the main window's timer runs it";
+        EXPECT_EQ(hide.OnMessage(kChapterMsgLButtonDown, 0, 0), 0);
+        hide.DeActiveChapter();
+        EXPECT_TRUE(CurrentMainWindowPlacement().shown);
+    }
+    SetDriveServiceTick(nullptr);
+    SetDriveRouteLinks(nullptr);
+}
+
+}  // namespace
