@@ -295,6 +295,9 @@ public:
     int32_t* PickTargetVoice = nullptr;
     int32_t* PickTargetFolder = nullptr;
     int32_t* PickTargetSettingValue = nullptr;
+    // The safety-point record whose speed limit the speed choice (chapter
+    // 151) sets; that screen takes the pointer and clears the slot.
+    _tagUISTRUCT_USERSAFEDEST* PickTargetSafeDest = nullptr;
     // ---- the GPS status screen's log: the replayed or recorded file's
     // name (the name part only), the status text, the recording's start
     // tick and elapsed milliseconds, and 1 while a recording started from

@@ -128,6 +128,10 @@ public:
     // points from there (0 when none).
     int FindByTile(int tileX, int tileY, int* count) const;
 
+    // The running number a new point gets (the store's counter, then
+    // increased).
+    int TakeNextNumber() { return m_nextNumber++; }
+
     int GetSortMode() const { return m_sortMode; }
     const NvString& GetSearchText() const { return m_searchText; }
     // The road-network date text the points are linked against.

@@ -9,6 +9,7 @@
 #include "screens/places/place_folders.h"
 #include "screens/places/place_list.h"
 #include "screens/places/place_parts.h"
+#include "screens/places/safe_points.h"
 #include "shell/chapter_manager.h"
 
 using namespace places;
@@ -32,4 +33,8 @@ void RegisterPlacesScreens(ChapterFactory& factory) {
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterEditRegThemeFolder>(chapterId); });
     for (const int32_t id : {kChapterMyThemeAdd, kChapterMyThemeModify})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterEditMyTheme>(chapterId); });
+    for (const int32_t id : {kChapterRegCurPosSafeLoc, kChapterSafeLocSpeed})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterRegCurPosSafeLoc>(chapterId); });
+    factory.Register(kChapterMngRegSafeLoc, [](int32_t id) { return std::make_unique<ChapterMngRegSafeLoc>(id); });
+    factory.Register(kChapterEditRegSafeLoc, [](int32_t id) { return std::make_unique<ChapterEditRegSafeLoc>(id); });
 }

@@ -5,10 +5,13 @@
 #include "foundation/coords.h"
 #include "foundation/nv_config.h"
 #include "foundation/nv_string.h"
+#include "foundation/nv_time.h"
 #include "platform/paths.h"
 #include "settings/my_theme.h"
+#include "settings/quick_menu.h"
 #include "settings/recent_dest.h"
 #include "settings/reg_dest.h"
+#include "settings/user_safe_dest.h"
 
 namespace writers {
 
@@ -45,6 +48,25 @@ const DemoPlace kThemePlaces[] = {
     {"골목 국수집", 127.0070, 37.5003, 1, 0, ""},
     {"한빛 빵집", 127.0320, 37.5001, 1, 0, ""},
     {"누리 공원", 127.0300, 37.5120, 2, 0, ""},
+};
+
+// The driver's safety points: name, position, limit (km/h), heading of
+// travel in degrees.
+struct DemoSafePoint {
+    const char* name;
+    double lon, lat;
+    int limit;
+    int headingDeg;
+};
+const DemoSafePoint kSafePoints[] = {
+    {"누리터널 앞", 127.0350, 37.5161, 60, 90},
+    {"새솔초교 앞", 127.0100, 37.5081, 30, 90},
+    {"새솔시장 입구", 127.0200, 37.5081, 40, 270},
+};
+// The quick menu: programs of this machine.
+const char* const kQuickMenu[][2] = {
+    {"셸", "/bin/sh"},
+    {"계산기", "/usr/bin/bc"},
 };
 
 bool Fail(std::string* error, const char* what) {
@@ -106,6 +128,35 @@ bool WriteDemoPlaces(const std::string& root, std::string* error) {
             ok &= themes.AddItem(r, 1) == 1;
         }
         if (!ok || themes.Save(nullptr) != 1) return Fail(error, "MyTheme.udt");
+    }
+    {
+        // No map here: the points are linked to their roads when the
+        // program first loads them.
+        CMgrConfigUIDataUserSafeDest points(nullptr);
+        for (const DemoSafePoint& p : kSafePoints) {
+            _tagUISTRUCT_USERSAFEDEST r;
+            CMgrConfigUIDataUserSafeDest::ResetItem(&r);
+            r.nIndex = points.TakeNextNumber();
+            r.nDir = p.headingDeg;
+            r.nLimit = p.limit;
+            r.PosInfo.wcPosition = At(p.lon, p.lat);
+            CMgrConfigUIDataUserSafeDest::TileOfPosition(r.PosInfo.wcPosition, r.TileIDx, r.TileIDy);
+            r.tTime = NvTime(2009, 3, 5, 9, 30, 0).GetTime();
+            SetName(r.PosInfo.szName, kCourseNameUnits, p.name);
+            ok &= points.AddItem(r, 1) == 1;
+        }
+        if (!ok || points.Save(nullptr) != 1) return Fail(error, "RegSafeDest.udt");
+    }
+    {
+        CMgrConfigUIDataQMenu menu;
+        QuickMenuTable table;
+        for (const auto& entry : kQuickMenu) {
+            table.SetName(table.nQMenuNum, NvString::FromUtf8(entry[0]).View());
+            table.SetPath(table.nQMenuNum, NvString::FromUtf8(entry[1]).View());
+            ++table.nQMenuNum;
+        }
+        menu.SetQuickMenu(table);
+        if (menu.Save(nullptr) != 1) return Fail(error, "QuickMenu.udt");
     }
     NvFilePath::SetFolders(NvString(), NvString());
     return true;
