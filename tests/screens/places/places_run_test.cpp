@@ -5,8 +5,8 @@
 // registered twice, a duplicate name in other letter case, the 201st place,
 // folders deleted beside folders that hold places, an alarm across
 // midnight, a my-theme point added and changed, a filtered row deleted,
-// all recent destinations deleted, and every dialog cancelled after its
-// pickers leaving the files byte for byte.
+// all recent destinations deleted, and every dialog cancelled after a
+// choice in each of its pickers leaving the files byte for byte.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -363,37 +363,61 @@ TEST_F(PlacesRunTest, MyThemePointAddedAndChanged) {
     EXPECT_EQ(Named(themes, "산"), nullptr);
 }
 
-// Cancelling the register dialog, new or changed, after a visit to every
-// picker leaves the stored places byte for byte.
-TEST_F(PlacesRunTest, CancelAfterThePickersChangesNothing) {
-    const std::string pickers = std::string(kIconButton) + "wait 300\nexpect-chapter 76\nevent 90\nwait 300\n" +
-                                kVoiceButton + "wait 300\nexpect-chapter 77\nevent 90\nwait 300\n" + kFolderButton +
-                                "wait 300\nexpect-chapter 78\nevent 90\nwait 300\n" + kAlarmOn + kAlarmTimeButton +
-                                "wait 300\nexpect-chapter 79\ntouch 440 262\nevent 90\nwait 300\n" + kHomeButton +
-                                kCancelButton + "wait 300\n";
+// Cancelling the register dialog, new or changed, after a choice in every
+// picker (an icon, a sound, another folder, the alarm switched on with its
+// times, the kind of place) leaves the stored places byte for byte; the
+// dialog shows what was chosen before it is cancelled.
+TEST_F(PlacesRunTest, CancelAfterChoosingInEveryPickerChangesNothing) {
+    // The alarm's start 11:00 and end 01:00 through the time picker, every
+    // day, confirmed (its notice closes by itself).
+    const std::string alarm = std::string(kAlarmOn) + kAlarmTimeButton +
+                              "wait 300\nexpect-chapter 79\n"
+                              "touch 400 142\nwait 300\nexpect-chapter 82\ntouch 100 212\ntouch 498 128\n"
+                              "touch 498 128\ntouch 724 446\nwait 300\nexpect-chapter 79\n"
+                              "touch 400 198\nwait 300\nexpect-chapter 82\ntouch 100 212\ntouch 498 128\n"
+                              "touch 724 446\nwait 300\nexpect-chapter 79\n"
+                              "touch 440 262\ntouch 400 426\nwait 5500\n";
+    // Board 70: the red star (value 12); board 21: "소리 2"; board 36: the
+    // second folder, then its choose button.
+    const auto choices = [&](int dialog) {
+        const std::string back = "expect-chapter " + std::to_string(dialog) + "\n";
+        return std::string(kIconButton) + "wait 300\nexpect-chapter 76\ntouch 500 208\nwait 300\n" + back +
+               kVoiceButton + "wait 300\nexpect-chapter 77\ntouch 160 302\nwait 300\n" + back + kFolderButton +
+               "wait 300\nexpect-chapter 78\n" + FolderRow(1) + "wait 150\ntouch 640 374\nwait 300\n" + back +
+               alarm + back + kHomeButton + "wait 150\n";
+    };
     const std::string written = Bytes("RegDest.udt");
-    ASSERT_EQ(Run(std::string(kToDrive) + kToRegister + pickers + "expect-chapter 16\nevent 74\nwait 300\n" +
-                  PlaceRowTouch(1) + "wait 300\n" + kListModify + "wait 300\nexpect-chapter 75\n" + pickers +
-                  "expect-chapter 73\n"),
+    const std::string others = Bytes("MyTheme.udt") + Bytes("RecentDest.udt") + Bytes("RepeatDest.udt");
+    ASSERT_EQ(Run(std::string(kToDrive) + kToRegister + choices(20) + "screenshot " + dir.File("chosen.ppm") + "\n" +
+                  kCancelButton + "wait 300\nexpect-chapter 16\nevent 74\nwait 300\n" + PlaceRowTouch(1) +
+                  "wait 300\n" + kListModify + "wait 300\nexpect-chapter 75\n" + choices(75) + kCancelButton +
+                  "wait 300\nexpect-chapter 73\n"),
               0)
         << output;
     EXPECT_EQ(Bytes("RegDest.udt"), written);
+    EXPECT_EQ(Bytes("MyTheme.udt") + Bytes("RecentDest.udt") + Bytes("RepeatDest.udt"), others);
+    ExpectGolden(dir.File("chosen.ppm"), "places_register_chosen");
 }
 
-// The same for the my-theme dialog (changing a stored point): its icon,
-// voice and folder pickers (59, 60, 61) visited, then cancel.
-TEST_F(PlacesRunTest, CancellingTheMyThemeDialogAfterItsPickersChangesNothing) {
+// The same for the my-theme dialog (changing a stored point): an icon, a
+// sound and another folder chosen in its pickers (59, 60, 61), the name
+// changed, then cancel.
+TEST_F(PlacesRunTest, CancellingTheMyThemeDialogAfterChoosingInItsPickersChangesNothing) {
     const std::string written = Bytes("MyTheme.udt");
     ASSERT_FALSE(written.empty());
+    const std::string others = Bytes("RegDest.udt") + Bytes("RecentDest.udt") + Bytes("RepeatDest.udt");
     ASSERT_EQ(Run(std::string(kToDrive) + "event 52\nwait 300\nevent 54\nwait 300\nexpect-chapter 52\n" +
                   PlaceRowTouch(0) + "wait 300\n" + kListModify + "wait 300\nexpect-chapter 58\n" +
-                  "touch 220 144\nwait 300\nexpect-chapter 59\nevent 90\nwait 300\nexpect-chapter 58\n"
-                  "touch 220 204\nwait 300\nexpect-chapter 60\nevent 90\nwait 300\nexpect-chapter 58\n"
-                  "touch 220 264\nwait 300\nexpect-chapter 61\nevent 90\nwait 300\nexpect-chapter 58\n" +
-                  kClearKey + "type ㄱ\nwait 150\n" + kCancelButton + "wait 300\nexpect-chapter 52\n"),
+                  "touch 220 144\nwait 300\nexpect-chapter 59\ntouch 500 108\nwait 300\nexpect-chapter 58\n"
+                  "touch 220 204\nwait 300\nexpect-chapter 60\ntouch 160 302\nwait 300\nexpect-chapter 58\n"
+                  "touch 220 264\nwait 300\nexpect-chapter 61\n" + FolderRow(2) +
+                  "wait 150\ntouch 640 374\nwait 300\nexpect-chapter 58\n" + kClearKey + "type ㄱ\nwait 150\n" +
+                  "screenshot " + dir.File("chosen.ppm") + "\n" + kCancelButton + "wait 300\nexpect-chapter 52\n"),
               0)
         << output;
     EXPECT_EQ(Bytes("MyTheme.udt"), written);
+    EXPECT_EQ(Bytes("RegDest.udt") + Bytes("RecentDest.udt") + Bytes("RepeatDest.udt"), others);
+    ExpectGolden(dir.File("chosen.ppm"), "places_mytheme_chosen");
 }
 
 // Every place screen on the demo root, as the driver sees it, against its
