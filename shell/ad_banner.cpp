@@ -38,15 +38,38 @@ bool AdBanner::Decide() const { return m_wanted && m_enabled && m_frame && m_fra
 int AdBanner::Create(uint32_t now) {
     if (m_created) return 1;
     m_on = Decide();
-    if (!m_on) return 0;
-    AdListManager& list = AdListManager::Instance();
-    list.DownloadAdList();
-    std::string path;
-    int kind = kAdNone;
-    if (!list.GetNextAd(&path, &kind)) {
-        DebugTrace(1, "[BANNER] nothing to show\n");
+    if (!m_on) {
+        m_pending = false;
         return 0;
     }
+    // The list is built once per creation; a creation that waits for the
+    // server's list goes on with it.
+    if (!m_pending) AdListManager::Instance().DownloadAdList();
+    return Start(now);
+}
+
+bool AdBanner::TakeFirst(std::string* path, int* kind) {
+    AdListManager& list = AdListManager::Instance();
+    list.Poll();
+    if (list.GetNextAd(path, kind)) return true;
+    if (list.IsDownloading()) return false;
+    // The download may have ended between the two looks.
+    return list.Poll() && list.GetNextAd(path, kind);
+}
+
+int AdBanner::Start(uint32_t now) {
+    AdListManager& list = AdListManager::Instance();
+    std::string path;
+    int kind = kAdNone;
+    if (!TakeFirst(&path, &kind)) {
+        // No local picture: while the server's list is on its way the banner
+        // waits for it (the timer asks again), so that a banner of the
+        // server's pictures alone still shows.
+        m_pending = list.IsDownloading();
+        DebugTrace(1, m_pending ? "[BANNER] waiting for the server's list\n" : "[BANNER] nothing to show\n");
+        return 0;
+    }
+    m_pending = false;
     int32_t x = 0, y = 0;
     if (!Placement(*m_frame, &x, &y)) return 0;
     m_player = m_factory();
@@ -79,7 +102,11 @@ void AdBanner::Present() {
 }
 
 void AdBanner::OnTimer(uint32_t now) {
-    if (!m_created || !m_player) return;
+    if (!m_created) {
+        if (m_pending && Decide()) Start(now);
+        return;
+    }
+    if (!m_player) return;
     AdListManager& list = AdListManager::Instance();
     list.Poll();
     std::string path;
@@ -143,6 +170,7 @@ void AdBanner::Refresh(uint32_t now) {
 }
 
 void AdBanner::Destroy() {
+    m_pending = false;
     if (!m_created) return;
     if (m_player) m_player->Release();
     m_player.reset();
@@ -210,7 +238,7 @@ void StartProgramBanner(DesktopFrame& frame, const std::string& uiFolder, uint32
     AdBanner& banner = AdBanner::Instance();
     banner.SetFrame(g_programFrame.get());
     banner.SetBannerWanted(true);
-    if (banner.Create(now) != 1) DebugTrace(1, "[BANNER] no banner\n");
+    if (banner.Create(now) != 1 && !banner.IsPending()) DebugTrace(1, "[BANNER] no banner\n");
 }
 
 void StopProgramBanner() {

@@ -55,7 +55,9 @@ public:
     // The program's decision whether a banner may show ("ADBANNER").
     void SetBannerWanted(bool on) { m_wanted = on; }
 
-    // Creates the strip and starts the first entry; 1 when created.
+    // Creates the strip and starts the first entry; 1 when created. With no
+    // local picture and the server's list still coming, 0 and the banner
+    // waits: the timer creates it when the list brings pictures.
     int Create(uint32_t now);
     // Decides again whether the banner is on and creates or destroys it.
     void Refresh(uint32_t now);
@@ -70,6 +72,7 @@ public:
     void Destroy();
 
     bool IsCreated() const { return m_created; }
+    bool IsPending() const { return m_pending; }
     bool IsShown() const { return m_shown; }
     int PlayingKind() const { return m_kind; }
     const std::string& PlayingPath() const { return m_path; }
@@ -82,6 +85,8 @@ public:
 
 private:
     bool Decide() const;
+    bool TakeFirst(std::string* path, int* kind);
+    int Start(uint32_t now);
     void Load(const std::string& path, int kind);
     void Present();
 
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<BannerPlayer> m_player;
     bool m_wanted = false;
     bool m_created = false;
+    bool m_pending = false;   // created once the server's list arrives
     bool m_on = false;
     bool m_shown = false;
     bool m_enabled = true;

@@ -19,10 +19,13 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
 #include "shell/ad_banner.h"
 #include "shell/ad_list.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
 #include "tools/writers/banner_writer.h"
 #include "tools/writers/ui_resource_writer.h"
 #include "uikit/banner_player.h"
@@ -252,19 +255,21 @@ TEST_F(AdListTest, TheServersPicturesAreCachedAndListedAfterTheLocalOnes) {
     EXPECT_FALSE(manager.DownloadFailed());
 }
 
+// A loopback port nothing listens on.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return static_cast<int>(ntohs(a.sin_port));
+}
+
 TEST_F(AdListTest, WithoutAServerOneAttemptOnly) {
-    // A port nothing listens on.
-    const int closed = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return static_cast<int>(ntohs(a.sin_port));
-    }();
+    const int closed = ClosedPort();
     WritePictures(dir, "UI");
     AdListManager& list = AdListManager::Instance();
     list.SetServer("127.0.0.1:" + std::to_string(closed));
@@ -385,6 +390,91 @@ TEST_F(AdListTest, BannerRotatesThreePicturesEveryFiveSecondsAndNeverAMovie) {
     one.Destroy();
     EXPECT_FALSE(still.shown);
     banner.Destroy();
+}
+
+// No local picture: the banner waits for the server's list and is created
+// by the timer once its pictures are cached, then shows and turns; a server
+// that fails leaves no banner and nothing waiting.
+TEST_F(AdListTest, TheServersPicturesAloneMakeABanner) {
+    testsupport::TempDir server;
+    WritePictures(server, "srv");
+    LoopbackServer withList({{"/_ad/peloxpc_ad_list.html", "PeloxWiz PC cf list ver. 1.0\r\none.jpg\r\ntwo.gif\r\n"},
+                             {"/_ad/one.jpg", server.Read("srv/a.jpg")},
+                             {"/_ad/two.gif", server.Read("srv/b.gif")}});
+    AdListManager::Instance().SetServer("127.0.0.1:" + std::to_string(withList.Port()));
+    FakeFrame frame;
+    AdBanner banner;
+    banner.SetFrame(&frame);
+    banner.SetBannerWanted(true);
+    EXPECT_EQ(banner.Create(0), 0);
+    EXPECT_FALSE(banner.IsCreated());
+    ASSERT_TRUE(WaitDownload());
+    EXPECT_TRUE(banner.IsPending());   // the timer has not looked yet
+    std::vector<std::string> shown;
+    for (uint32_t now = 150; now <= 16000; now += 150) {
+        banner.OnTimer(now);
+        if (banner.IsShown() && (shown.empty() || shown.back() != banner.PlayingPath()))
+            shown.push_back(banner.PlayingPath());
+    }
+    EXPECT_TRUE(banner.IsCreated());
+    EXPECT_FALSE(banner.IsPending());
+    EXPECT_TRUE(frame.shown);
+    EXPECT_EQ(frame.width, 550);
+    ASSERT_GE(shown.size(), 3u);
+    for (const std::string& path : shown)
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(dir.File("UI/AdCache"))) << path;
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_EQ(shown[0], shown[2]);
+    banner.Destroy();
+
+    // A server that answers nothing: no banner, and the timer stops asking.
+    AdListManager::Instance().Reset();
+    AdListManager::Instance().SetServer("127.0.0.1:" + std::to_string(ClosedPort()));
+    AdBanner none;
+    none.SetFrame(&frame);
+    none.SetBannerWanted(true);
+    EXPECT_EQ(none.Create(0), 0);
+    ASSERT_TRUE(WaitDownload());
+    none.OnTimer(150);
+    EXPECT_FALSE(none.IsCreated());
+    EXPECT_FALSE(none.IsPending());
+    EXPECT_TRUE(AdListManager::Instance().DownloadFailed());
+}
+
+// The program on the demo root without its three pictures, "ADBANNER" 1 and
+// "ADSERVER" naming a loopback server that lists two: the banner waits for
+// the list, then shows the server's pictures (cached first) in turn.
+TEST(AdBannerProgram, ShowsTheServersPicturesWithoutLocalOnes) {
+    testsupport::TempDir dir;
+    const std::string root = dir.File("root");
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
+    std::map<std::string, std::string> files = {
+        {"/_ad/peloxpc_ad_list.html", "PeloxWiz PC cf list ver. 1.0\r\nAD_01.jpg\r\nAD_02.gif\r\n"}};
+    for (const char* name : {"AD_01.jpg", "AD_02.gif", "AD_03.jpg"}) {
+        const std::string path = platform::ResolveUnder(root, std::string("UI\\") + name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(path, bytes)) << path;
+        files["/_ad/" + std::string(name)] = std::string(bytes.begin(), bytes.end());
+        ASSERT_TRUE(std::filesystem::remove(path));
+    }
+    LoopbackServer server(files);
+    const std::string ini = platform::ResolveUnder(root, "App\\System.ini");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(ini, bytes));
+    const std::string text = std::string(bytes.begin(), bytes.end()) + "ADBANNER|1=1\nADSERVER|2=127.0.0.1:" +
+                             std::to_string(server.Port()) + "\n";
+    ASSERT_TRUE(platform::AtomicReplaceFile(ini, text));
+    dir.Write("script.txt", "wait 1000\ntouch 400 388\nwait 15000\nquit\n");
+    navitest::ChildProcess navi(navitest::BuiltProgram("shell/navi"),
+                                {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+                                 dir.File("script.txt"), "--trace", "2"});
+    ASSERT_EQ(navi.Wait(), 0) << navi.Output();
+    const std::string& out = navi.Output();
+    EXPECT_NE(out.find("[BANNER] waiting for the server's list"), std::string::npos) << out;
+    EXPECT_NE(out.find("[BANNER] created at 125,485 with 2 entries"), std::string::npos) << out;
+    EXPECT_NE(out.find("AdCache/0_AD_01.jpg"), std::string::npos) << out;
+    EXPECT_NE(out.find("AdCache/1_AD_02.gif"), std::string::npos) << out;
+    EXPECT_EQ(server.Requests(), 3);
 }
 
 TEST_F(AdListTest, NoBannerWhenNotWantedNotAllowedOrNothingToShow) {
