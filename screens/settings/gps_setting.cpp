@@ -380,6 +380,9 @@ void ChapterGpsPortSearch::DeActiveChapter() {
     m_search.StopThread();
     m_search.SetProgressCallback(nullptr, nullptr);
     m_reports.Clear();
+    // Left some other way than its own buttons (the home event, a key):
+    // the receiver runs again on the stored values.
+    RestartIfNotApplied();
     BaseChapterBoard::DeActiveChapter();
 }
 

@@ -173,12 +173,30 @@ TEST(GpsRun, SearchFindsTheReceiverAt4800AppliesItAndInitialisesIt) {
               "touch 400 312\n"
               "wait 300\n"
               "expect-chapter 9\n"
+              // A third search left by the home event (no apply): the
+              // receiver runs again on the stored values.
+              "event 5\n"
+              "wait 300\n"
+              "expect-chapter 10\n"
+              "touch 670 114\n"
+              "wait 1500\n"
+              "expect-chapter 15\n"
+              "event 148\n"
+              "wait 600\n"
+              "expect-chapter 16\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
     ASSERT_EQ(code, 0) << out;
+    // After the home event the receiver runs: the last start comes after the
+    // last search began.
+    const size_t lastSearch = out.rfind("[GPS] search report 3 COM1 19200");
+    const size_t lastRun = out.rfind("[GPS] the receiver runs on COM2 at 4800");
+    ASSERT_NE(lastSearch, std::string::npos) << out;
+    ASSERT_NE(lastRun, std::string::npos) << out;
+    EXPECT_GT(lastRun, lastSearch) << out;
     // Each rate below 38400 tried in table order, then the find.
     const size_t r19200 = out.find("[GPS] search report 3 COM1 19200");
     const size_t r14400 = out.find("[GPS] search report 3 COM1 14400");
