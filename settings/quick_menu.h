@@ -62,6 +62,12 @@ public:
     // All names and paths empty, count 0.
     void Clear();
 
+    // Set by the entry screen once it has handed a new table over; the
+    // list screen takes the table again and clears it.
+    void SetChanged(bool changed) { m_changed = changed; }
+    bool IsChanged() const { return m_changed; }
+
 private:
     QuickMenuTable m_table;
+    bool m_changed = false;
 };

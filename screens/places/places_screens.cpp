@@ -9,6 +9,7 @@
 #include "screens/places/place_folders.h"
 #include "screens/places/place_list.h"
 #include "screens/places/place_parts.h"
+#include "screens/places/quick_menu_screens.h"
 #include "screens/places/safe_points.h"
 #include "shell/chapter_manager.h"
 
@@ -36,5 +37,9 @@ void RegisterPlacesScreens(ChapterFactory& factory) {
     for (const int32_t id : {kChapterRegCurPosSafeLoc, kChapterSafeLocSpeed})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterRegCurPosSafeLoc>(chapterId); });
     factory.Register(kChapterMngRegSafeLoc, [](int32_t id) { return std::make_unique<ChapterMngRegSafeLoc>(id); });
+    factory.Register(kChapterMngQuickMenu, [](int32_t id) { return std::make_unique<ChapterMngQuickMenu>(id); });
+    factory.Register(kChapterEditQuickMenu, [](int32_t id) {
+        return std::make_unique<ChapterEditQuickMenu>(id, ProgramBrowser(ConfiguredProgramRoots()));
+    });
     factory.Register(kChapterEditRegSafeLoc, [](int32_t id) { return std::make_unique<ChapterEditRegSafeLoc>(id); });
 }
