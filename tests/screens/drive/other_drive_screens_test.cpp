@@ -193,4 +193,46 @@ TEST_F(OtherDriveScreensTest, TheHalfAndHiddenScreensOwnTheWindowWhileCurrent) {
     SetDriveRouteLinks(nullptr);
 }
 
+// The eco screen's remote keys and its ticks: the map-view key toggles map
+// mode 1 and 2 only (0 stays, the map is still redrawn); the driver's zoom
+// holds for 15000 ms also when the tick wraps in between.
+TEST_F(OtherDriveScreensTest, TheEcoScreensKeysAndTicksAcrossTheWrap) {
+    DriveRouteLinks links;
+    SetDriveRouteLinks(&links);
+    SetDriveServiceTick([](int) { return 0; });
+    platform::FakeClock clock(0xFFFFF000u);
+    platform::ScopedClock scoped(clock);
+    {
+        ChapterEcoDrive eco(33);
+        eco.ActiveChapter();
+        clock.Advance(kFirstFrameInputBoundMs);  // input is taken again
+        UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+        const uint32_t mapView = RegisteredShellMessage("BMSG_RMC_MAPVIEW");
+        for (const int32_t from : {1, 2, 0}) {
+            r.eRightMapMode = from;
+            eco.Update();
+            eco.OnMessage(mapView, 0, 0);
+            EXPECT_EQ(r.eRightMapMode, from == 0 ? 0 : 3 - from) << from;
+            EXPECT_EQ(eco.UpdateState(), 0) << "redrawn";
+        }
+        // Zoomed by the remote key just before the tick wraps.
+        r.eRightZoomLevel = 9;
+        eco.OnMessage(RegisteredShellMessage("BMSG_RMC_ZOOMIN"), 0, 0);
+        EXPECT_EQ(r.eRightZoomLevel, 8);
+        EXPECT_EQ(ManualZoomRight, 1);
+        clock.Advance(10);  // before the wrap; the zoom's end lies after it
+        eco.Update();
+        EXPECT_EQ(ManualZoomRight, 1) << "10 ms after the zoom";
+        clock.Advance(14989);  // past the wrap
+        eco.Update();
+        EXPECT_EQ(ManualZoomRight, 1) << "14999 ms after the zoom";
+        clock.Advance(1);
+        eco.Update();
+        EXPECT_EQ(ManualZoomRight, 0);
+        eco.DeActiveChapter();
+    }
+    SetDriveServiceTick(nullptr);
+    SetDriveRouteLinks(nullptr);
+}
+
 }  // namespace
