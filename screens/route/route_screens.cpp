@@ -2,6 +2,7 @@
 // and the comparison panel among the screen parts.
 #include <memory>
 
+#include "screens/route/course_save.h"
 #include "screens/route/route_compare.h"
 #include "screens/route/route_info.h"
 #include "screens/route/route_point_list.h"
@@ -15,5 +16,7 @@ void RegisterRouteScreens(ChapterFactory& factory) {
     factory.Register(kCourseICPointsChapter, [](int32_t id) { return std::make_unique<ChapterCourseICPoints>(id); });
     factory.Register(kRoutePointInsertChapter, [](int32_t id) { return std::make_unique<ChapterRoutePointInsert>(id); });
     factory.Register(kRoutePointOrderChapter, [](int32_t id) { return std::make_unique<ChapterRoutePointOrder>(id); });
+    factory.Register(kChapterSaveCourse, [](int32_t id) { return std::make_unique<ChapterSaveCourse>(id); });
+    factory.Register(kChapterBoard126, [](int32_t id) { return std::make_unique<ChapterBoard126>(id); });
     RegisterRouteComparePanel();
 }

@@ -1,0 +1,117 @@
+// The course save screen run whole in the program on the demo data root,
+// headless, touched as a driver does: a course to a map-book place planned
+// and guided, saved under a name (the saved courses then hold it), and the
+// same name in other letter case refused; chapter 126 shows its board with
+// back and home.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/nv_config.h"
+#include "platform/file_io.h"
+#include "settings/saved_course.h"
+#include "support/golden_ppm.h"
+#include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+constexpr const char* kToDrive = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
+constexpr const char* kBoxOnly = "touch 400 312\n";
+// Chapter 85's number pad (keys 0..8 the digits 1..9, 9 the digit 0) and
+// its route button; the route information's start button.
+std::string Key(int k) {
+    return "touch " + std::to_string(470 + 104 * (k % 3) + 50) + " " + std::to_string(110 + 64 * (k / 3) + 30) + "\n";
+}
+const std::string kRouteToCafe = std::string("event 79\nwait 300\nexpect-chapter 85\n") + Key(0) + Key(1) + Key(9) +
+                                 Key(6) + Key(6) + Key(6) + "touch 705 442\nwait 3000\ntouch 740 452\nwait 500\n" +
+                                 "expect-chapter 16\n";
+// Board 52: the first row, cancel and save.
+constexpr const char* kFirstRow = "touch 170 139\n";
+constexpr const char* kSave = "touch 265 450\n";
+constexpr const char* kClearKey = "touch 548 439\n";
+
+class CourseSaveRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = dir.File("root");
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
+        config = root + "/User/Navi/Config";
+    }
+    int Run(const std::string& script) {
+        dir.Write("script.txt", script + "quit\n");
+        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                                       "--script", dir.File("script.txt"), "--trace", "2"});
+        const int code = navi.Wait();
+        output = navi.Output();
+        return code;
+    }
+    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+    void ExpectGolden(const std::string& name) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(dir.File(name + ".ppm"), bytes)) << name;
+        testsupport::PpmImage image;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
+        const testsupport::GoldenResult result =
+            testsupport::CompareWithGolden(image, "tests/screens/route/golden/" + name + ".ppm", name);
+        EXPECT_TRUE(result.ok) << result.message;
+    }
+    std::string Shot(const std::string& name) { return "screenshot " + dir.File(name + ".ppm") + "\n"; }
+
+    testsupport::TempDir dir;
+    std::string root;
+    std::string config;
+    std::string output;
+};
+
+TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
+    // A saved course "work" (the keyboard types capitals only).
+    NvFilePath::SetFolders(NvString::FromUtf8(config), NvString::FromUtf8(root));
+    {
+        CMgrConfigUIDataCourse courses;
+        CMgrConfigUIInfoCourse course;
+        course.SetPoint(0, MakeCoursePos(66586148, 19665046, u"새솔로카페"));
+        _tagUISTRUCT_COURSEINFO body = course.Body();
+        const std::u16string name = u"work";
+        std::copy(name.begin(), name.end(), body.szName);
+        ASSERT_EQ(courses.AddItem(body, 1), 1);
+        ASSERT_EQ(courses.Save(nullptr), 1);
+    }
+    NvFilePath::SetFolders(NvString(), NvString());
+    ASSERT_EQ(Run(std::string(kToDrive) + kRouteToCafe + "event 124\nwait 300\nexpect-chapter 126\n" +
+                  Shot("board_126") + "event 90\nwait 300\nexpect-chapter 16\nevent 85\nwait 300\n" +
+                  "expect-chapter 90\ntype WORK\nwait 150\n" + kSave + "wait 300\n" + kBoxOnly +
+                  "wait 300\nexpect-chapter 90\n" + kClearKey + "type ㅊㅜㄹㄱㅡㄴ\nwait 150\n" +
+                  Shot("course_save") + kFirstRow + "wait 900\n" + Shot("course_save_point") + kSave +
+                  "wait 300\n" + kBoxOnly + "wait 300\nexpect-chapter 16\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[ROUTE] course save: 1 points: 새솔로카페")) << output;
+    EXPECT_FALSE(Has("[ROUTE] course \"WORK\"")) << output;
+    EXPECT_TRUE(Has("[ROUTE] course \"출근\" of 1 points added 1 saved 1")) << output;
+    // The saved courses, read as the saved-course list reads them.
+    NvFilePath::SetFolders(NvString::FromUtf8(config), NvString::FromUtf8(root));
+    {
+        CMgrConfigUIDataCourse courses;
+        ASSERT_EQ(courses.GetCount(0), 2);
+        const int at = courses.FindItemByName(u"출근");
+        ASSERT_GE(at, 0);
+        _tagUISTRUCT_COURSEINFO body;
+        ASSERT_EQ(courses.GetItem(at, &body, 0), 1);
+        CMgrConfigUIInfoCourse course;
+        course.Assign(body);
+        NvString goal;
+        course.GetPointName(goal, 0);
+        EXPECT_EQ(goal.ToU16String(), u"새솔로카페");
+    }
+    NvFilePath::SetFolders(NvString(), NvString());
+    ExpectGolden("board_126");
+    ExpectGolden("course_save");
+    ExpectGolden("course_save_point");
+}
+
+}  // namespace
