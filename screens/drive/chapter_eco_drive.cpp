@@ -24,6 +24,7 @@
 #include "shell/program_services.h"
 #include "shell/route_course_helpers.h"
 #include "shell/shell_services.h"
+#include "shell/speech_link.h"
 #include "shell/ui_utils.h"
 #include "shell/window_messages.h"
 #include "shell/window_place.h"
@@ -271,6 +272,11 @@ void ChapterEcoDrive::Update() {
     if (ZoomPopupOpen() && CurrentTickCount() - m_popupTick >= kDrivePopupKeepMs)
         BoardHelper().ClosePopup(m_kind.zoomPopup);
     if (NvCloseDuePopups(CurrentTickCount()) > 0) BoardHelper().RedrawBoard(true);
+    // A recognised speech result opens its search.
+    if (SpeechRecogLink::IsOn() && SpeechRecogLink::Instance().HasResult()) {
+        CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 44);
+        return;
+    }
     RunStateMachine();
     // The periodic services run on every tick, whatever the painter does.
     if (m_serviceTickSerial != m_updateSerial && RunServiceOnce()) m_pendingFix = 1;
