@@ -27,11 +27,12 @@ TEST(ScriptTest, ReadsEveryStep) {
         "expect-gps 127.0015 37.516 12\n"
         "expect-gps -0.5 -37.25\n"
         "wait-gps 127.0 37.5 5\n"
+        "expect-window 400 480\n"
         "quit\n";
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript(text, steps, &error)) << error;
-    ASSERT_EQ(steps.size(), 17u);
+    ASSERT_EQ(steps.size(), 18u);
     EXPECT_EQ(steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(steps[0].a, 3000);
     EXPECT_EQ(steps[0].line, 2);
@@ -55,13 +56,16 @@ TEST(ScriptTest, ReadsEveryStep) {
     EXPECT_EQ(steps[15].kind, ScriptStep::kWaitGps);
     EXPECT_EQ(steps[15].a, 127000000);
     EXPECT_EQ(steps[15].c, 5);
-    EXPECT_EQ(steps[16].kind, ScriptStep::kQuit);
+    EXPECT_EQ(steps[16].kind, ScriptStep::kExpectWindow);
+    EXPECT_EQ(steps[16].a, 400);
+    EXPECT_EQ(steps[16].b, 480);
+    EXPECT_EQ(steps[17].kind, ScriptStep::kQuit);
 }
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
     for (const char* text : {"tap 1 2", "touch 1", "wait -5", "wait 1x", "key nosuchkey", "expect-pixel 1 2 XYZ",
                              "screenshot", "event", "expect-gps 127", "expect-gps 181 37", "expect-gps 127 91",
-                             "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127"}) {
+                             "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127", "expect-window 400"}) {
         SCOPED_TRACE(text);
         std::vector<ScriptStep> steps;
         std::string error;
