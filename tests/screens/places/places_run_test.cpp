@@ -474,6 +474,32 @@ TEST_F(PlacesRunTest, DeletingAFolderKeepsEveryPlaceInItsFolder) {
     EXPECT_EQ(Named(places, "in C")->folder, 2);
 }
 
+// The register dialog's folder chosen in the folder list (A), then A deleted
+// from the list: the dialog falls back to the default folder instead of
+// naming the folder that moved into A's place (B), and the new place is
+// saved there; the places of B and C keep their folders.
+TEST_F(PlacesRunTest, AChosenFolderThatIsDeletedFallsBackToTheDefaultOne) {
+    WriteRegDest({"A", "B", "C"}, {{"in B", 2, 0, 127.006, 37.5081}, {"in C", 3, 0, 127.025, 37.5161}});
+    ASSERT_EQ(Run(std::string(kToDrive) + kToRegister + kFolderButton + "wait 300\nexpect-chapter 78\n" +
+                  FolderRow(1) + "wait 150\ntouch 640 374\nwait 300\nexpect-chapter 20\n" + kFolderButton +
+                  "wait 300\nexpect-chapter 78\n" + FolderRow(1) + kFolderDelete + "wait 300\n" + kBoxFirst +
+                  "wait 300\nexpect-chapter 78\nevent 90\nwait 300\nexpect-chapter 20\n" + kSaveButton +
+                  "wait 5500\n"),
+              0)
+        << output;
+    const Lines lines = RegDest();
+    EXPECT_EQ(FoldersOf(lines), (std::vector<std::string>{"기본폴더", "B", "C"}));
+    const std::vector<StoredPlace> places = PlacesOf(lines);
+    ASSERT_EQ(places.size(), 3u) << output;
+    EXPECT_EQ(Named(places, "in B")->folder, 1);
+    EXPECT_EQ(Named(places, "in C")->folder, 2);
+    for (const StoredPlace& p : places) {
+        if (p.name != "in B" && p.name != "in C") {
+            EXPECT_EQ(p.folder, 0) << p.name;
+        }
+    }
+}
+
 // On the registered places filtered by "ㅅㅅㄹ" (the three 새솔로 places by
 // name), the second row is deleted: exactly that place is gone, though its
 // row and its stored position differ.
