@@ -8,6 +8,7 @@
 #include "screens/search/ic_picker.h"
 #include "screens/search/ic_search_screen.h"
 #include "screens/search/number_search.h"
+#include "screens/search/oil_price_search.h"
 #include "screens/search/phone_search.h"
 #include "screens/search/position_entry.h"
 #include "screens/search/repeat_dest_list.h"
@@ -144,6 +145,7 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     for (int32_t id : {kChapterAddrSearchMenu, kChapterAroundSearchMenu, kChapterPhoneCorpMenu})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSearchMenu>(chapterId); });
     factory.Register(kChapterSchByPhone, [](int32_t chapterId) { return std::make_unique<ChapterSchByPhone>(chapterId); });
+    factory.Register(kChapterSchByOilPrice, [](int32_t id) { return std::make_unique<ChapterSchByOilPrice>(id); });
     factory.Register(kChapterSchByLonLat, [](int32_t id) { return std::make_unique<ChapterSchByLonLat>(id); });
     factory.Register(kChapterSchByBookCode, [](int32_t id) { return std::make_unique<ChapterSchByBookCode>(id); });
     factory.Register(kChapterSchByRepLoc,
