@@ -414,6 +414,13 @@ int CModuleSVC::GetActiveRoute(tagSVCROUTEDATA* out) const {
     return 1;
 }
 
+int CModuleSVC::GetSlotRoute(int slot, tagSVCROUTEDATA* out) const {
+    MgrLock hold(m_dataLock);
+    if (slot < 0 || slot >= 4 || !m_slots[slot].gathered) return 0;
+    if (out) *out = m_slots[slot].data;
+    return 1;
+}
+
 // ------------------------------------------------------------- control
 
 int CModuleSVC::SetGuideRouteSlot(int slot) {

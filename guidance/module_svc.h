@@ -210,6 +210,8 @@ public:
     int AdoptRouteData(tagSVCROUTEDATA data);
     // The route under guidance and the slots (tests, tools).
     int GetActiveRoute(tagSVCROUTEDATA* out) const;
+    // The gathered tables of route slot n (0..3); 0 when it holds none.
+    int GetSlotRoute(int slot, tagSVCROUTEDATA* out) const;
     int GetGatheredSlotCount() const;
     // 1 when SetGuideRouteSlot would take the slot: gathered, with a route
     // the position observer can follow.

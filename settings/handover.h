@@ -238,6 +238,10 @@ public:
     // The driver took the traffic re-route offer.
     int32_t m_bTrafficReroute = 0;
 
+    // The route the route item lists show: -1 the guided route, else a
+    // planned route slot; the list takes it and sets it back to -1.
+    int32_t m_nRouteIndexToShow = -1;
+
     // ---- plain slots, in the order the screens know them
     int32_t m_nSelectIndex = -1;
     _tagUISTRUCT_COURSEPOS m_CoursePos{};

@@ -10,6 +10,7 @@
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
 #include "shell/drive_service.h"
+#include "settings/handover.h"
 #include "shell/shell_services.h"
 #include "shell/ui_format.h"
 #include "shell/ui_utils.h"
@@ -274,8 +275,14 @@ void ChapterRouteInfo::OnControl(int32_t id, int32_t value) {
             break;
         case 28: BackStep(24); return;
         case 30: BackStep(25); return;
-        case 63: BackStep(26); return;
-        case 64: BackStep(27); return;
+        case 63:
+        case 64:
+            // The route item lists show the route on this screen: a planned
+            // one by its slot, the guided one otherwise.
+            CMgrConfigUIInfo::Instance()->m_nRouteIndexToShow =
+                m_mode == 0 ? FindRouteOptionSlot(g_nSelectedRouteOption) : -1;
+            BackStep(id == 63 ? 26 : 27);
+            return;
         case 29:
             if (!m_wholeRoute) ShowWholeRoute();
             break;

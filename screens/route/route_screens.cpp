@@ -5,6 +5,7 @@
 #include "screens/route/course_save.h"
 #include "screens/route/route_compare.h"
 #include "screens/route/route_info.h"
+#include "screens/route/route_items.h"
 #include "screens/route/route_point_list.h"
 #include "screens/route/route_progress.h"
 #include "shell/chapter_manager.h"
@@ -18,5 +19,7 @@ void RegisterRouteScreens(ChapterFactory& factory) {
     factory.Register(kRoutePointOrderChapter, [](int32_t id) { return std::make_unique<ChapterRoutePointOrder>(id); });
     factory.Register(kChapterSaveCourse, [](int32_t id) { return std::make_unique<ChapterSaveCourse>(id); });
     factory.Register(kChapterBoard126, [](int32_t id) { return std::make_unique<ChapterBoard126>(id); });
+    factory.Register(kRouteItemListChapter, [](int32_t id) { return std::make_unique<ChapterRouteItemList>(id); });
+    factory.Register(kRouteDetourChapter, [](int32_t id) { return std::make_unique<ChapterRouteDetour>(id); });
     RegisterRouteComparePanel();
 }

@@ -1,10 +1,12 @@
-// The route-point list run whole in the program on the demo data root,
-// headless: via points added from the name search, reordered on the order
-// page, the whole course previewed and planned; the motorway entry
-// interchange chosen on the interchange picker, placed on the insertion
-// page and removed again.
+// The route-point list and the route item lists run whole in the program on
+// the demo data root, headless: via points added from the name search,
+// reordered on the order page, the whole course previewed and planned; the
+// motorway entry interchange chosen on the interchange picker, placed on the
+// insertion page and removed again; the items of a planned route by each
+// filter, and a detour around two marked sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,75 @@ TEST_F(RoutePointListRunTest, EntryInterchangePlacedAndRemoved) {
     EXPECT_GT(removed, output.find("[ROUTE] interchange points: entry \"별빛나들목\""));
     ExpectGolden(insert, "tests/screens/route/golden/route_point_insert.ppm", "route_point_insert");
     ExpectGolden(points, "tests/screens/route/golden/course_ic_points.ppm", "course_ic_points");
+}
+
+// The trace's item rows of one filter ("kind:name|..."), the first list of
+// it after `from`.
+std::string ItemRows(const std::string& output, const std::string& mark, size_t from = 0) {
+    const size_t at = output.find(mark, from);
+    if (at == std::string::npos) return "(none)";
+    const size_t colon = output.find("rows: ", at) + 6;
+    return output.substr(colon, output.find('\n', colon) - colon);
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(by, start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// 누리대로구청 as the one point; the planned route's items from the route
+// information's button, each filter in turn, a turn previewed; then the
+// detour page, the sections filter, 솔내길 and 가람로 marked and the route
+// searched again around them.
+TEST_F(RoutePointListRunTest, RouteItemsByEachFilterAndADetourAroundTwoSections) {
+    const std::string all = dir.File("items_all.ppm");
+    const std::string roads = dir.File("items_roads.ppm");
+    const std::string marked = dir.File("detour_marked.ppm");
+    // Board 23: the filter button and its four choices above it, the first
+    // row; board 206 (route information): the items and detour buttons.
+    const std::string filter = "touch 562 358\nwait 300\n";
+    auto choose = [&](int n) { return filter + "touch 562 " + std::to_string(160 + 48 * n) + "\nwait 1500\n"; };
+    const std::string toInfo = "touch 748 404\nwait 600\nexpect-chapter 25\ntouch 724 446\nwait 300\n"
+                               "expect-chapter 18\nwait 3000\nexpect-chapter 21\n";
+    const std::string script =
+        std::string(kToList) + AddByName("ㄴㄹ") + toInfo + "touch 397 452\nwait 900\nexpect-chapter 28\nwait 1500\n" +
+        "screenshot " + all + "\n" + choose(0) + choose(1) + "screenshot " + roads + "\n" + choose(2) +
+        "touch 170 88\nwait 1500\ntouch 748 410\nwait 600\nexpect-chapter 21\n" +
+        "touch 283 452\nwait 900\nexpect-chapter 27\ntouch 152 78\nwait 900\n" + Row(1) + Row(2) +
+        "screenshot " + marked + "\ntouch 748 342\nwait 300\nexpect-chapter 18\nwait 3000\nexpect-chapter 21\n" +
+        "touch 397 452\nwait 900\nexpect-chapter 28\nquit\n";
+    ASSERT_EQ(Run(script), 0) << output;
+    const std::string every = ItemRows(output, "[ROUTE] items of route 0, filter 3:");
+    EXPECT_EQ(every,
+              "0:한빛구 한빛동에서 출발|1:누리대로|1:솔내길|2:우회전|1:가람로|2:우회전|1:들꽃길|2:누리4가에서 우회전|"
+              "1:누리대로|0:누리대로구청 도착")
+        << output;
+    EXPECT_EQ(ItemRows(output, "[ROUTE] items of route 0, filter 0:"), "0:한빛구 한빛동에서 출발|0:누리대로구청 도착");
+    EXPECT_EQ(ItemRows(output, "[ROUTE] items of route 0, filter 1:"), "1:누리대로|1:솔내길|1:가람로|1:들꽃길|1:누리대로");
+    EXPECT_EQ(ItemRows(output, "[ROUTE] items of route 0, filter 2:"), "2:우회전|2:우회전|2:누리4가에서 우회전");
+    EXPECT_TRUE(Has("[ROUTE] item preview: 현위치에서 ")) << output;
+    // The marked sections' links are gone from the route planned around them.
+    const std::string mark = "[ROUTE] detour around 2 sections (솔내길|가람로): links ";
+    const size_t at = output.find(mark);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::vector<std::string> avoided = Split(output.substr(at + mark.size(), output.find('\n', at) - at - mark.size()), ',');
+    ASSERT_FALSE(avoided.empty());
+    const std::string linksMark = "[ROUTE] links of route -1: ";
+    const size_t after = output.find(linksMark, at);
+    ASSERT_NE(after, std::string::npos) << output;
+    const std::vector<std::string> route =
+        Split(output.substr(after + linksMark.size(), output.find('\n', after) - after - linksMark.size()), ',');
+    for (const std::string& id : avoided) EXPECT_EQ(std::count(route.begin(), route.end(), id), 0) << id;
+    EXPECT_EQ(ItemRows(output, "[ROUTE] items of route -1, filter 3:", at).find("솔내길"), std::string::npos);
+    ExpectGolden(all, "tests/screens/route/golden/route_items_all.ppm", "route_items_all");
+    ExpectGolden(roads, "tests/screens/route/golden/route_items_roads.ppm", "route_items_roads");
+    ExpectGolden(marked, "tests/screens/route/golden/route_detour_marked.ppm", "route_detour_marked");
 }
 
 }  // namespace
