@@ -4,7 +4,7 @@
 //   ChapterRouteItemList (28, board 23): the points, roads and turns of the
 //     guided route or of a planned route slot, filtered by kind, with each
 //     item's distance from here and a preview of the item or of the route.
-//   ChapterRouteDetour (27, board 80): the same items (all, or the road
+//   ChapterRouteDetour (27, board 185): the same items (all, or the road
 //     sections only) with marks on the sections; the marked sections' links
 //     go to the route planner as links to avoid (request type 6).
 // One table (RouteItemTable) is made from guidance's gathered tables for
@@ -25,7 +25,7 @@ inline constexpr int32_t kRouteDetourChapter = 27;
 inline constexpr int32_t kRouteItemListBoard = 23;
 // Board 1 of the demo UI is the toolkit's gallery, which its tests load;
 // the detour page has a board of its own.
-inline constexpr int32_t kRouteDetourBoard = 80;
+inline constexpr int32_t kRouteDetourBoard = 185;
 
 enum RouteItemKind : int32_t { kRouteItemPoint = 0, kRouteItemRoad = 1, kRouteItemTurn = 2 };
 inline constexpr int32_t kRouteItemFilterAll = 3;
