@@ -460,6 +460,23 @@ bool CMneCollectData::BuildShape(tagSVCROUTEDATA& d) {
     return true;
 }
 
+bool CMneCollectData::ServiceAreaOf(const tagSVCROUTEDATA& d, int linkIndex, const std::vector<LinkFacts>& facts,
+                                    MneServiceAreaInfo* out) {
+    const LinkFacts& f = facts[static_cast<size_t>(linkIndex)];
+    MgrLock hold(m_serviceAreas->Lock());
+    const MneServiceAreaInfo* sa = nullptr;
+    for (size_t b = 0; b < f.path.size() && b < f.branchClassKind.size(); ++b) {
+        if (f.branchClassKind[b].second != 7) continue;
+        sa = m_serviceAreas->GetServiceArea(f.path[b].linkId);
+        break;
+    }
+    if (!sa && linkIndex + 1 < static_cast<int>(d.linkIds.size()))
+        sa = m_serviceAreas->GetServiceArea(static_cast<uint32_t>(d.linkIds[static_cast<size_t>(linkIndex) + 1]));
+    if (!sa) return false;
+    *out = *sa;
+    return true;
+}
+
 std::u16string CMneCollectData::BuildGuideText(const tagSVCROUTEDATA& d, int linkIndex, uint32_t flags, int code,
                                                int32_t price, const std::vector<LinkFacts>& facts) {
     const LinkFacts& f = facts[static_cast<size_t>(linkIndex)];
@@ -470,19 +487,8 @@ std::u16string CMneCollectData::BuildGuideText(const tagSVCROUTEDATA& d, int lin
         return junction;
     }
     if (flags & GUIDE_REST) {
-        std::u16string name;
-        for (size_t b = 0; b < f.path.size() && b < f.branchClassKind.size(); ++b) {
-            if (f.branchClassKind[b].second != 7) continue;
-            MgrLock hold(m_serviceAreas->Lock());
-            const MneServiceAreaInfo* sa = m_serviceAreas->GetServiceArea(f.path[b].linkId);
-            if (sa) name = sa->name;
-            break;
-        }
-        if (name.empty() && linkIndex + 1 < static_cast<int>(d.linkIds.size())) {
-            MgrLock hold(m_serviceAreas->Lock());
-            const MneServiceAreaInfo* sa = m_serviceAreas->GetServiceArea(static_cast<uint32_t>(d.linkIds[linkIndex + 1]));
-            if (sa) name = sa->name;
-        }
+        MneServiceAreaInfo sa{};
+        std::u16string name = ServiceAreaOf(d, linkIndex, facts, &sa) ? std::u16string(sa.name) : std::u16string();
         if (name.find(u"휴게소") == std::u16string::npos) name += u"휴게소";
         return name;
     }
@@ -568,6 +574,14 @@ void CMneCollectData::BuildGuidePoints(tagSVCROUTEDATA& d, const std::vector<Lin
         p.secondName = NonNegative(f.rec.value4);
         p.attributes[0] = NonNegative(f.rec.value8);
         p.attributes[1] = f.rec.word20;
+        if (flags & GUIDE_REST) {
+            MneServiceAreaInfo sa{};
+            if (ServiceAreaOf(d, i, facts, &sa)) {
+                const int n = std::min<int>(sa.valueCount, kMneSaMaxValues);
+                for (int k = 0; k < n && p.serviceCount < kGuideServiceMax; ++k)
+                    if (sa.values[k] != 0) p.serviceCodes[p.serviceCount++] = sa.values[k];
+            }
+        }
         CopyText(p.text, BuildGuideText(d, i, flags, code, p.tollPrice, facts));
         d.guidePoints.push_back(p);
     }

@@ -29,6 +29,7 @@ class CMnePathMapFile;
 class CMneRoadLineMapFile;
 class CMneNameMapFile;
 class CMneSAMapFile;
+struct MneServiceAreaInfo;
 class CMneLinkMapFile;
 class CMneExtLaneMapFile;
 class CMneExtTBTMapFile;
@@ -49,6 +50,7 @@ constexpr uint32_t GuideViaFlag(int n) { return 0x40u << (n - 1); }
 inline constexpr uint32_t kGuidePointBits = 0x1F;
 inline constexpr uint32_t kGuideSignBits = 0x1E;
 inline constexpr int kGuideTextChars = 128;      // with the terminator
+inline constexpr int kGuideServiceMax = 8;
 inline constexpr int kGuideSummaryChars = 64;
 inline constexpr int kGuideMaxVia = 16;
 inline constexpr int kGuideLaneWords = 14;       // the 28 lane bytes of a lane record
@@ -86,6 +88,11 @@ struct tagSVCGUIDEPOINT {
     int32_t nextRoadName = 0;
     int32_t secondName = 0;
     int32_t attributes[2] = {};
+    // A rest area's services: the values of its service-area record
+    // (100 restaurant, 200 rest rooms, 300 shop, 400 toilets, 500 car care,
+    // 600-604 fuel, 700-705 other services; at most 8 kept).
+    int32_t serviceCount = 0;
+    int32_t serviceCodes[kGuideServiceMax] = {};
 };
 
 struct tagSVCROUTEPOINT {
@@ -251,6 +258,11 @@ private:
     void Totals(tagSVCROUTEDATA& d, const std::vector<LinkFacts>& facts);
     void PickHighwayNames(tagSVCROUTEDATA& d);
     void BuildEventList(tagSVCROUTEDATA& d);
+    // The service-area record of a rest-area point: of the first link of
+    // its path of road kind 7, else of the route's next link; null when
+    // neither has one. Copied out under the reader's lock.
+    bool ServiceAreaOf(const tagSVCROUTEDATA& d, int linkIndex, const std::vector<LinkFacts>& facts,
+                       MneServiceAreaInfo* out);
     std::u16string BuildGuideText(const tagSVCROUTEDATA& d, int linkIndex, uint32_t flags, int code,
                                   int32_t price, const std::vector<LinkFacts>& facts);
     std::u16string BuildRoutePointText(int pointIndex, int pointCount, const std::u16string& name) const;

@@ -770,9 +770,11 @@ void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixReco
     const bool onRoute = guiding && m_activePresent && !m_active.linkIds.empty();
     int overSpeed = 0;
     m_sectionCamera = tagSVCCAMERASTATE();
-    if (m_ando.Update(match, onRoute ? m_active.linkIds.data() : nullptr,
-                      onRoute ? static_cast<int>(m_active.linkIds.size()) : 0, fix.speedKmh, &m_sectionCamera,
-                      &overSpeed) == 1 &&
+    const int cameras = m_ando.Update(match, onRoute ? m_active.linkIds.data() : nullptr,
+                                      onRoute ? static_cast<int>(m_active.linkIds.size()) : 0, fix.speedKmh,
+                                      &m_sectionCamera, &overSpeed);
+    m_overSpeed = cameras == 1 ? overSpeed : 0;
+    if (cameras == 1 &&
         m_sectionCamera.announce) {
         SvcCameraEvent e;
         e.announce = 1;
@@ -822,6 +824,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
     tagSVCGUIDESTATE state;
     tagSVCSENTENCE sentence;
     tagSVCCAMERASTATE cameraState;
+    int overSpeed = 0;
     bool haveSentence = false;
     bool clearVoice = false;
     {
@@ -859,8 +862,9 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         }
         m_lastState = state;
         cameraState = m_sectionCamera;
+        overSpeed = m_overSpeed;
     }
-    data->StoreCameraState(cameraState);
+    data->StoreCameraState(cameraState, overSpeed);
     if (clearVoice) data->ClearPendingVoice();
     if (haveSentence) data->SetPendingVoice(sentence.ids, sentence.count);
     if (state.matchState == kSvcMatchNone || state.matchState == kSvcMatchOffNoReroute)

@@ -268,6 +268,7 @@ private:
     CMneCalTollPrice m_toll;
     CMgrAndoService m_ando NAVI_GUARDED_BY(m_dataLock);
     tagSVCCAMERASTATE m_sectionCamera NAVI_GUARDED_BY(m_dataLock);
+    int m_overSpeed NAVI_GUARDED_BY(m_dataLock) = 0;
     CMgrUserCameraService m_userCamera NAVI_GUARDED_BY(m_dataLock);
 
     Slot m_slots[4] NAVI_GUARDED_BY(m_dataLock);

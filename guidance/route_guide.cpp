@@ -7,6 +7,7 @@
 #include "foundation/debug_trace.h"
 #include "guidance/collect_data.h"
 #include "guidance/guide_codes.h"
+#include "guidance/user_camera.h"
 #include "mapdb/mgr_map.h"
 #include "mapdb/road_network.h"
 #include "mapdb/small_readers.h"
@@ -284,6 +285,33 @@ void CMneRouteGuideService::Flags(const SvcObserveResult& at, int32_t carClass, 
                           : 0;
 }
 
+void CMneRouteGuideService::HipassInfo(const SvcObserveResult& at, tagSVCGUIDESTATE& s) const {
+    const tagSVCROUTEDATA& d = *m_route;
+    // The high-pass table is built in: without a map its own copy serves.
+    CMneHipassMapFile builtIn;
+    CMneHipassMapFile* hipass = m_map && m_map->Hipass() ? m_map->Hipass() : &builtIn;
+    const tagSVCGUIDEPOINT& g = d.guidePoints[static_cast<size_t>(at.guidePointIndex)];
+    const size_t li = static_cast<size_t>(g.linkIndex);
+    if (li >= d.tollGateId.size() || d.tollGateId[li] <= 0 || li >= d.shapeLast.size() ||
+        li >= d.shapeFirst.size())
+        return;
+    // The heading of the gate link's last shape segment.
+    const int32_t first = d.shapeFirst[li], last = d.shapeLast[li];
+    if (first < 0 || last <= first || static_cast<size_t>(last) >= d.shape.size()) return;
+    const int32_t heading =
+        MapBearingDeg(d.shape[static_cast<size_t>(last) - 1], d.shape[static_cast<size_t>(last)]);
+    int value1 = 0, value2 = 0;
+    uint8_t lanes[kSvcHipassLaneMax] = {};
+    const int n = hipass->GetHipassLanes(d.tollGateId[li], heading, &value1, &value2, lanes);
+    if (n <= 0) return;
+    s.hipass.found = 1;
+    s.hipass.shown = s.exitSign.show == 1 ? 1 : 0;
+    s.hipass.lanes[0] = value1;
+    s.hipass.lanes[1] = value2;
+    s.hipass.lanes[2] = std::min(n, kSvcHipassLaneMax);
+    for (int i = 0; i < s.hipass.lanes[2]; ++i) s.hipass.numbers[i] = lanes[i];
+}
+
 int CMneRouteGuideService::Update(int matchState, const tagMAPMATCHINFO& match, int32_t linkLengthM,
                                   int32_t linkTimeS, const SvcObserveResult& observed, tagSVCGUIDESTATE* out) {
     if (!out || matchState < kSvcMatchNoRoute || matchState > kSvcMatchOnRoute) return 0;
@@ -318,6 +346,7 @@ int CMneRouteGuideService::Update(int matchState, const tagMAPMATCHINFO& match, 
     Distances(observed, linkLengthM, linkTimeS, s);
     NextEvents(observed, s);
     Names(observed, s);
+    HipassInfo(observed, s);
     Flags(observed, match.roadClass, s);
     s.onRoute = matchState == kSvcMatchOnRoute ? 1 : 0;
     s.arrived = matchState == kSvcMatchArrived ? 1 : 0;

@@ -54,6 +54,7 @@ private:
     void NextEvents(const SvcObserveResult& at, tagSVCGUIDESTATE& s) const;
     void Names(const SvcObserveResult& at, tagSVCGUIDESTATE& s) const;
     void Flags(const SvcObserveResult& at, int32_t carClass, tagSVCGUIDESTATE& s) const;
+    void HipassInfo(const SvcObserveResult& at, tagSVCGUIDESTATE& s) const;
     void RoadOfSection(int32_t linkIndex, SvcRoadInfo& road) const;
     std::u16string Name(int32_t nameId) const;
 

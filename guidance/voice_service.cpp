@@ -529,7 +529,10 @@ int CMgrVoiceService::PlayRouteGuide(const GuidePointEntry& p, int stage, int32_
     }
     if (p.code == 94 || p.code == 95) {
         const int laneValue = state.hipass.found ? state.hipass.lanes[0] : 0;
-        if (m_make.TollGate(stage, d, p.price, laneValue, nullptr, 0, out) != 1) return 0;
+        // The lane numbers of the gate ahead (the builder leaves out a call
+        // of none or more than six).
+        const int laneCount = state.hipass.found ? std::clamp(state.hipass.lanes[2], 0, kSvcHipassLaneMax) : 0;
+        if (m_make.TollGate(stage, d, p.price, laneValue, state.hipass.numbers, laneCount, out) != 1) return 0;
         if (stage == 5 && laneValue == 0) out->Append(1508);
         return 1;
     }

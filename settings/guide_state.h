@@ -49,10 +49,15 @@ struct SvcExitSign {
     int32_t distanceM = 0;
 };
 
+// The high-pass lanes of the next toll gate: the record's lane kind and
+// second value and the number of its lanes, and the lane numbers themselves
+// (1-based, left to right).
+inline constexpr int kSvcHipassLaneMax = 6;
 struct SvcHipassLanes {
     int32_t found = 0;
     int32_t shown = 0;
-    int32_t lanes[3] = {};
+    int32_t lanes[3] = {};  // lane kind (value 1), value 2, lane count
+    int32_t numbers[kSvcHipassLaneMax] = {};
 };
 
 struct tagSVCGUIDESTATE {

@@ -557,9 +557,15 @@ tagSVCGUIDESTATE CMgrConfigModuleSVC::GetGuideState() const {
     return m_guideState;
 }
 
-void CMgrConfigModuleSVC::StoreCameraState(const tagSVCCAMERASTATE& state) {
+void CMgrConfigModuleSVC::StoreCameraState(const tagSVCCAMERASTATE& state, int overSpeed) {
     MgrLock hold(m_lock);
     m_cameraState = state;
+    m_overSpeed = overSpeed ? 1 : 0;
+}
+
+int CMgrConfigModuleSVC::GetOverSpeedAlert() const {
+    MgrLock hold(const_cast<CMgrCriticalSection&>(m_lock));
+    return m_overSpeed;
 }
 
 tagSVCCAMERASTATE CMgrConfigModuleSVC::GetCameraState() const {

@@ -322,7 +322,10 @@ public:
     int32_t GetGuideMatchState() const { return m_guideMatchState.load(std::memory_order_acquire); }
 
     // --- the safety-camera state of the latest guidance update
-    void StoreCameraState(const tagSVCCAMERASTATE& state);
+    // With the over-speed alert of the same update (the car is faster than
+    // the limit of the camera warned about).
+    void StoreCameraState(const tagSVCCAMERASTATE& state, int overSpeed = 0);
+    int GetOverSpeedAlert() const;
     tagSVCCAMERASTATE GetCameraState() const;
 
     // --- the pending voice sentence (the drive service plays it)
@@ -358,6 +361,7 @@ private:
 
     tagSVCGUIDESTATE m_guideState NAVI_GUARDED_BY(m_lock);
     tagSVCCAMERASTATE m_cameraState NAVI_GUARDED_BY(m_lock);
+    int32_t m_overSpeed NAVI_GUARDED_BY(m_lock) = 0;
     std::atomic<int32_t> m_guideMatchState{0};
     SvcPendingVoice m_pendingVoice NAVI_GUARDED_BY(m_lock);
     std::atomic<int32_t> m_pendingVoiceFlag{0};

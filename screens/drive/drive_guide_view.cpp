@@ -47,6 +47,8 @@ std::shared_ptr<const DriveGuideRouteTable> BuildTable(const CMgrConfigModuleSVC
         }
         row.roadClass = g.nextRoadClass;
         row.tollPrice = g.tollPrice;
+        row.serviceCount = std::clamp(g.serviceCount, 0, std::min(kGuideServiceMax, kDriveServiceCodeMax));
+        for (int k = 0; k < row.serviceCount; ++k) row.serviceCodes[k] = g.serviceCodes[k];
         // One motorway stretch: the same entry count while on class 0.
         row.roadId = g.roadClass == 0 || g.nextRoadClass == 0 ? g.highwayEntry + 1 : 0;
         row.name = FieldText(g.text, kGuideTextChars);
@@ -59,6 +61,29 @@ std::shared_ptr<const DriveGuideRouteTable> BuildTable(const CMgrConfigModuleSVC
 }
 
 }  // namespace
+
+DriveSafetyView SafetyViewOf(const tagSVCCAMERASTATE& c, int overSpeed) {
+    DriveSafetyView v;
+    // A camera just passed is announced, not shown.
+    if (c.shown && c.camera.warningType != 5) {
+        v.cameraValid = 1;
+        v.camera.kind = c.camera.kind;
+        v.camera.speedLimitKmh = c.camera.speedLimitKmh;
+        v.cameraDistanceM = c.camera.distanceM >= 0 ? c.camera.distanceM : -1;
+    }
+    if (c.section.active) {
+        v.sectionActive = 1;
+        v.sectionLimitKmh = c.section.speedLimitKmh;
+        v.sectionLengthM = std::max(0, c.section.lengthM);
+        v.sectionTravelledM = std::clamp(c.section.drivenM, 0, v.sectionLengthM);
+        // The average so far; none before time has passed.
+        if (c.section.elapsedS > 0.5)
+            v.sectionAverageKmh = static_cast<int32_t>(
+                std::clamp(v.sectionTravelledM * 3.6 / c.section.elapsedS + 0.5, 0.0, 999.0));
+    }
+    v.overSpeedAlert = v.cameraValid && overSpeed ? 1 : 0;
+    return v;
+}
 
 const DriveGuidePointRow* DriveGuideView::Point(int32_t i) const {
     if (!table || i < 0 || i >= static_cast<int32_t>(table->points.size())) return nullptr;
@@ -125,6 +150,8 @@ void CaptureDriveGuideView() {
         v.guiding = svc->IsGuideDataPresent() == 1 && (state == 3 || state == 4) ? 1 : 0;
         s = svc->GetGuideState();
     }
+    // Cameras are warned about with or without a route.
+    v.safety = SafetyViewOf(svc->GetCameraState(), svc->GetOverSpeedAlert());
     if (!v.guiding) {
         g_view = std::move(v);
         return;
@@ -136,6 +163,12 @@ void CaptureDriveGuideView() {
         v.lanePoints[i].count = std::clamp(s.lanes[i].wordCount, 0, kDriveLaneWordMax);
         for (int w = 0; w < v.lanePoints[i].count; ++w)
             v.lanePoints[i].words[w] = static_cast<uint32_t>(s.lanes[i].words[w]);
+    }
+    // The lane list: the lanes at the next guidance point itself, when
+    // they fit the list's six words.
+    if (v.lanePointCount > 0 && s.lanes[0].atGuidePoint == 1 && v.lanePoints[0].count <= kDriveLaneListMax) {
+        v.laneListCount = v.lanePoints[0].count;
+        std::copy(v.lanePoints[0].words, v.lanePoints[0].words + v.laneListCount, v.laneList);
     }
     const SvcRoadInfo& road = s.nextRoad.roadClass || s.nextRoad.signCount || s.nextRoad.name[0] ? s.nextRoad : s.road;
     v.roadSign.kind = std::clamp(road.roadClass, 0, 4);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/guide_state.h"
 #include "shell/ui_utils.h"
 
 inline constexpr int kDriveLaneWordMax = 14;
@@ -149,6 +150,9 @@ struct DriveGuideView {
     // none or lies beyond the course's via points.
     int32_t NextViaIndex(int32_t viaCount) const;
 };
+
+// What the parts show of the guidance's camera state and over-speed alert.
+DriveSafetyView SafetyViewOf(const tagSVCCAMERASTATE& state, int overSpeed);
 
 // The view of this tick (an empty view before the first capture).
 const DriveGuideView& CurrentDriveGuideView();

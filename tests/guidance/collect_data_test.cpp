@@ -439,8 +439,8 @@ TEST_F(CollectDataTest, LinkTimesAndTotalsByHand) {
     EXPECT_EQ(d.totalTimeS, e0 + e1 + e2 - e2 * gRest / LengthM(21) - e0 * oOff / LengthM(41));
 }
 
-// Driving the whole expressway eastwards passes the rest area, both speed
-// cameras and the section control from its start to its end camera.
+// Driving the whole expressway eastwards passes the rest area (with its
+// services), both speed cameras and the section control from its start to its end camera.
 TEST_F(CollectDataTest, RestAreaAndCamerasAlongTheExpressway) {
     const int32_t links[] = {41, 42};
     const int32_t traffic[] = {41, 42};
@@ -456,6 +456,11 @@ TEST_F(CollectDataTest, RestAreaAndCamerasAlongTheExpressway) {
     ASSERT_EQ(d.guidePoints.size(), 2u);
     EXPECT_EQ(d.guidePoints[0].flags & GUIDE_REST, static_cast<uint32_t>(GUIDE_REST));
     EXPECT_EQ(std::u16string(d.guidePoints[0].text), u"푸른휴게소");
+    // Its services, as the demo district's service-area record lists them.
+    EXPECT_EQ(std::vector<int32_t>(d.guidePoints[0].serviceCodes,
+                                   d.guidePoints[0].serviceCodes + d.guidePoints[0].serviceCount),
+              (std::vector<int32_t>{100, 300, 400, 601}));
+    EXPECT_EQ(d.guidePoints[1].serviceCount, 0);
 
     // Distance along the expressway's shape to its k-th point.
     const std::vector<MapPoint>& west = Link(41).shape;

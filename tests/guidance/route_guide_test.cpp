@@ -199,6 +199,44 @@ TEST(RouteGuideTest, TurnImageByCodeClassAndDistance) {
     }
 }
 
+// The high-pass lanes of the toll gate at the next guidance point: the
+// gate's rows of the built-in table whose heading lies within 50 degrees of
+// the gate link's last segment (the drawn road runs north, heading 0):
+// gate 101 has (178: kind 0, lanes 1-4) and (356: kind 1, lanes 1-4), so
+// the second; gate 102 has 62 and 245 only, none near north; a link
+// without a gate looks nothing up.
+TEST(RouteGuideTest, HighPassLanesOfTheTollGateAhead) {
+    struct Case {
+        int32_t gate;
+        int found, kind, count;
+        std::vector<int32_t> numbers;
+    } cases[] = {
+        {101, 1, 1, 4, {1, 2, 3, 4}},
+        {102, 0, 0, 0, {}},
+        {0, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gate " << c.gate);
+        Drawn r;
+        r.lengths = {400, 400, 400};
+        r.guideLinks = {1, 2};
+        r.guideCodes = {94};
+        tagSVCROUTEDATA d = Build(r);
+        for (size_t i = 0; i < d.linkIds.size(); ++i) {
+            d.shape.push_back(North(d.cumLengthM[i] - d.lengthM[i]));
+            d.shape.push_back(North(d.cumLengthM[i]));
+            d.shapeFirst.push_back(static_cast<int32_t>(2 * i));
+            d.shapeLast.push_back(static_cast<int32_t>(2 * i + 1));
+            d.tollGateId.push_back(i == 1 ? c.gate : 0);
+        }
+        const tagSVCGUIDESTATE s = Update(d, At(d, 200), 0);
+        EXPECT_EQ(s.hipass.found, c.found);
+        EXPECT_EQ(s.hipass.lanes[0], c.kind);
+        EXPECT_EQ(s.hipass.lanes[2], c.count);
+        EXPECT_EQ(std::vector<int32_t>(s.hipass.numbers, s.hipass.numbers + c.count), c.numbers);
+    }
+}
+
 TEST(RouteGuideTest, BadStateOrIndexesFillNothing) {
     Drawn r;
     r.lengths = {100, 100};

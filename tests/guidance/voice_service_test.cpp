@@ -89,6 +89,7 @@ protected:
             ++s.guidePointIndex;
         }
         s.routePointIndex = 1;
+        s.hipass = m_hipass;
         m_voice.SetDriveInfo(speedKmh, 0);
         tagSVCSENTENCE out;
         if (m_voice.NextAnnouncement(s, &out) != 1) return {};
@@ -97,6 +98,7 @@ protected:
 
     tagSVCROUTEDATA m_route;
     CMgrVoiceService m_voice;
+    SvcHipassLanes m_hipass;  // of the toll gate ahead
 };
 
 TEST(VoiceStages, TablesAndTheNearWindow) {
@@ -150,6 +152,27 @@ TEST_F(VoiceServiceTest, HighwayTurnAtItsStagesOnce) {
     EXPECT_TRUE(At(point - 300).empty());
     EXPECT_EQ(At(point - 120, 100), (std::vector<int32_t>{521, 244}));
     EXPECT_TRUE(At(point - 20, 100).empty());
+}
+
+// A toll gate (94) at the end of a one-lane ramp (class 1) whose high-pass
+// lanes are 1 to 4 of kind 1: up to stage 4 the lane numbers are called
+// (2001, 1900 + n, 2004, 2008); at the near stage no lane call, and no
+// 1508 since the kind is not 0. Without the lanes: no lane call, and 1508
+// at the near stage.
+TEST_F(VoiceServiceTest, TollGateCallsItsHighPassLanes) {
+    Use(Route(40, {{29, 94, 1, 1, 6, 2}}));
+    const int32_t point = 30 * kLinkM;
+    m_hipass.found = 1;
+    m_hipass.lanes[0] = 1;
+    m_hipass.lanes[2] = 4;
+    for (int i = 0; i < 4; ++i) m_hipass.numbers[i] = i + 1;
+    EXPECT_EQ(At(point - 600), (std::vector<int32_t>{577, 263, 2001, 1901, 1902, 1903, 1904, 2004, 2008}));
+    EXPECT_EQ(At(point - 120, 100), (std::vector<int32_t>{521, 263}));
+
+    Use(Route(40, {{29, 94, 1, 1, 6, 2}}));
+    m_hipass = SvcHipassLanes();
+    EXPECT_EQ(At(point - 600), (std::vector<int32_t>{577, 263}));
+    EXPECT_EQ(At(point - 120, 100), (std::vector<int32_t>{521, 263, 1508}));
 }
 
 TEST_F(VoiceServiceTest, NearStageFollowsTheSpeedWindowAndTheUserGrid) {

@@ -366,7 +366,8 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         }
         if (l.serviceArea) {
             areaLinks[l.number] = static_cast<int>(areas.size());
-            areas.push_back({"푸른휴게소", {1, 3, 7}});
+            // Its services: a restaurant, a shop, toilets and a filling station.
+            areas.push_back({"푸른휴게소", {100, 300, 400, 601}});
         }
     }
     const ServiceAreaFiles saFiles = BuildServiceAreaFiles(areas, areaLinks);

@@ -98,6 +98,10 @@ std::vector<uint32_t> DemoAlternativeRouteLinks() {
 }
 
 bool WriteDemoGuideDat(const std::string& root, std::string* error) {
+    return WriteGuideDat(root, DemoRouteLinks(), error);
+}
+
+bool WriteGuideDat(const std::string& root, const std::vector<uint32_t>& links, std::string* error) {
     GuideDatRecord record;
     record.mapVersion = MapVersionOf(root);
     if (record.mapVersion.empty()) {
@@ -105,7 +109,7 @@ bool WriteDemoGuideDat(const std::string& root, std::string* error) {
         return false;
     }
     record.routeKind = 1;
-    for (uint32_t id : DemoRouteLinks()) record.links.push_back(static_cast<int32_t>(id));
+    for (uint32_t id : links) record.links.push_back(static_cast<int32_t>(id));
     if (record.links.empty()) {
         if (error) *error = "the fixture route does not follow the demo links";
         return false;

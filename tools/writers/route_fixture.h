@@ -28,6 +28,8 @@ std::vector<uint32_t> LinksAlong(const std::vector<MapPoint>& junctions);
 // Writes root/Guide.dat with the fixture route, stamped with the map version
 // of root/Map/Base.map (which must exist). True on success.
 bool WriteDemoGuideDat(const std::string& root, std::string* error = nullptr);
+// The same with a route of the given directed links.
+bool WriteGuideDat(const std::string& root, const std::vector<uint32_t>& links, std::string* error = nullptr);
 
 // The map version text of root/Map/Base.map, as guidance stamps its saved
 // route with; empty when the file cannot be opened.

@@ -16,6 +16,7 @@
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
+#include "tools/writers/demo_drives.h"
 #include "tools/writers/nmea_drive_writer.h"
 #include "tools/writers/route_fixture.h"
 
@@ -53,6 +54,37 @@ protected:
         const testsupport::GoldenResult golden =
             testsupport::CompareWithGolden(image, "tests/screens/drive/golden/" + name + ".ppm", name);
         EXPECT_TRUE(golden.ok) << golden.message;
+    }
+
+    // The root guides a route of these links at start (its saved route and
+    // the course from the route's start to its end) while the receiver's log
+    // drives it at a steady speed.
+    void GuideRouteInRoot(const std::vector<uint32_t>& links, int32_t speedKmh, const std::u16string& goalName,
+                          bool writeRoute) {
+        CMgrMap map;
+        ASSERT_EQ(map.Open(root), 1);
+        writers::DriveOptions options = writers::DemoDriveOptions();
+        options.speedKmh = speedKmh;
+        const std::vector<writers::DriveFix> drive = writers::PlanDrive(map, links, options);
+        map.Close();
+        ASSERT_FALSE(drive.empty());
+        ASSERT_TRUE(platform::AtomicReplaceFile(platform::ResolveUnder(root, writers::kDemoDriveFile),
+                                                writers::FormatNmeaDrive(drive, options)));
+        if (writeRoute) {
+            std::string error;
+            ASSERT_TRUE(writers::WriteGuideDat(root, links, &error)) << error;
+        }
+        CMgrConfigUIInfoCourseCurrent course;
+        _tagUISTRUCT_COURSEPOS start, goal;
+        start.PosInfo.wcPosition = drive.front().truth;
+        goal.PosInfo.wcPosition = drive.back().truth;
+        const std::u16string startName = u"출발지";
+        std::copy(startName.begin(), startName.end(), start.PosInfo.szName);
+        std::copy(goalName.begin(), goalName.end(), goal.PosInfo.szName);
+        course.SetStartPoint(start, 1);
+        course.SetDestination(goal);
+        const std::string file = platform::ResolveUnder(root, "CourseCurrent.idt");
+        ASSERT_EQ(course.Save(std::u16string(file.begin(), file.end()).c_str()), 1);
     }
 
     testsupport::TempDir dir;
@@ -101,28 +133,7 @@ TEST_F(DriveProgramTest, TheMapFollowsTheRecordedDriveWithTheCarMarkOnTheMatched
 // the car is on the second avenue, and the last stretch to the destination.
 // A touch beside the frequent destinations shown at the start closes them.
 TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
-    {
-        CMgrMap map;
-        ASSERT_EQ(map.Open(root), 1);
-        writers::DriveOptions options = writers::DemoDriveOptions();
-        options.speedKmh = 90;
-        const std::vector<writers::DriveFix> drive = writers::PlanDrive(map, writers::DemoRouteLinks(), options);
-        map.Close();
-        ASSERT_FALSE(drive.empty());
-        ASSERT_TRUE(platform::AtomicReplaceFile(platform::ResolveUnder(root, writers::kDemoDriveFile),
-                                                writers::FormatNmeaDrive(drive, options)));
-        CMgrConfigUIInfoCourseCurrent course;
-        _tagUISTRUCT_COURSEPOS start, goal;
-        start.PosInfo.wcPosition = drive.front().truth;
-        goal.PosInfo.wcPosition = drive.back().truth;
-        const std::u16string startName = u"출발지", goalName = u"한빛타워";
-        std::copy(startName.begin(), startName.end(), start.PosInfo.szName);
-        std::copy(goalName.begin(), goalName.end(), goal.PosInfo.szName);
-        course.SetStartPoint(start, 1);
-        course.SetDestination(goal);
-        const std::string file = platform::ResolveUnder(root, "CourseCurrent.idt");
-        ASSERT_EQ(course.Save(std::u16string(file.begin(), file.end()).c_str()), 1);
-    }
+    GuideRouteInRoot(writers::DemoRouteLinks(), 90, u"한빛타워", false);
     const std::string shots[] = {dir.File("route_10s.ppm"), dir.File("route_30s.ppm"), dir.File("route_75s.ppm")};
     const int code = Run("wait 1000\n"
                          "expect-chapter 3\n"
@@ -142,6 +153,46 @@ TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
     ExpectGolden(shots[0], "route_10s");
     ExpectGolden(shots[1], "route_30s");
     ExpectGolden(shots[2], "route_75s");
+}
+
+// The voice drive onto the expressway guided in the program: west on the
+// expressway from beyond 하늘IC at 120 km/h (tools/writers/demo_drives.h),
+// past the rest area 푸른휴게소 (2832 m on), the speed camera of 100 km/h
+// in the middle of each expressway link, the section-control pair (its
+// start about 3540 m on, its end about 6380 m on), out at 별빛IC (about
+// 7080 m) onto the ramp with its camera of 50 km/h and through the toll
+// gate 푸른요금소 (1100 won) to the goal on 별빛길. At fixed times:
+//   18 s (about 600 m): the camera ahead with its limit, the highway panel
+//     with the rest area and its services and the exit after it;
+//   120 s (about 4000 m): the section gauge between the section cameras;
+//   225 s (about 7500 m): on the ramp, the toll gate ahead with its price
+//     on the road line, the ramp's camera of 50 km/h and the over-speed
+//     warning.
+// The destination box shows throughout.
+TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndTheRestArea) {
+    std::vector<uint32_t> links;
+    for (int32_t id : writers::DemoDriveExpressway().links) links.push_back(static_cast<uint32_t>(id));
+    GuideRouteInRoot(links, 120, u"별빛마을", true);
+    const std::string shots[] = {dir.File("expressway_18s.ppm"), dir.File("expressway_120s.ppm"),
+                                 dir.File("expressway_225s.ppm")};
+    const int code = Run("wait 1000\n"
+                         "expect-chapter 3\n"
+                         "touch 400 388\n"
+                         "wait 300\n"
+                         "expect-chapter 16\n"
+                         "touch 100 200\n"
+                         "wait 16700\n"
+                         "screenshot " + shots[0] + "\n"
+                         "wait 102000\n"
+                         "screenshot " + shots[1] + "\n"
+                         "wait 105000\n"
+                         "screenshot " + shots[2] + "\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("[STARTUP] saved route resumed"), 1u) << output;
+    ExpectGolden(shots[0], "expressway_18s");
+    ExpectGolden(shots[1], "expressway_120s");
+    ExpectGolden(shots[2], "expressway_225s");
 }
 
 }  // namespace

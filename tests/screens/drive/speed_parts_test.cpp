@@ -111,6 +111,60 @@ TEST_F(SpeedPartsTest, TheCameraPanelShowsTheCameraOrTheSectionControl) {
     EXPECT_EQ(ImageOf(125), 3265 + 3 * 17);
 }
 
+// What the parts read of the guidance's camera state: a camera shown (type
+// 2) with its kind, limit and distance; a camera just passed (type 5,
+// announced only) is not shown and raises no over-speed warning; the
+// section's average is the driven length over the time so far (1400 m in
+// 50.4 s: 100 km/h), none before half a second has passed, and the driven length
+// is held within the section's.
+TEST(DriveSafetyViewTest, CameraStateToTheParts) {
+    tagSVCCAMERASTATE ahead;
+    ahead.shown = ahead.announce = 1;
+    ahead.camera.kind = 1;
+    ahead.camera.speedLimitKmh = 100;
+    ahead.camera.warningType = 2;
+    ahead.camera.distanceM = 810;
+    DriveSafetyView v = SafetyViewOf(ahead, 1);
+    EXPECT_EQ(v.cameraValid, 1);
+    EXPECT_EQ(v.camera.kind, 1);
+    EXPECT_EQ(v.camera.speedLimitKmh, 100);
+    EXPECT_EQ(v.cameraDistanceM, 810);
+    EXPECT_EQ(v.overSpeedAlert, 1);
+    EXPECT_EQ(GetSafetyPointImageId(v.camera), 3192 + 7);
+
+    tagSVCCAMERASTATE passed = ahead;
+    passed.shown = 0;
+    passed.camera.warningType = 5;
+    v = SafetyViewOf(passed, 1);
+    EXPECT_EQ(v.cameraValid, 0);
+    EXPECT_EQ(v.overSpeedAlert, 0);
+
+    struct Case {
+        int32_t lengthM, drivenM;
+        double elapsedS;
+        int32_t travelled, average;
+    } cases[] = {
+        {2800, 1400, 50.4, 1400, 100},
+        {2800, 1400, 0.0, 1400, 0},
+        {2800, 2900, 100.8, 2800, 100},
+        {0, 30, 10.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lengthM << " " << c.drivenM << " " << c.elapsedS);
+        tagSVCCAMERASTATE section;
+        section.section.active = 1;
+        section.section.speedLimitKmh = 100;
+        section.section.lengthM = c.lengthM;
+        section.section.drivenM = c.drivenM;
+        section.section.elapsedS = c.elapsedS;
+        v = SafetyViewOf(section, 0);
+        EXPECT_EQ(v.sectionActive, 1);
+        EXPECT_EQ(v.sectionLimitKmh, 100);
+        EXPECT_EQ(v.sectionTravelledM, c.travelled);
+        EXPECT_EQ(v.sectionAverageKmh, c.average);
+    }
+}
+
 TEST_F(SpeedPartsTest, TheWarningBlinksWhileTheAlertLastsAndStays3SecondsAfter) {
     auto* warning = static_cast<OverSpeedWarningPart*>(Part("OverSpeedWarningPart"));
     view.fixStatus = 'A';
