@@ -179,6 +179,7 @@ int CMneCameraFileBase::Open(const std::string& dataRoot) {
 
 void CMneCameraFileBase::Close() {
     ReleaseTiles();
+    m_emptyTiles.clear();
     CMneMapFile::Close();
     DetachCache();
     DestroyArena();
@@ -227,9 +228,17 @@ int CMneCameraFileBase::GetCameras(const MapPoint& point, uint32_t linkId, const
         const bool seen =
             std::any_of(m_tiles.begin(), m_tiles.begin() + i, [&](const HeldTile& t) { return t.key == key; });
         if (seen) continue;
+        const uint64_t packed = (static_cast<uint64_t>(static_cast<uint32_t>(key.x)) << 32) |
+                                static_cast<uint32_t>(key.y);
+        if (m_emptyTiles.count(packed)) continue;
         tile.block = GetBlock(key, nullptr, &tile.size);
         tile.held = tile.block != nullptr;
-        if (tile.held) ++m_loadedCount;
+        if (tile.held) {
+            ++m_loadedCount;
+        } else if (LastError() == MneMapError::kNoBlock) {
+            if (m_emptyTiles.size() >= kEmptyTileMemory) m_emptyTiles.clear();
+            m_emptyTiles.insert(packed);
+        }
     }
 
     m_results.Clear();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/coords.h"
 #include "foundation/memory_heap.h"
@@ -114,6 +115,10 @@ public:
     uint32_t ResultCapacity() const { return m_results.Capacity(); }
     // Why the last refused block was refused (null when none was).
     const char* LastBlockProblem() const { return m_blockProblem; }
+    // Tiles known to hold no block (remembered until the file is closed).
+    size_t EmptyTileCount() const { return m_emptyTiles.size(); }
+    // The most empty tiles remembered; past it the memory starts afresh.
+    static constexpr size_t kEmptyTileMemory = 4096;
 
 protected:
     CMneCameraFileBase(const char* fileName, const char* arenaTag) : m_fileName(fileName), m_arenaTag(arenaTag) {}
@@ -135,6 +140,10 @@ private:
     CMneCameraResults m_results;
     uint32_t m_lastLinkId = 0;
     const char* m_blockProblem = nullptr;
+    // The walk ahead asks for the same tiles around the car for every link
+    // it looks at; a tile without a block would be looked up in the file's
+    // index each time (the cache keeps only blocks).
+    std::unordered_set<uint64_t> m_emptyTiles;
 };
 
 // "Map\CameraT1.map" in the arena "[SVC]CAMERA_TYPE1".

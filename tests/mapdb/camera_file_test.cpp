@@ -146,10 +146,17 @@ TEST_F(CameraFileTest, CamerasAroundTheTile) {
     file.ReleaseTiles();
     EXPECT_EQ(file.LoadedTileCount(), 0);
     EXPECT_EQ(file.Cache().GetEntryCount(), static_cast<int>(tilesInReach.size()));  // kept, unreferenced
+    // The tiles in reach without a block are remembered as empty.
+    EXPECT_EQ(file.EmptyTileCount(), 25u - tilesInReach.size());
     // Asked again: the same result from the cache.
     EXPECT_EQ(file.GetCameras(kHere, kLink, &results), 6);
+    EXPECT_EQ(file.LoadedTileCount(), static_cast<int>(tilesInReach.size()));
     EXPECT_EQ(file.GetCameras(kHere, 999, &results), 0);
     EXPECT_EQ(results, nullptr);
+    // A tile next to them is still looked up (and found empty).
+    EXPECT_EQ(file.GetCameras(TileUnit(3, 0, 10, 10), kLink, &results), 3);  // 12, 13 and 16
+    file.Close();
+    EXPECT_EQ(file.EmptyTileCount(), 0u);
 }
 
 TEST_F(CameraFileTest, GridEdgeLoadsEachTileOnce) {

@@ -24,6 +24,9 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
+// How long the guidance thread may take to end when the session closes.
+constexpr uint32_t kStopWaitMs = 10000;
+
 // The guidance thread's own work; the bound only ends a hang.
 template <class Pred>
 bool WaitFor(Pred done) {
@@ -70,7 +73,10 @@ GuideDriveSession::~GuideDriveSession() { Close(); }
 bool GuideDriveSession::Open(const std::string& root, std::string* error) {
     Close();
     CMgrMap* map = CMgrMap::Instance();
-    if (!map->IsOpen() && map->Open(root) != 1) return Fail(error, "the map does not open: " + map->LastOpenFailure());
+    if (!map->IsOpen()) {
+        if (map->Open(root) != 1) return Fail(error, "the map does not open: " + map->LastOpenFailure());
+        m_openedMap = true;
+    }
     CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
     const std::u16string config = platform::Utf8ToUtf16(root);
     std::fill(std::begin(global.m_configFolder), std::end(global.m_configFolder), u'\0');
@@ -81,6 +87,7 @@ bool GuideDriveSession::Open(const std::string& root, std::string* error) {
     CModuleSVC* module = CModuleSVC::Instance();
     if (!module->IsInitialised()) {
         if (module->Start(u"MAP") != 1) return Fail(error, "the guidance module does not start");
+        m_startedModule = true;
         if (!WaitFor([module] { return module->GetInitState() != 0; }) || module->GetInitState() != 1)
             return Fail(error, "the guidance module did not become ready");
     }
@@ -89,6 +96,9 @@ bool GuideDriveSession::Open(const std::string& root, std::string* error) {
 }
 
 void GuideDriveSession::Close() {
+    if (m_startedModule) CModuleSVC::Instance()->Stop(kStopWaitMs);
+    if (m_openedMap) CMgrMap::Instance()->Close();
+    m_startedModule = m_openedMap = false;
     if (!m_open) return;
     m_open = false;
     m_banks.Close();

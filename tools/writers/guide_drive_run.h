@@ -69,6 +69,10 @@ public:
 
 private:
     bool m_open = false;
+    // What Open started is ended by Close, so that the process ends with
+    // nothing of the map or the guidance module left on its heap.
+    bool m_openedMap = false;
+    bool m_startedModule = false;
     MgrWaveBankSet m_banks;
 };
 
