@@ -156,43 +156,43 @@ TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
 }
 
 // The voice drive onto the expressway guided in the program: west on the
-// expressway from beyond 하늘IC at 120 km/h (tools/writers/demo_drives.h),
+// expressway from beyond 하늘IC at 100 km/h (tools/writers/demo_drives.h),
 // past the rest area 푸른휴게소 (2832 m on), the speed camera of 100 km/h
 // in the middle of each expressway link, the section-control pair (its
 // start about 3540 m on, its end about 6380 m on), out at 별빛IC (about
 // 7080 m) onto the ramp with its camera of 50 km/h and through the toll
 // gate 푸른요금소 (1100 won) to the goal on 별빛길. At fixed times:
-//   18 s (about 600 m): the camera ahead with its limit, the highway panel
+//   22 s (about 600 m): the camera ahead with its limit, the highway panel
 //     with the rest area and its services and the exit after it;
-//   120 s (about 4000 m): the section gauge between the section cameras;
-//   225 s (about 7500 m): on the ramp, the toll gate ahead with its price
+//   144 s (about 4000 m): the section gauge between the section cameras;
+//   270 s (about 7500 m): on the ramp, the toll gate ahead with its price
 //     on the road line, the ramp's camera of 50 km/h and the over-speed
 //     warning.
 // The destination box shows throughout.
 TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndTheRestArea) {
     std::vector<uint32_t> links;
     for (int32_t id : writers::DemoDriveExpressway().links) links.push_back(static_cast<uint32_t>(id));
-    GuideRouteInRoot(links, 120, u"별빛마을", true);
-    const std::string shots[] = {dir.File("expressway_18s.ppm"), dir.File("expressway_120s.ppm"),
-                                 dir.File("expressway_225s.ppm")};
+    GuideRouteInRoot(links, 100, u"별빛마을", true);
+    const std::string shots[] = {dir.File("expressway_22s.ppm"), dir.File("expressway_144s.ppm"),
+                                 dir.File("expressway_270s.ppm")};
     const int code = Run("wait 1000\n"
                          "expect-chapter 3\n"
                          "touch 400 388\n"
                          "wait 300\n"
                          "expect-chapter 16\n"
                          "touch 100 200\n"
-                         "wait 16700\n"
+                         "wait 20700\n"
                          "screenshot " + shots[0] + "\n"
-                         "wait 102000\n"
+                         "wait 122000\n"
                          "screenshot " + shots[1] + "\n"
-                         "wait 105000\n"
+                         "wait 126000\n"
                          "screenshot " + shots[2] + "\n"
                          "quit\n");
     ASSERT_EQ(code, 0) << output;
     EXPECT_EQ(Count("[STARTUP] saved route resumed"), 1u) << output;
-    ExpectGolden(shots[0], "expressway_18s");
-    ExpectGolden(shots[1], "expressway_120s");
-    ExpectGolden(shots[2], "expressway_225s");
+    ExpectGolden(shots[0], "expressway_22s");
+    ExpectGolden(shots[1], "expressway_144s");
+    ExpectGolden(shots[2], "expressway_270s");
 }
 
 }  // namespace
