@@ -1,6 +1,7 @@
 #include "mapdb/mgr_map.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -83,13 +84,21 @@ struct CMgrMap::ExclusiveState {
         : waiting((map.m_writersWaiting.fetch_add(1, std::memory_order_acq_rel), map.m_writersWaiting)),
           pass(map.m_turnstile),
           lock(map.m_stateLock) {}
+    // Tries for both within the bound; Held() tells whether it got them.
+    ExclusiveState(CMgrMap& map, std::chrono::steady_clock::time_point until)
+        : waiting((map.m_writersWaiting.fetch_add(1, std::memory_order_acq_rel), map.m_writersWaiting)),
+          pass(map.m_turnstile, until),
+          lock(map.m_stateLock, std::defer_lock) {
+        if (pass.owns_lock()) (void)lock.try_lock_until(until);
+    }
     ~ExclusiveState() { waiting.fetch_sub(1, std::memory_order_acq_rel); }
+    bool Held() const { return pass.owns_lock() && lock.owns_lock(); }
     std::atomic<int>& waiting;
-    std::lock_guard<std::mutex> pass;
-    std::unique_lock<std::shared_mutex> lock;
+    std::unique_lock<std::timed_mutex> pass;
+    std::unique_lock<std::shared_timed_mutex> lock;
 };
 
-std::shared_lock<std::shared_mutex> CMgrMap::ShareState() const {
+std::shared_lock<std::shared_timed_mutex> CMgrMap::ShareState() const {
     // Queries pass the turnstile only while a writer waits, so they do not
     // contend for it otherwise.
     if (m_writersWaiting.load(std::memory_order_acquire) > 0) {
@@ -172,6 +181,13 @@ int CMgrMap::Open(const std::string& dataRoot) {
 
 int CMgrMap::Close() {
     const ExclusiveState exclusive(*this);
+    CloseLocked();
+    return 1;
+}
+
+int CMgrMap::Close(uint32_t timeoutMs) {
+    const ExclusiveState exclusive(*this, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (!exclusive.Held()) return 0;
     CloseLocked();
     return 1;
 }

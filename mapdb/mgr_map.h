@@ -118,6 +118,9 @@ public:
     int Open(const std::string& dataRoot);
     // Closes every file and reader; always 1.
     int Close();
+    // The same within timeoutMs (real time): 0 when a query still held the
+    // files at the bound (they stay open and the manager's end closes them).
+    int Close(uint32_t timeoutMs);
     bool IsOpen() const;
     // The file (Windows-style name) that made the last Open fail; empty
     // after a successful Open.
@@ -191,10 +194,11 @@ private:
     // stream of queries could keep Close out for ever: a writer first takes
     // the turnstile, and while one waits every new query passes through it
     // before it shares.
+    // Close(timeoutMs) gives up when the two are not its within the bound.
     struct ExclusiveState;
-    std::shared_lock<std::shared_mutex> ShareState() const;
-    mutable std::mutex m_turnstile;
-    mutable std::shared_mutex m_stateLock;
+    std::shared_lock<std::shared_timed_mutex> ShareState() const;
+    mutable std::timed_mutex m_turnstile;
+    mutable std::shared_timed_mutex m_stateLock;
     std::atomic<int> m_writersWaiting{0};
     std::string m_dataRoot;
     std::string m_openFailure;

@@ -198,29 +198,52 @@ int CModuleGPS::IsStarted() const {
     return m_initialised.load(std::memory_order_acquire) && m_block && m_block->GetState() == kGpsStateRunning;
 }
 
-void CModuleGPS::StopPipeline() {
-    if (m_rxThread) m_rxThread->StopThread(kThreadStopMs);
-    if (m_parserThread) m_parserThread->StopThread(kThreadStopMs);
-    if (m_fileThread) m_fileThread->StopThread(kThreadStopMs);
+namespace {
+
+// What is left of a bound that ends at until (real time), in ms.
+uint32_t LeftMs(std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+}
+
+}  // namespace
+
+bool CModuleGPS::StopPipeline(std::chrono::steady_clock::time_point until) {
+    // The parser closes an open NMEA log as it ends, so the log is complete
+    // once it has stopped.
+    if (m_rxThread) m_rxThread->StopThread(LeftMs(until));
+    if (m_parserThread) m_parserThread->StopThread(LeftMs(until));
+    if (m_fileThread) m_fileThread->StopThread(LeftMs(until));
     if (m_port) m_port->Close();
     // A thread that did not end keeps its object (it may still touch it).
+    bool ended = true;
+    for (auto* thread : {static_cast<CMgrWorkThread*>(m_rxThread.get()), static_cast<CMgrWorkThread*>(m_parserThread.get()),
+                         static_cast<CMgrWorkThread*>(m_fileThread.get())}) {
+        if (thread && thread->IsThreadRunning()) ended = false;
+    }
     if (m_rxThread && !m_rxThread->IsThreadRunning()) m_rxThread.reset();
     if (m_parserThread && !m_parserThread->IsThreadRunning()) m_parserThread.reset();
     if (m_fileThread && !m_fileThread->IsThreadRunning()) m_fileThread.reset();
     m_started.store(0, std::memory_order_release);
+    return ended;
 }
 
-int CModuleGPS::Uninitialize() {
-    if (!m_initialised.load(std::memory_order_acquire)) return 0;
+int CModuleGPS::Uninitialize(uint32_t timeoutMs) {
+    // A start that gave up may have left the module thread running: it is
+    // stopped too.
+    if (!m_initialised.load(std::memory_order_acquire) && !m_moduleThread) return 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (m_block) m_block->SetState(kGpsStateStopping);
     // The receive, parser and replay threads and the port first, then the
-    // module thread; every wait is bounded.
-    StopPipeline();
-    if (m_moduleThread) m_moduleThread->StopThread(kThreadStopMs);
+    // module thread, all within the one bound.
+    bool ended = StopPipeline(until);
+    if (m_moduleThread) m_moduleThread->StopThread(LeftMs(until));
+    if (m_moduleThread && m_moduleThread->IsThreadRunning()) ended = false;
     if (m_moduleThread && !m_moduleThread->IsThreadRunning()) m_moduleThread.reset();
     if (m_block) m_block->SetState(kGpsStateStopped);
     m_initialised.store(0, std::memory_order_release);
-    return 1;
+    if (!ended) DebugTrace(0, "[GPS] a thread of the module did not end within %u ms\n", timeoutMs);
+    return ended ? 1 : -1;
 }
 
 int CModuleGPS::IsPortOpen() const { return m_port && m_port->IsOpen() ? 1 : -2; }

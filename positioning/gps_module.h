@@ -4,6 +4,7 @@
 // on its worker "MODULEGPS", and picks up each new fix on the main thread.
 // Each picked-up fix is map-matched and watched for tunnels (CGpsPickup).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,8 +98,12 @@ public:
     // the start message was delivered to "MODULEGPS".
     int Initialize(const GpsStartBody& body);
     int IsStarted() const;
-    // Stops everything; 0 when not initialised.
-    int Uninitialize();
+    // The bound of a whole stop (every thread of the module).
+    static constexpr uint32_t kUninitializeMs = 4 * kThreadStopMs;
+    // Stops everything within timeoutMs (real time): 1 stopped, 0 when not
+    // initialised, -1 when a thread did not end in time (it keeps its
+    // object and is reported; never killed).
+    int Uninitialize(uint32_t timeoutMs = kUninitializeMs);
     int IsPortOpen() const;
     // 2 no new fix, 1 processed, 0 outside the service area.
     int ProcessNewFix();
@@ -166,7 +171,8 @@ public:
 private:
     friend class MgrSingletonT<CModuleGPS>;
     CModuleGPS();
-    void StopPipeline();
+    // True when every pipeline thread ended before until.
+    bool StopPipeline(std::chrono::steady_clock::time_point until);
     // Copies the simulator's record into the block; tick: and the step tick.
     void StoreSimulatorRecord(bool tick);
 

@@ -103,6 +103,17 @@ int DesktopFrame::Create(const Options& options, int32_t clientWidth, int32_t cl
     if (!m_impl->texture) return -1;
     m_impl->wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    // A single display without room around the client (a car's screen):
+    // full screen at once, and no way back to a window.
+    if (displays == 1) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0 &&
+            (bounds.w <= clientWidth || bounds.h <= clientHeight + kFullScreenMarginY)) {
+            m_returnToWindowed = false;
+            if (SDL_SetWindowFullscreen(m_impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) m_windowed = false;
+            DebugTrace(1, "[FRAME] full screen on a %dx%d display\n", bounds.w, bounds.h);
+        }
+    }
     return 1;
 }
 
@@ -235,6 +246,17 @@ void DesktopFrame::PollEvents(const FramePost& post) {
                     if (m_windowed) ToggleFullScreen();   // Alt+Enter switches only from windowed
                     break;
                 }
+                // Escape goes back from full screen where the frame may; the
+                // screens then see neither its press nor its release.
+                if (down && e.key.keysym.sym == SDLK_ESCAPE && !m_windowed && m_returnToWindowed) {
+                    ToggleFullScreen();
+                    m_escapeSwitched = true;
+                    break;
+                }
+                if (!down && e.key.keysym.sym == SDLK_ESCAPE && m_escapeSwitched) {
+                    m_escapeSwitched = false;
+                    break;
+                }
                 if (down && e.key.keysym.sym == SDLK_c && (e.key.keysym.mod & KMOD_CTRL)) {
                     post(kWmFrameCopyCoordinates, 0, 0);
                     break;
@@ -299,7 +321,10 @@ void DesktopFrame::Raise() {
 
 void DesktopFrame::ToggleFullScreen() {
     if (!m_impl->window) return;
-    if (m_windowed) {
+    // Full screen is the target in windowed mode and wherever the frame may
+    // not go back; going back is the target otherwise.
+    if (m_windowed || !m_returnToWindowed) {
+        if (!m_windowed) return;
         // Only on a display that holds the client.
         const int display = SDL_GetWindowDisplayIndex(m_impl->window);
         SDL_Rect bounds;

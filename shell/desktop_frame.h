@@ -54,8 +54,16 @@ public:
     // client picture's top-left width x height, and screenshots hold that.
     void SetWindowArea(int32_t x, int32_t y, int32_t width, int32_t height);
     void Raise();
+    // Windowed to full screen (on a display that holds the client), or back
+    // where the frame may go back.
     void ToggleFullScreen();
     bool IsWindowed() const { return m_windowed; }
+    // False on a single display with no room around the client: the frame
+    // went full screen at its creation and stays so.
+    bool MayReturnToWindowed() const { return m_returnToWindowed; }
+    // The room a display needs below a windowed client (the caption and the
+    // advertisement strip), in pixels.
+    static constexpr int32_t kFullScreenMarginY = 52;
     bool IsHeadless() const { return m_headless; }
     // The window's size on the display (the client size headless).
     void WindowSize(int32_t* width, int32_t* height) const;
@@ -85,6 +93,8 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_headless = false;
     bool m_windowed = true;
+    bool m_returnToWindowed = true;
+    bool m_escapeSwitched = false;   // the Escape whose press left full screen is held
     bool m_shown = false;
     int32_t m_areaX = 0, m_areaY = 0, m_areaW = 0, m_areaH = 0;
     int32_t m_width = 0;

@@ -43,9 +43,9 @@ public:
         return 1;
     }
     int InitState() override { return 1; }
-    int Stop(uint32_t) override {
+    int Stop(uint32_t timeoutMs) override {
         CMgrMap* map = CMgrMap::Instance();
-        return map ? map->Close() : 1;
+        return map ? map->Close(timeoutMs) : 1;
     }
 
 private:
@@ -118,9 +118,10 @@ public:
         }
         return block->GetState() == kGpsStateStopped ? 1 : 0;
     }
-    int Stop(uint32_t) override {
-        if (CModuleGPS* module = CModuleGPS::Instance()) module->Uninitialize();
-        return 1;
+    // The parser closes the NMEA log as it ends.
+    int Stop(uint32_t timeoutMs) override {
+        CModuleGPS* module = CModuleGPS::Instance();
+        return !module || module->Uninitialize(timeoutMs) != -1 ? 1 : 0;
     }
 
 private:

@@ -715,12 +715,9 @@ int Program::Shutdown() {
     if (m_screenSaverWasOn && !m_frame.IsHeadless()) SDL_EnableScreenSaver();
     int result = 1;
     if (m_startup) {
-        if (!m_startup->Stop(kStartupJoinMs)) {
-            // The thread still uses its record and the modules: both are
-            // left to the end of the process.
-            (void)m_startup.release();
-            result = 0;
-        }
+        // Joined in every case; one that overran its bound is a fault the
+        // exit code reports.
+        if (!m_startup->Stop(kStartupJoinMs)) result = 0;
     }
     StopProgramBanner();
     PublishChapters(nullptr);

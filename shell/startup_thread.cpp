@@ -83,13 +83,16 @@ void StartupThread::Start() {
 bool StartupThread::Stop(uint32_t timeoutMs) {
     m_stop.Set();
     if (!m_thread.joinable()) return true;
-    if (!m_done.Wait(timeoutMs)) {
-        DebugTrace(0, "[SHUTDOWN] the start-up thread did not end within %u ms\n", timeoutMs);
-        m_thread.detach();
-        return false;
+    // Every step and every wait of the thread is bounded and the waits end
+    // at the stop flag, so the join below ends too; a thread that needs
+    // longer than timeoutMs is reported and still joined, never left.
+    const bool inTime = m_done.Wait(timeoutMs);
+    if (!inTime) {
+        DebugTrace(0, "[SHUTDOWN] the start-up thread did not end within %u ms; waiting for its current step\n",
+                   timeoutMs);
     }
     m_thread.join();
-    return true;
+    return inTime;
 }
 
 void StartupThread::Run() {

@@ -109,10 +109,11 @@ public:
     StartupThread(StartupSteps steps, ModuleWaits waits);
     ~StartupThread();   // Shutdown when still running
     void Start();
-    // Sets the stop flag and joins within timeoutMs (real time); true when
-    // the thread ended. A thread that did not end is left running and
-    // reported, never killed.
+    // Sets the stop flag and joins the thread; true when it ended within
+    // timeoutMs (real time). One that needs longer is reported and joined
+    // all the same (its steps are bounded): never left running, never killed.
     bool Stop(uint32_t timeoutMs);
+    bool StopRequested() const { return m_stop.IsSet(); }
     bool IsFinished() const { return m_finished.load(std::memory_order_acquire); }
     // 1 every step done, 0 failed, -1 still running or cut by the stop flag.
     int Result() const { return m_result.load(std::memory_order_acquire); }

@@ -78,11 +78,11 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Reads output until it holds text, the pipe ends or timeoutMs pass
-    // without output; true when the text came.
-    bool WaitFor(const std::string& text, int timeoutMs = 60000) {
-        while (m_output.find(text) == std::string::npos) {
-            if (!ReadSome(timeoutMs)) return m_output.find(text) != std::string::npos;
+    // Reads output until it holds text (at or after from), the pipe ends or
+    // timeoutMs pass without output; true when the text came.
+    bool WaitFor(const std::string& text, int timeoutMs = 60000, size_t from = 0) {
+        while (m_output.find(text, from) == std::string::npos) {
+            if (!ReadSome(timeoutMs)) return m_output.find(text, from) != std::string::npos;
         }
         return true;
     }

@@ -92,21 +92,40 @@ TEST_F(ProgramRunTest, SplashThenEveryModuleStartsAndStops) {
 
 // Every start mode ends on a map screen: the normal start through the start
 // notice (its button, or its five-second time-out), the demonstration start
-// through the notice too, the hidden start on the hidden map.
+// through the notice too, the hidden start on the hidden map. Each screen on
+// the way is checked by a few pixels of what the driver sees: the start
+// notice's button, the demonstration notice without one, the map screen's
+// bottom bar, its menu button and its speed sign, the hidden map's orange
+// title and its two buttons.
 TEST_F(ProgramRunTest, EveryStartModeReachesAMapScreen) {
+    const std::string notice = "expect-chapter 3\n"
+                               "expect-pixel 400 20 D8E4E8\n"    // the notice's sky
+                               "expect-pixel 400 388 3870A0\n";  // its button
+    const std::string mapScreen = "expect-chapter 16\n"
+                                  "expect-pixel 400 470 182838\n"   // the bottom bar
+                                  "expect-pixel 60 450 285078\n"    // the menu button on it
+                                  "expect-pixel 90 385 F8FCF8\n";   // the speed sign
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, int>> settings;
-        const char* script;
+        std::string script;
     };
     const Case cases[] = {
         {"normal start, the notice's button", {},
-         "wait 1000\nexpect-chapter 3\ntouch 400 388\nwait 300\nexpect-chapter 16\nquit\n"},
-        {"normal start, the notice's time-out", {},
-         "wait 1000\nexpect-chapter 3\nwait 6000\nexpect-chapter 16\nquit\n"},
+         "expect-shown 1\nwait 1000\n" + notice + "touch 400 388\nwait 300\n" + mapScreen + "quit\n"},
+        {"normal start, the notice's time-out", {}, "wait 1000\n" + notice + "wait 6000\n" + mapScreen + "quit\n"},
         {"demonstration start", {{"DEMO", 1}},
-         "wait 1000\nexpect-chapter 5\nwait 6000\nexpect-chapter 3\nwait 6000\nexpect-chapter 16\nquit\n"},
-        {"hidden start", {{"HIDEMODE", 1}}, "wait 1000\nexpect-chapter 4\nquit\n"},
+         "wait 1000\nexpect-chapter 5\n"
+         "expect-pixel 400 20 D8E4E8\n"
+         "expect-pixel 400 388 B0C4D0\n"   // no button on the demonstration notice
+         "wait 6000\n" + notice + "wait 6000\n" + mapScreen + "quit\n"},
+        {"hidden start", {{"HIDEMODE", 1}},
+         "expect-shown 0\nwait 1000\nexpect-chapter 4\n"
+         "expect-shown 1\n"                  // the frame is shown at the first switch all the same
+         "expect-pixel 385 220 F8B040 16\n"  // the hidden map's orange title
+         "expect-pixel 120 410 4078B0\n"     // its back button
+         "expect-pixel 680 440 386CA0\n"     // its position button
+         "quit\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +163,32 @@ TEST_F(ProgramRunTest, ClosingDuringTheStartUpStopsWhatStarted) {
     EXPECT_FALSE(Has("did not end"));
     EXPECT_FALSE(Has("did not stop"));
     EXPECT_FALSE(Has("Leak["));
+}
+
+// The settings file gone by the end of a run (a card taken out): the end is
+// traced and the whole shut-down still runs: every module stopped, last
+// first (the positioning's parser closes the GPS log as it ends), the
+// screens and the memory heaps released, and a normal exit.
+TEST_F(ProgramRunTest, SettingsFileGoneAtTheEndStillRunsTheWholeShutDown) {
+    const std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--trace", "2"};
+    ChildProcess navi(BuiltProgram("shell/navi"), args);
+    ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 3 shown")) << navi.Output();
+    const std::string settings = platform::ResolveUnder(root, "APP\\system.ini");
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(platform::RemoveFile(settings));
+    navi.Signal(SIGTERM);
+    EXPECT_EQ(navi.Wait(), 0) << navi.Output();
+    output = navi.Output();
+    EXPECT_TRUE(Has("has no APP\\system.ini")) << output;
+    ExpectEveryModuleStopped(kAllModules);
+    // Last first, and the end comes after all of them.
+    size_t previous = output.find("has no APP\\system.ini");
+    for (const char* m : {"search", "drawing", "positioning", "guidance", "route planning", "map data"}) {
+        const size_t at = output.find(std::string("[SHUTDOWN] ") + m + " stopped");
+        EXPECT_GT(at, previous) << m;
+        previous = at;
+    }
+    EXPECT_GT(output.find("[MAIN] ended with 0"), previous);
 }
 
 TEST_F(ProgramRunTest, DamagedSavedRouteIsNotResumedAndTheProgramStarts) {
@@ -307,6 +352,29 @@ TEST_F(ProgramRunTest, CommandsFromOtherProgramsSwitchTheScreens) {
                                    std::to_string(c.chapter) + "\nquit\n";
         EXPECT_EQ(Run(script), 0) << output;
     }
+}
+
+// A text client named by command 1020 (navi_peer's --text-client) gets the
+// receiver's latest RMC sentence as client message 103, its text with its
+// terminator, from the running program's drive service: here the replayed
+// drive's.
+TEST_F(ProgramRunTest, TextClientGetsTheReceiversSentenceAsMessage103) {
+    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--trace", "2"});
+    ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 3 shown")) << navi.Output();
+    ChildProcess peer(BuiltProgram("tools/navi_peer"),
+                      {"--folder", dir.File("ipc") + "/navi-windows", "--text-client", "--listen-ms", "-1"});
+    ASSERT_TRUE(peer.WaitFor("\"kind\":\"copydata\",\"wParam\":103,")) << peer.Output();
+    const size_t at = peer.Output().find("\"wParam\":103,");
+    ASSERT_TRUE(peer.WaitFor("\n", 10000, at)) << peer.Output();
+    const std::string& out = peer.Output();
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find("\"text\":\"$GPRMC,"), std::string::npos) << line;
+    // The bytes are the sentence and its terminator: the text's length + 1.
+    const size_t text = line.find("\"text\":\"") + 8;
+    const std::string sentence = line.substr(text, line.rfind('"') - text);
+    EXPECT_NE(line.find("\"bytes\":" + std::to_string(sentence.size() + 1) + ","), std::string::npos) << line;
+    navi.Signal(SIGTERM);
+    EXPECT_EQ(navi.Wait(), 0) << navi.Output();
 }
 
 TEST_F(ProgramRunTest, BadScriptIsRefusedWithItsLine) {

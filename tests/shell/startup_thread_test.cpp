@@ -186,6 +186,31 @@ TEST(StartupThreadTest, StopDuringAModuleWaitEndsTheThreadAndShutDownStopsWhatSt
     EXPECT_EQ(journal.Lines().back(), "stop map");
 }
 
+// A step that outlasts the stop's bound: the stop reports it and still
+// joins the thread, so nothing of the start-up runs on after it returned.
+TEST(StartupThreadTest, StepPastTheStopBoundIsWaitedForAndJoined) {
+    Journal journal;
+    std::atomic<int> entered{0};
+    StartupThread* self = nullptr;
+    StartupSteps steps;
+    steps.loadFonts = [&] {
+        entered = 1;
+        // Ends only after the stop was asked for (never within a 0 ms bound
+        // on the stop's side unless the machine stalls exactly there).
+        while (!self->StopRequested()) std::this_thread::yield();
+        journal.Add("fonts done");
+    };
+    steps.createChapters = [&] { journal.Add("chapters"); };
+    StartupThread thread(steps, ModuleWaits{});
+    self = &thread;
+    thread.Start();
+    while (!entered.load()) std::this_thread::yield();
+    thread.Stop(0);
+    EXPECT_TRUE(thread.IsFinished()) << "the stop returned before the thread ended";
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"fonts done"}));
+    EXPECT_EQ(thread.Result(), -1);
+}
+
 TEST(StartupThreadTest, StepsRunInOrderAndTheChaptersComeLast) {
     Journal journal;
     StartupSteps steps;

@@ -2,7 +2,7 @@
 // stopped by the test): an 800 x 480 window whose X screenshot shows what
 // the program drew (the splash, then the map screen as the headless run
 // draws it), and the refusal on a 640 x 480 display. Skipped where Xvfb is
-// not installed.
+// not installed, except in CI (CI=true), where that is a failure.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -124,7 +124,14 @@ bool Near(uint32_t a, uint32_t b) {
 class XWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+        // The test command installs the X tools (scripts/install-deps): in
+        // CI their absence is a failure, elsewhere the tests are skipped.
+        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xwd", "/usr/bin/xwininfo"}) {
+            if (::access(tool, X_OK) == 0) continue;
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << tool << " is not installed (scripts/install-deps installs it)";
+            GTEST_SKIP() << tool << " is not installed";
+        }
         root = dir.File("root");
         navitest::ProgramLock lock;
         ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root-x", WriteDemoRoot, root));
@@ -246,6 +253,26 @@ TEST_F(XWindowTest, TheDisplayShowsTheMapScreenAsTheProgramDrawsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     EXPECT_GE(share, 0.9);
+    navi.Signal(SIGTERM);
+    EXPECT_EQ(navi.Wait(), 0) << navi.Output();
+}
+
+// A car's screen: one display of the client's size leaves no room for a
+// caption, so the frame covers it at once (and stays so: there is no
+// window to go back to).
+TEST_F(XWindowTest, DisplayOfTheClientsSizeIsCoveredWhole) {
+    PrivateXServer x("800x480x24");
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    ChildProcess navi(BuiltProgram("shell/navi"),
+                      {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
+    ASSERT_TRUE(navi.WaitFor("[FRAME] full screen on a 800x480 display")) << navi.Output();
+    ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 3 shown")) << navi.Output();
+    ChildProcess info("/usr/bin/xwininfo", {"-display", x.Display(), "-name", "Navi"});
+    ASSERT_EQ(info.Wait(), 0) << info.Output();
+    EXPECT_EQ(Field(info.Output(), "Absolute upper-left X:  "), 0) << info.Output();
+    EXPECT_EQ(Field(info.Output(), "Absolute upper-left Y:  "), 0) << info.Output();
+    EXPECT_EQ(Field(info.Output(), "Width: "), 800) << info.Output();
+    EXPECT_EQ(Field(info.Output(), "Height: "), 480) << info.Output();
     navi.Signal(SIGTERM);
     EXPECT_EQ(navi.Wait(), 0) << navi.Output();
 }
