@@ -210,6 +210,8 @@ private:
     void SettleDrawing();
     void SettleEngines();
     int Shutdown();
+    // Undoes what Prepare made (device library, periodic links, settings).
+    void ReleasePrepared();
     uint32_t Now32() const { return platform::GetTickCount(); }
 
     // NvMessageSource: the message boxes' loop.
@@ -741,16 +743,21 @@ int Program::Shutdown() {
     BroadcastStatus(kStatusEnded, 0);
     m_link.Stop();
     MainQueue::Instance().SetWakeup(nullptr);
+    ReleasePrepared();
+    return result;
+}
+
+void Program::ReleasePrepared() {
     CMgrHWControl::Instance().Terminate();
     SetPeriodicLinks(nullptr);
     if (m_settingsOpen) ShutdownSystemSettings();
-    return result;
+    m_settingsOpen = false;
 }
 
 int Program::Run() {
     const int prepared = Prepare();
     if (prepared >= 0) {
-        if (m_settingsOpen) ShutdownSystemSettings();
+        ReleasePrepared();
         return prepared;
     }
     CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
@@ -768,7 +775,7 @@ int Program::Run() {
         if (!platform::ReadWholeFile(m_options.scriptPath, bytes, &error) ||
             !ParseScript(std::string(bytes.begin(), bytes.end()), steps, &error)) {
             std::fprintf(stderr, "navi: script %s: %s\n", m_options.scriptPath.c_str(), error.c_str());
-            ShutdownSystemSettings();
+            ReleasePrepared();
             return kExitUsage;
         }
     } else if (!m_options.screenshotPath.empty()) {
@@ -796,8 +803,8 @@ int Program::Run() {
     if (created != 1) {
         // Everything made so far goes again.
         m_sound.reset();
-        ShutdownSystemSettings();
-        return created == 0 ? kExitFrameRefused : kExitFrameRefused;
+        ReleasePrepared();
+        return kExitFrameRefused;
     }
 
     MainWindowServices services;

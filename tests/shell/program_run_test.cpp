@@ -62,6 +62,8 @@ const std::vector<std::string> kAllModules = {"map data", "route planning", "gui
 
 TEST_F(ProgramRunTest, SplashThenEveryModuleStartsAndStops) {
     const std::string shot = dir.File("splash.ppm"), notice = dir.File("start_notice.ppm");
+    const std::string mapScreen = dir.File("map_screen.ppm");
+    // The map screen shows the time of day: the run's calendar is fixed.
     const int code = Run("expect-shown 1\n"
                          "expect-pixel 400 230 F0F0F5\n"   // the band across the picture
                          "expect-pixel 400 470 464646\n"   // the road
@@ -69,7 +71,12 @@ TEST_F(ProgramRunTest, SplashThenEveryModuleStartsAndStops) {
                          "wait 1000\n"
                          "expect-chapter 3\n"   // the start notice after event 0
                          "screenshot " + notice + "\n"
-                         "quit\n");
+                         "touch 400 388\n"
+                         "wait 300\n"
+                         "expect-chapter 16\n"
+                         "screenshot " + mapScreen + "\n"
+                         "quit\n",
+                         {"--local-time", "2026-12-12T10:29"});
     EXPECT_EQ(code, 0) << output;
     for (const std::string& m : kAllModules) EXPECT_TRUE(Has("[STARTUP] " + m + " ready")) << m;
     ExpectEveryModuleStopped(kAllModules);
@@ -78,7 +85,8 @@ TEST_F(ProgramRunTest, SplashThenEveryModuleStartsAndStops) {
         const char* golden;
         const char* name;
     } pictures[] = {{shot, "tests/shell/golden/splash.ppm", "splash"},
-                    {notice, "tests/shell/golden/start_notice.ppm", "start_notice"}};
+                    {notice, "tests/shell/golden/start_notice.ppm", "start_notice"},
+                    {mapScreen, "tests/shell/golden/map_screen.ppm", "map_screen"}};
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.name);
         std::vector<uint8_t> bytes;
