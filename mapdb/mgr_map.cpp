@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "foundation/debug_trace.h"
 #include "mapdb/geometry.h"
@@ -84,21 +85,29 @@ struct CMgrMap::ExclusiveState {
         : waiting((map.m_writersWaiting.fetch_add(1, std::memory_order_acq_rel), map.m_writersWaiting)),
           pass(map.m_turnstile),
           lock(map.m_stateLock) {}
-    // Tries for both within the bound; Held() tells whether it got them.
+    // Tries for both until the bound (real time); Held() tells whether it
+    // got them. The tries are spaced: a query holds the state briefly.
     ExclusiveState(CMgrMap& map, std::chrono::steady_clock::time_point until)
         : waiting((map.m_writersWaiting.fetch_add(1, std::memory_order_acq_rel), map.m_writersWaiting)),
-          pass(map.m_turnstile, until),
+          pass(map.m_turnstile, std::defer_lock),
           lock(map.m_stateLock, std::defer_lock) {
-        if (pass.owns_lock()) (void)lock.try_lock_until(until);
+        for (;;) {
+            if (pass.owns_lock() || pass.try_lock()) {
+                if (lock.try_lock()) return;
+            }
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (pass.owns_lock()) pass.unlock();
     }
     ~ExclusiveState() { waiting.fetch_sub(1, std::memory_order_acq_rel); }
     bool Held() const { return pass.owns_lock() && lock.owns_lock(); }
     std::atomic<int>& waiting;
-    std::unique_lock<std::timed_mutex> pass;
-    std::unique_lock<std::shared_timed_mutex> lock;
+    std::unique_lock<std::mutex> pass;
+    std::unique_lock<std::shared_mutex> lock;
 };
 
-std::shared_lock<std::shared_timed_mutex> CMgrMap::ShareState() const {
+std::shared_lock<std::shared_mutex> CMgrMap::ShareState() const {
     // Queries pass the turnstile only while a writer waits, so they do not
     // contend for it otherwise.
     if (m_writersWaiting.load(std::memory_order_acquire) > 0) {

@@ -196,9 +196,9 @@ private:
     // before it shares.
     // Close(timeoutMs) gives up when the two are not its within the bound.
     struct ExclusiveState;
-    std::shared_lock<std::shared_timed_mutex> ShareState() const;
-    mutable std::timed_mutex m_turnstile;
-    mutable std::shared_timed_mutex m_stateLock;
+    std::shared_lock<std::shared_mutex> ShareState() const;
+    mutable std::mutex m_turnstile;
+    mutable std::shared_mutex m_stateLock;
     std::atomic<int> m_writersWaiting{0};
     std::string m_dataRoot;
     std::string m_openFailure;

@@ -73,6 +73,9 @@ TEST(ProgramCloseTest, CloseWhileTheModulesStartEndsWithEveryThreadJoined) {
     options.ipcFolder = dir.File("ipc");
     options.headless = true;
     options.traceLevel = 2;
+    // A first thread makes the runtime's own helpers (the thread checker's
+    // background thread) before the count.
+    std::thread([] {}).join();
     const int before = ThreadCount();
 
     // The window's close comes once the map data is open, while the

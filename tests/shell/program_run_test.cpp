@@ -103,8 +103,8 @@ TEST_F(ProgramRunTest, SplashThenEveryModuleStartsAndStops) {
 // through the notice too, the hidden start on the hidden map. Each screen on
 // the way is checked by a few pixels of what the driver sees: the start
 // notice's button, the demonstration notice without one, the map screen's
-// bottom bar, its menu button and its speed sign, the hidden map's orange
-// title and its two buttons.
+// bottom bar, its menu button and its speed sign; the hidden start paints
+// nothing at all.
 TEST_F(ProgramRunTest, EveryStartModeReachesAMapScreen) {
     const std::string notice = "expect-chapter 3\n"
                                "expect-pixel 400 20 D8E4E8\n"    // the notice's sky
@@ -129,10 +129,10 @@ TEST_F(ProgramRunTest, EveryStartModeReachesAMapScreen) {
          "wait 6000\n" + notice + "wait 6000\n" + mapScreen + "quit\n"},
         {"hidden start", {{"HIDEMODE", 1}},
          "expect-shown 0\nwait 1000\nexpect-chapter 4\n"
-         "expect-shown 1\n"                  // the frame is shown at the first switch all the same
-         "expect-pixel 385 220 F8B040 16\n"  // the hidden map's orange title
-         "expect-pixel 120 410 4078B0\n"     // its back button
-         "expect-pixel 680 440 386CA0\n"     // its position button
+         "expect-shown 0\n"                 // the hidden map keeps the window hidden
+         "expect-pixel 400 230 000000\n"    // no splash band was ever painted,
+         "expect-pixel 400 470 000000\n"    // nor its road,
+         "expect-pixel 60 450 000000\n"     // nor a map screen's bottom bar
          "quit\n"},
     };
     for (const Case& c : cases) {
