@@ -96,9 +96,12 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
         const int held = info->GetExternalPositions(entries);
         MneUserMarkersOf(entries, held > 0 ? kUIExternalPosCount : 0, &out->userMarkers);
     }
-    if (CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance()) {
-        _tagUISTRUCT_COURSEINFO body;
-        course->CopyCourseTo(&body);
+    _tagUISTRUCT_COURSEINFO body;
+    CMgrConfigModuleDraw* drawSettings = CMgrConfigModuleDraw::Instance();
+    const bool preview = drawSettings && drawSettings->GetPreviewCourse(&body);
+    CMgrConfigUIInfoCourseCurrent* course = preview ? nullptr : CMgrConfigUIInfoCourseCurrent::Instance();
+    if (course) course->CopyCourseTo(&body);
+    if (preview || course) {
         out->courseStart = body.lStartPosInfo.PosInfo.wcPosition;
         std::vector<MapPoint> valid;
         for (const _tagUISTRUCT_COURSEPOS& p : body.lCoursePosInfo)

@@ -644,6 +644,16 @@ int CModuleSCH::FindThemeItemInfo(uint32_t key, SearchThemeRow* row) {
     return 1;
 }
 
+int CModuleSCH::GetThemeRecordOfKey(uint32_t key) {
+    if (!m_started.load(std::memory_order_acquire)) return -1;
+    MgrLock engines(m_engineLock);
+    NcSearchThemeCate& themes = m_manager->Themes();
+    for (int i = 0; i < themes.RowCount(); ++i)
+        if (themes.Row(i).record.Key() == key) return static_cast<int>(themes.Row(i).recordNumber);
+    const int64_t r = themes.FindRecordByKey(key);
+    return r < 0 || r > INT32_MAX ? -1 : static_cast<int>(r);
+}
+
 int CModuleSCH::GetThemeItemFlags(uint32_t key, ThemeItemFlags* out) {
     if (out) *out = {};
     if (!m_started.load(std::memory_order_acquire)) return -1;

@@ -210,6 +210,9 @@ public:
     int GetThemeItemInfo(int index, SearchThemeRow* row);
     // The theme item of a key, looked up in the file: 1, or 0 when none.
     int FindThemeItemInfo(uint32_t key, SearchThemeRow* row);
+    // The record number of the theme item of a key (what DoThemeSearch
+    // takes as nOption), -1 when no item has the key.
+    int GetThemeRecordOfKey(uint32_t key);
     // The first word and flag bytes of the theme item of a key, taken from
     // the rows of the last theme search, else from the file: 1 when its flag
     // byte is set, 0 when not, -1 when no item has the key (out cleared).

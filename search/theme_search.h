@@ -73,6 +73,21 @@ struct ThemeCateRecord {
     std::string name;  // CP949
 };
 
+// The kind byte of a theme item: a place, a course (a group record whose
+// members are its stops) or a course list (a group of courses).
+inline constexpr uint8_t kThemeItemPlace = 1;
+inline constexpr uint8_t kThemeItemCourse = 2;
+inline constexpr uint8_t kThemeItemCourseList = 3;
+// The 16-bit word of a category: its low byte the kind of the item the
+// category stands for (a course or a course list; any other kind: a theme
+// of places), its high byte the flag 1 when it stands for one such item
+// (the first item of that kind among the category's items).
+inline constexpr uint16_t MakeThemeCateValue(uint8_t kind, uint8_t flag) {
+    return static_cast<uint16_t>(kind | flag << 8);
+}
+inline uint8_t ThemeCateKind(const ThemeCateRecord& c) { return static_cast<uint8_t>(c.value & 0xFF); }
+inline uint8_t ThemeCateFlag(const ThemeCateRecord& c) { return static_cast<uint8_t>(c.value >> 8); }
+
 // A found theme point: its record, distance in metres, relative bearing,
 // name (CP949, at most 36 bytes) and record number.
 struct ThemeHitRow {

@@ -322,6 +322,12 @@ public:
     const MapPoint* NumberEntryRoad = nullptr;
     // The interchange chosen on the interchange search.
     _tagUISTRUCT_COURSEPOS ChosenInterchange{};
+    // The theme screens: the place the theme-around screen searches around
+    // (its name stands in m_szThemeName); the theme record whose photos the
+    // photo viewer shows and the photo to start with.
+    MapPoint ThemeAroundCentre;
+    uint32_t PhotoRecordId = 0;
+    int32_t PhotoIndex = 0;
     int32_t m_nWordsD[7] = {0, 0, 0, -1, 0, -1, -1};
     uint8_t m_abLinkArea[48] = {};
     uint8_t m_abArea28[28] = {};

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "foundation/singleton.h"
+#include "settings/course_current.h"
 
 // An object of the draw thread held here and destroyed by its own
 // destructor, whatever its type.
@@ -66,4 +68,18 @@ public:
     uint8_t area60[60] = {};
     uint8_t paneBytes[3][kPaneCount] = {{1, 1}, {0, 0}, {0, 0}};
     std::atomic<int32_t> routeChanged{0};
+
+    // A course a screen previews instead of the current course (a saved
+    // course, a theme course): set before the screen asks for a course
+    // frame, cleared when it has it. The overlays of every frame drawn
+    // while it is set show it. Any thread.
+    void SetPreviewCourse(const _tagUISTRUCT_COURSEINFO& body);
+    void ClearPreviewCourse();
+    // True with a copy when one is set.
+    bool GetPreviewCourse(_tagUISTRUCT_COURSEINFO* out) const;
+
+private:
+    mutable std::mutex m_previewLock;
+    bool m_hasPreview = false;
+    _tagUISTRUCT_COURSEINFO m_previewCourse;
 };

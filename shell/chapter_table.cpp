@@ -580,6 +580,7 @@ const TableRow kRows[] = {
     {56, "12+18!B0"},
     {56, "42+19!mA+1"},
     {56, "16^30"},
+    {56, "58+56!mA"},  // a sub-course opens over its course
     {56, "90<"},
     {56, "148^^"},
     {56, "any=stay"},

@@ -4,11 +4,14 @@
 
 #include "screens/search/category_search.h"
 #include "screens/search/code_pickers.h"
+#include "screens/search/course_theme.h"
 #include "screens/search/folder_picker.h"
 #include "screens/search/ic_picker.h"
 #include "screens/search/ic_search_screen.h"
 #include "screens/search/number_search.h"
 #include "screens/search/oil_price_search.h"
+#include "screens/search/theme_picker.h"
+#include "screens/search/theme_search.h"
 #include "screens/search/phone_search.h"
 #include "screens/search/position_entry.h"
 #include "screens/search/repeat_dest_list.h"
@@ -127,6 +130,15 @@ void RegisterSearchScreens(ChapterFactory& factory) {
     for (int32_t id : {kChapterSchByLotNumber, kChapterSchByBuildingNumber})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSchByStrNum>(chapterId); });
     factory.Register(kChapterSelIC, [](int32_t chapterId) { return std::make_unique<ChapterSelIC>(chapterId); });
+    factory.Register(kChapterSchByThemeResult,
+                     [](int32_t chapterId) { return std::make_unique<ChapterSchByThemeResult>(chapterId); });
+    factory.Register(kChapterSchByThemeAround,
+                     [](int32_t chapterId) { return std::make_unique<ChapterSchByThemeAround>(chapterId); });
+    factory.Register(kChapterSchByThemeCourseList,
+                     [](int32_t chapterId) { return std::make_unique<ChapterSchByThemeCourseList>(chapterId); });
+    factory.Register(kChapterSelTheme, [](int32_t chapterId) { return std::make_unique<ChapterSelTheme>(chapterId); });
+    factory.Register(kChapterSchByCourseTheme,
+                     [](int32_t chapterId) { return std::make_unique<ChapterSchByCourseTheme>(chapterId); });
     factory.Register(kChapterSchByIC, [](int32_t id) { return std::make_unique<ChapterSchByIC>(id); });
     for (int32_t id : {kChapterRegDestFolderPicker, kChapterMyThemeFolderPicker})
         factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterFolderPicker>(chapterId); });

@@ -123,6 +123,17 @@ bool RemoconDebounce::Accept(uint32_t tickMs) {
 }
 
 int SearchMapPreview::Run(int32_t panelId, const MapPoint& centre, const MapPoint& second, int32_t level) {
+    return RunMode(panelId, centre, second, level, 0);
+}
+
+int SearchMapPreview::RunCourse(int32_t panelId, int32_t level) {
+    // No centre of its own: the frame centres the course it fits.
+    const MapPoint here = CurrentSearchPosition();
+    return RunMode(panelId, MapPoint{}, here, level, 9);
+}
+
+int SearchMapPreview::RunMode(int32_t panelId, const MapPoint& centre, const MapPoint& second, int32_t level,
+                              uint8_t viewMode) {
     if (m_state == kIdle) return kBusy;
     CModuleDraw* draw = CModuleDraw::Instance();
     NvBoardManager* host = BoardHelper::Host();
@@ -140,7 +151,11 @@ int SearchMapPreview::Run(int32_t panelId, const MapPoint& centre, const MapPoin
             request.northUp = 1;
             request.centreMode = 1;
             request.poiPass = 1;
-            request.scaleStep = static_cast<uint16_t>(std::clamp(level, kPreviewLevelMin, kPreviewLevelMax));
+            request.viewMode = viewMode;
+            // A course frame without a level is fitted by the draw module.
+            request.scaleStep = viewMode == 9 && level == 0
+                                    ? 0
+                                    : static_cast<uint16_t>(std::clamp(level, kPreviewLevelMin, kPreviewLevelMax));
             request.viewWidth = static_cast<uint16_t>(panel->m_rect.width);
             request.viewHeight = static_cast<uint16_t>(panel->m_rect.height);
             request.centre = centre;
@@ -154,7 +169,9 @@ int SearchMapPreview::Run(int32_t panelId, const MapPoint& centre, const MapPoin
         case kCopy:
         default: {
             m_state = kIdle;
-            if (draw->CopyPicture(&m_picture, nullptr) != 1) return kNoMap;
+            MneFrameRecord record;
+            if (draw->CopyPicture(&m_picture, &record) != 1) return kNoMap;
+            m_drawnLevel = std::clamp<int32_t>(record.scaleStep, kPreviewLevelMin, kPreviewLevelMax);
             // The module draws the view into the top-left corner of its
             // picture: the panel takes that corner.
             const int32_t w = panel->m_rect.width, h = panel->m_rect.height;

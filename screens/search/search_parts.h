@@ -99,9 +99,18 @@ public:
     // entrance) at the level. kShown once the picture is in the panel,
     // kNoMap when there is none to be had, else kBusy.
     int Run(int32_t panelId, const MapPoint& centre, const MapPoint& second, int32_t level);
+    // The same for a course frame (view mode 9: the course the draw
+    // settings' preview course holds, else the current one): level 0 lets
+    // the draw module fit the whole course and choose the level.
+    int RunCourse(int32_t panelId, int32_t level);
+    // The level of the last picture shown (0 before the first).
+    int32_t DrawnLevel() const { return m_drawnLevel; }
 
 private:
+    int RunMode(int32_t panelId, const MapPoint& centre, const MapPoint& second, int32_t level, uint8_t viewMode);
+
     int32_t m_state = kIdle;
+    int32_t m_drawnLevel = 0;
     DibImage565 m_picture;
 };
 

@@ -287,7 +287,7 @@ TEST_F(ThemeModuleTest, ThemeLookUps) {
     ASSERT_EQ(module->GetThemeList(0, 0, &parent, rows, 100), 2);
     EXPECT_EQ(rows[0].code, 1u);
     EXPECT_EQ(rows[1].code, 2u);
-    ASSERT_EQ(module->GetThemeList(1, 1, &parent, rows, 100), 5);
+    ASSERT_EQ(module->GetThemeList(1, 1, &parent, rows, 100), 6);
     EXPECT_EQ(parent.code, 1u);
     EXPECT_EQ(rows[3].code, 104u);
     std::u16string name;

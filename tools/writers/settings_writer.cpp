@@ -116,6 +116,9 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
                     {9232, "전화번호 검색"}, {9233, "상호 검색"}, {9234, "모두 삭제"}, {9235, "삭제"},
                     {9236, "등록"}, {9237, "설정"}, {9238, "자주 가는 곳"}});
     for (int value = 1; value <= 13; ++value) general.emplace_back(9240 + value, std::to_string(value));
+    general.insert(general.end(), {
+#include "tools/writers/search_three_texts.inc"
+    });
     // The route information screen's buttons.
     general.insert(general.end(), {{9150, "경로 비교"}, {9151, "바로 주행"}});
     // The course and route list screens (tools/demo_ui/search_route_lists.txt).

@@ -320,7 +320,7 @@ ThemeDbSource DemoThemeSource(std::string* error) {
     s.tests = {{33, 1, 1}, {48, 4, 3}, {35, 1, 2}};
     std::map<std::string, std::pair<uint8_t, uint8_t>> wordCate;  // word -> (category byte, flag byte)
     for (const auto& r : TableRows(kThemesTable)) {
-        if (r.size() != 5) {
+        if (r.size() != 6) {
             if (error) *error = "themes table: bad line";
             return {};
         }
@@ -329,6 +329,8 @@ ThemeDbSource DemoThemeSource(std::string* error) {
         c.nameUtf8 = r[1];
         c.testNumber = static_cast<uint8_t>(std::stoul(r[2]));
         c.testValue = static_cast<uint32_t>(std::stoul(r[3]));
+        const uint32_t entry = static_cast<uint32_t>(std::stoul(r[5]));
+        if (entry != 0) c.value = static_cast<uint16_t>(MakeThemeCateValue(static_cast<uint8_t>(entry), 1));
         if (r[4] != "-") wordCate[r[4]] = {static_cast<uint8_t>(c.testValue), static_cast<uint8_t>(c.code / 100)};
         s.cates.push_back(c);
     }
@@ -347,7 +349,7 @@ ThemeDbSource DemoThemeSource(std::string* error) {
         p.areaCode = static_cast<uint32_t>(std::stoul(r[2]));
         p.category = it->second.first;
         p.mask = it->second.second;
-        p.kind = p.category;
+        p.kind = kThemeItemPlace;
         p.kind2 = static_cast<uint8_t>(1 + p.key % 3);
         p.mask2 = static_cast<uint8_t>(1u << (p.key % 4));
         p.cls = static_cast<uint8_t>(1 + p.key % 2);
@@ -355,20 +357,48 @@ ThemeDbSource DemoThemeSource(std::string* error) {
         p.rank = static_cast<uint8_t>(10 + (p.key * 7) % 50);
         s.points.push_back(p);
     }
-    // A walking course through the parks and the libraries (a group of kind
-    // 2) and a hidden entry (kind 3) that no search lists.
-    ThemePointSource course;
-    course.key = key++;
-    course.nameUtf8 = "한빛산책코스";
-    course.itemKind = 2;
-    course.category = 4;
+    // Courses (kind byte 2, item kind 2) and a course list (kind byte 3,
+    // item kind 3, never listed by the searches): a forest path through the
+    // parks and the camp site; a round of every theme place, back to its first two, longer
+    // than a course's 17 route points; the list of the three courses. The
+    // walking course through the parks and the libraries, with the forest
+    // path as its sub-course, comes last but one, the hidden entry (item
+    // kind 3) last.
+    auto group = [&](const char* name, uint8_t kind, uint8_t category, std::vector<size_t> members) {
+        ThemePointSource g;
+        g.key = key++;
+        g.nameUtf8 = name;
+        g.kind = kind;
+        g.itemKind = kind;
+        g.category = category;
+        g.mask = 1;
+        g.rank = 80;
+        g.areaCode = 103001;
+        g.members = std::move(members);
+        if (!g.members.empty()) g.pos = s.points[g.members.front()].pos;
+        return g;
+    };
+    const size_t places = s.points.size();
+    std::vector<size_t> forest, round;
+    for (size_t i = 0; i < places; ++i) {
+        if (s.points[i].category == 4 || s.points[i].category == 5) forest.push_back(i);
+        round.push_back(i);
+    }
+    round.push_back(0);
+    round.push_back(1);
+    s.points.push_back(group("마루로숲길코스", kThemeItemCourse, 9, forest));
+    const size_t forestIndex = s.points.size() - 1;
+    s.points.push_back(group("한빛일주코스", kThemeItemCourse, 9, round));
+    const size_t roundIndex = s.points.size() - 1;
+    std::vector<size_t> walk;
+    for (size_t i = 0; i < places; ++i)
+        if (s.points[i].category == 4 || s.points[i].category == 3) walk.push_back(i);
+    walk.push_back(forestIndex);
+    ThemePointSource course = group("한빛산책코스", kThemeItemCourse, 4, walk);
     course.mask = 1;
-    course.kind = 4;
     course.rank = 90;
-    course.areaCode = 103001;
-    for (size_t i = 0; i < s.points.size(); ++i)
-        if (s.points[i].category == 4 || s.points[i].category == 3) course.members.push_back(i);
-    if (!course.members.empty()) course.pos = s.points[course.members.front()].pos;
+    const size_t courseIndex = s.points.size() + 1;
+    s.points.push_back(group("한빛코스모음", kThemeItemCourseList, 9, {forestIndex, roundIndex, courseIndex}));
     s.points.push_back(course);
     ThemePointSource hidden = s.points.front();
     hidden.key = key++;
