@@ -10,6 +10,7 @@
 #include "screens/search/ic_search_screen.h"
 #include "screens/search/number_search.h"
 #include "screens/search/oil_price_search.h"
+#include "screens/search/saved_course_picker.h"
 #include "screens/search/theme_picker.h"
 #include "screens/search/theme_search.h"
 #include "screens/search/phone_search.h"
@@ -136,6 +137,8 @@ void RegisterSearchScreens(ChapterFactory& factory) {
                      [](int32_t chapterId) { return std::make_unique<ChapterSchByThemeAround>(chapterId); });
     factory.Register(kChapterSchByThemeCourseList,
                      [](int32_t chapterId) { return std::make_unique<ChapterSchByThemeCourseList>(chapterId); });
+    for (int32_t id : {kChapterSelRegCourse, kChapterSelRegCourseMenu})
+        factory.Register(id, [](int32_t chapterId) { return std::make_unique<ChapterSelRegCourse>(chapterId); });
     factory.Register(kChapterSelTheme, [](int32_t chapterId) { return std::make_unique<ChapterSelTheme>(chapterId); });
     factory.Register(kChapterSchByCourseTheme,
                      [](int32_t chapterId) { return std::make_unique<ChapterSchByCourseTheme>(chapterId); });

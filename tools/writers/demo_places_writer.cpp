@@ -1,6 +1,7 @@
 #include "tools/writers/demo_places_writer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/coords.h"
 #include "foundation/nv_config.h"
@@ -11,6 +12,7 @@
 #include "settings/quick_menu.h"
 #include "settings/recent_dest.h"
 #include "settings/reg_dest.h"
+#include "settings/saved_course.h"
 #include "settings/user_safe_dest.h"
 
 namespace writers {
@@ -67,6 +69,19 @@ const DemoSafePoint kSafePoints[] = {
 const char* const kQuickMenu[][2] = {
     {"셸", "/bin/sh"},
     {"계산기", "/usr/bin/bc"},
+};
+// Saved courses: a name and its points, the last the destination.
+struct DemoCourse {
+    const char* name;
+    std::vector<DemoPlace> points;
+};
+const DemoCourse kSavedCourses[] = {
+    {"출근길", {{"회사", 127.0250, 37.5161, 0, 0, ""}}},
+    {"주말 나들이",
+     {{"가람로카페", 127.0070, 37.5241, 0, 0, ""},
+      {"마루로공원", 127.0120, 37.5322, 0, 0, ""},
+      {"마루로캠핑장", 127.0320, 37.5323, 0, 0, ""}}},
+    {"도서관 들러 집으로", {{"누리대로도서관", 127.0380, 37.5160, 0, 0, ""}, {"우리집", 127.0060, 37.5081, 0, 0, ""}}},
 };
 
 bool Fail(std::string* error, const char* what) {
@@ -157,6 +172,21 @@ bool WriteDemoPlaces(const std::string& root, std::string* error) {
         }
         menu.SetQuickMenu(table);
         if (menu.Save(nullptr) != 1) return Fail(error, "QuickMenu.udt");
+    }
+    {
+        CMgrConfigUIDataCourse courses;
+        for (const DemoCourse& c : kSavedCourses) {
+            _tagUISTRUCT_COURSEINFO body;
+            SetName(body.szName, kCourseNameUnits, c.name);
+            body.bGoalUserPos = 1;
+            for (size_t i = 0; i < c.points.size() && i < static_cast<size_t>(kCourseSlots); ++i) {
+                const DemoPlace& p = c.points[i];
+                body.lCoursePosInfo[i].PosInfo.wcPosition = At(p.lon, p.lat);
+                SetName(body.lCoursePosInfo[i].PosInfo.szName, kCourseNameUnits, p.name);
+            }
+            courses.AddItem(body, 1);
+        }
+        if (courses.Save(nullptr) != 1) return Fail(error, "RegCourse.udt");
     }
     NvFilePath::SetFolders(NvString(), NvString());
     return true;
