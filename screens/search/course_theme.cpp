@@ -11,7 +11,6 @@
 #include "search/module_sch.h"
 #include "search/theme_search.h"
 #include "settings/handover.h"
-#include "settings/module_draw.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
 #include "shell/route_point_helpers.h"
@@ -113,7 +112,7 @@ void ChapterSchByCourseTheme::ActiveChapter() {
 }
 
 void ChapterSchByCourseTheme::DeActiveChapter() {
-    CMgrConfigModuleDraw::Instance()->ClearPreviewCourse();
+    ClearSearchPreviewCourse();
     BaseChapterBoard::DeActiveChapter();
 }
 
@@ -219,20 +218,19 @@ const SearchThemeRow* ChapterSchByCourseTheme::CourseStops(int* count) const {
 
 void ChapterSchByCourseTheme::RunPreview() {
     if (m_preview.GetState() == SearchMapPreview::kIdle) return;
-    CMgrConfigModuleDraw* drawSettings = CMgrConfigModuleDraw::Instance();
     const bool course = m_selected < 0 || m_courseFlag;
     int step;
     if (course) {
         int count = 0;
         const SearchThemeRow* stops = CourseStops(&count);
-        if (m_preview.GetState() == SearchMapPreview::kRequest) drawSettings->SetPreviewCourse(CourseOfStops(stops, count));
+        if (m_preview.GetState() == SearchMapPreview::kRequest) SetSearchPreviewCourse(CourseOfStops(stops, count));
         step = m_preview.RunCourse(kCtPanel, m_level);
     } else {
         const MapPoint at{static_cast<int32_t>(m_current.pt.x), static_cast<int32_t>(m_current.pt.y)};
         step = m_preview.Run(kCtPanel, at, at, std::max(m_level, kPreviewLevelMin));
     }
     if (step == SearchMapPreview::kBusy) return;
-    drawSettings->ClearPreviewCourse();
+    ClearSearchPreviewCourse();
     if (step == SearchMapPreview::kShown) m_level = m_preview.DrawnLevel();
     NvControl* panel = Control(kCtPanel);
     if (!panel) return;

@@ -6,7 +6,6 @@
 #include "platform/codepage.h"
 #include "screens/search/search_chapter.h"
 #include "settings/dlg_info.h"
-#include "settings/module_draw.h"
 #include "settings/saved_course.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
@@ -107,7 +106,7 @@ void ChapterSelRegCourse::DeActiveChapter() {
     if (NvCtrlKeyboard* kb = ControlAs<NvCtrlKeyboard>(kRcKeyboard);
         kb && m_keyboardState != kSelRegCourseKeyboardHidden && m_keyboardState >= 0)
         m_keyboardState = kb->Group();
-    CMgrConfigModuleDraw::Instance()->ClearPreviewCourse();
+    ClearSearchPreviewCourse();
     BaseChapterBoard::DeActiveChapter();
 }
 
@@ -246,16 +245,15 @@ int ChapterSelRegCourse::RouteNow() {
 
 void ChapterSelRegCourse::RunPreview() {
     if (m_preview.GetState() == SearchMapPreview::kIdle) return;
-    CMgrConfigModuleDraw* drawSettings = CMgrConfigModuleDraw::Instance();
     if (!ValidSelection() ||
         CMgrConfigUIDataCourse::Instance()->GetItem(m_selected, &m_previewCourse, kStoredOrder) != 1) {
         m_preview.Stop();
         return;
     }
-    if (m_preview.GetState() == SearchMapPreview::kRequest) drawSettings->SetPreviewCourse(m_previewCourse);
+    if (m_preview.GetState() == SearchMapPreview::kRequest) SetSearchPreviewCourse(m_previewCourse);
     const int step = m_preview.RunCourse(kRcPanel, m_firstDrawing ? 0 : m_level);
     if (step == SearchMapPreview::kBusy) return;
-    drawSettings->ClearPreviewCourse();
+    ClearSearchPreviewCourse();
     if (step == SearchMapPreview::kShown && m_firstDrawing) {
         m_level = m_preview.DrawnLevel();
         m_firstDrawing = false;

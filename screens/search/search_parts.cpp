@@ -8,6 +8,7 @@
 #include "render/module_draw.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
+#include "settings/module_draw.h"
 #include "settings/module_gps.h"
 #include "shell/board_helper.h"
 #include "shell/route_point_helpers.h"
@@ -185,6 +186,14 @@ int SearchMapPreview::RunMode(int32_t panelId, const MapPoint& centre, const Map
             return kShown;
         }
     }
+}
+
+void SetSearchPreviewCourse(const _tagUISTRUCT_COURSEINFO& body) {
+    if (CMgrConfigModuleDraw* settings = CMgrConfigModuleDraw::Instance()) settings->SetPreviewCourse(body);
+}
+
+void ClearSearchPreviewCourse() {
+    if (CMgrConfigModuleDraw* settings = CMgrConfigModuleDraw::Instance()) settings->ClearPreviewCourse();
 }
 
 MapPoint CurrentSearchPosition() { return CMgrConfigModuleGPS::Instance()->GetMatchedPosition(); }

@@ -11,6 +11,7 @@
 #include "foundation/coords.h"
 #include "render/dib_image.h"
 #include "search/search_records.h"
+#include "settings/course_current.h"
 
 // The keyword of a request holds at most this many characters.
 inline constexpr int kSearchKeywordMax = 36;
@@ -114,6 +115,10 @@ private:
     DibImage565 m_picture;
 };
 
+// The course the map panels' course frames show in place of the current
+// course (the draw settings' preview course), and its end.
+void SetSearchPreviewCourse(const _tagUISTRUCT_COURSEINFO& body);
+void ClearSearchPreviewCourse();
 // The current position of the program (the matched position).
 MapPoint CurrentSearchPosition();
 // Hands a place to the map-move screen (event 42): the show-point flag,

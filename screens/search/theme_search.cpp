@@ -11,7 +11,6 @@
 #include "search/theme_search.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
-#include "settings/module_draw.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
 #include "shell/shell_services.h"
@@ -352,7 +351,7 @@ void ChapterSchByTheme::ActiveChapter() {
 void ChapterSchByTheme::DeActiveChapter() {
     if (NvCtrlKeyboard* kb = Keyboard(); kb && m_keyboardMode >= 0 && !kb->SpecialKeyShowing())
         m_keyboardMode = kb->Group();
-    CMgrConfigModuleDraw::Instance()->ClearPreviewCourse();
+    ClearSearchPreviewCourse();
     BaseChapterBoard::DeActiveChapter();
 }
 
@@ -563,18 +562,17 @@ void ChapterSchByTheme::RunPreview() {
         m_preview.Stop();
         return;
     }
-    CMgrConfigModuleDraw* drawSettings = CMgrConfigModuleDraw::Instance();
     int step;
     if (m_courseFlag) {
         if (m_preview.GetState() == SearchMapPreview::kRequest)
-            drawSettings->SetPreviewCourse(CourseOfStops(m_courseStops.data(), m_courseStopCount));
+            SetSearchPreviewCourse(CourseOfStops(m_courseStops.data(), m_courseStopCount));
         step = m_preview.RunCourse(kThPanel, m_level);
     } else {
         const MapPoint at{static_cast<int32_t>(m_current.pt.x), static_cast<int32_t>(m_current.pt.y)};
         step = m_preview.Run(kThPanel, at, at, std::max(m_level, kPreviewLevelMin));
     }
     if (step == SearchMapPreview::kBusy) return;
-    drawSettings->ClearPreviewCourse();
+    ClearSearchPreviewCourse();
     if (step == SearchMapPreview::kShown) m_level = m_preview.DrawnLevel();
     NvControl* panel = Control(kThPanel);
     if (!panel) return;
