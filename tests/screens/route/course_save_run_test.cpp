@@ -69,8 +69,10 @@ protected:
 };
 
 TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
-    // A saved course "work" (the keyboard types capitals only).
+    // A saved course "work" (the keyboard types capitals only) beside the
+    // demo root's own.
     NvFilePath::SetFolders(NvString::FromUtf8(config), NvString::FromUtf8(root));
+    int held = 0;
     {
         CMgrConfigUIDataCourse courses;
         CMgrConfigUIInfoCourse course;
@@ -80,6 +82,7 @@ TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
         std::copy(name.begin(), name.end(), body.szName);
         ASSERT_EQ(courses.AddItem(body, 1), 1);
         ASSERT_EQ(courses.Save(nullptr), 1);
+        held = courses.GetCount(0);
     }
     NvFilePath::SetFolders(NvString(), NvString());
     ASSERT_EQ(Run(std::string(kToDrive) + kRouteToCafe + "event 124\nwait 300\nexpect-chapter 126\n" +
@@ -97,7 +100,7 @@ TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
     NvFilePath::SetFolders(NvString::FromUtf8(config), NvString::FromUtf8(root));
     {
         CMgrConfigUIDataCourse courses;
-        ASSERT_EQ(courses.GetCount(0), 2);
+        ASSERT_EQ(courses.GetCount(0), held + 1);
         const int at = courses.FindItemByName(u"출근");
         ASSERT_GE(at, 0);
         _tagUISTRUCT_COURSEINFO body;
