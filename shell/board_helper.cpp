@@ -518,7 +518,8 @@ int BoardHelper::ResizeDynamicPanel(int32_t id, int32_t columns, int32_t rows) {
     if (!panel->SetCellCount(columns, rows + 2) || !panel->CalcSize(columns, rows + 2, &w, &h)) return 0;
     const int32_t x = std::max(GetControlAbsX(id), 0);
     const int32_t y = std::max(GetControlAbsY(id) - h, 0);
-    panel->SetPos(x, y);
+    // The panel's rows and labels go with it.
+    panel->MoveTo(x, y, false);
     panel->SetUpdateFlag(true);
     return 1;
 }

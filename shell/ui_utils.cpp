@@ -396,8 +396,8 @@ int GetSectionSpeedGaugeImageId(const SafetyGuideInfo& info, int32_t* out) {
 int GetAverageSpeed(const TripRecord& trip, int32_t* outKmh) {
     if (!outKmh) return 0;
     *outKmh = 0;
-    if (trip.timeS <= 3) return 0;
-    *outKmh = static_cast<int32_t>((trip.distanceM / 1000.0) / (trip.timeS / 3600.0));
+    if (trip.drivingS <= 3) return 0;
+    *outKmh = static_cast<int32_t>((trip.drivenM / 1000.0) / (trip.drivingS / 3600.0));
     return 1;
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "guidance/trip_info.h"
+
 // ---- message boxes
 
 // Result bits of ShowChapterMessageBox.
@@ -118,10 +120,8 @@ int GetCurrentSafetyPointImageId(const SafetyGuideInfo& info, int32_t* out);
 // 3265 + ((limit - 50) / 10) * 17 + the progress cell 0..16 along the
 // section; a section of no length shows no progress.
 int GetSectionSpeedGaugeImageId(const SafetyGuideInfo& info, int32_t* out);
-struct TripRecord {
-    int32_t distanceM = 0;
-    int32_t timeS = 0;
-};
+// The average speed of the guidance services' trip record (its driven
+// metres over its driving seconds).
 int GetAverageSpeed(const TripRecord& trip, int32_t* outKmh);
 struct SpeedRecord {
     int32_t kind = 0;

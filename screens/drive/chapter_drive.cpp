@@ -17,6 +17,7 @@
 #include "search/module_sch.h"
 #include "settings/handover.h"
 #include "settings/module_gps.h"
+#include "settings/theme_proposal.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
@@ -321,6 +322,24 @@ void ChapterDrive::MapTouch(int32_t x, int32_t y, int viewArgument) {
     CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 13);
 }
 
+void ChapterDrive::ProposeThemePoint() {
+    CMgrConfigActiveTheme* theme = CMgrConfigActiveTheme::Instance();
+    int32_t placeId = 0, value = 0;
+    if (!theme || theme->ProposeTheme(MatchedPosition(), &placeId, &value) != 1) return;
+    DriveMapPick& pick = MapPickRecord();
+    pick.poiPickKind = 1;
+    pick.poiPickId = placeId;
+    pick.poiPickValue = value;
+    OpenPlaceInformation(m_chapterId, placeId);
+}
+
+void ChapterDrive::ShowArrivalTripReport() {
+    TripReportPart& report = TheTripReport();
+    report.BuildTripReport(0);
+    const UISettingRecord* r = UiRecord();
+    if (r && r->bUseTrip) report.Open(m_chapterId);
+}
+
 int ChapterDrive::UpdateGuidePanel() {
     const DriveGuideView& v = CurrentDriveGuideView();
     GuidePanelInputs in;
@@ -399,7 +418,10 @@ void ChapterDrive::RunStateMachine() {
         case 2: {
             m_painter.Copy(kDriveMapControl, 0, 0);
             UpdateSceneHandlers({m_chapterId, &m_painter, kDriveMapControl});
-            if (m_chapterId == 16) OfferTrafficReroute(m_chapterId);
+            if (m_chapterId == 16) {
+                OfferTrafficReroute(m_chapterId);
+                ProposeThemePoint();
+            }
             WarnUserSettingsReset();
             BoardHelper helper;
             helper.RedrawBoard(true);
@@ -421,6 +443,7 @@ void ChapterDrive::RunStateMachine() {
                 m_updateState = 4;
                 break;
             }
+            if (m_rerouteDecision == kRerouteArrived) ShowArrivalTripReport();
             if (m_rerouteDecision == kRerouteNothing && m_chapterId != 95) m_advisor.Check();
             m_updateState = 0;
             if (checked == 1) PollRouteSearch();

@@ -29,8 +29,9 @@ class ChapterFactory;
 // What a map touch leaves for the screens it opens (the place information
 // popup, the map object screen, the map-move screen).
 struct DriveMapPick {
-    int32_t poiPickKind = 0;      // 2: a POI under the touch
+    int32_t poiPickKind = 0;      // 2: a POI under the touch; 1: a theme point at the car
     int32_t poiPickId = 0;
+    int32_t poiPickValue = 0;     // kind 1: the theme point's value
     // The map-move request.
     int32_t viewFlag = 0;         // the frame's direction flag
     int32_t scaleLevel = 0;
@@ -91,6 +92,12 @@ private:
     bool RunServiceOnce();
     // The guidance panel mode from this tick's guidance; 1 when it changed.
     int UpdateGuidePanel();
+    // A theme point of the driver's theme near the car opens the place
+    // information popup (chapter 16's compose step).
+    void ProposeThemePoint();
+    // At the destination: the full trip report, opened when the driver
+    // wants trip reports.
+    void ShowArrivalTripReport();
     void StepRerouteState();
 
     int32_t m_forceRedraw = 1;

@@ -8,7 +8,9 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "screens/drive/status_bar.h"
 #include "screens/settings/menu_functions.h"
+#include "search/module_sch.h"
 #include "settings/global_data.h"
 #include "settings/handover.h"
 #include "settings/module_svc.h"
@@ -19,6 +21,7 @@
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
 #include "shell/companion_link.h"
+#include "shell/drive_service.h"
 #include "shell/hw_control.h"
 #include "shell/ui_format.h"
 #include "shell/ui_utils.h"
@@ -61,13 +64,28 @@ bool RouteGuided() {
     return svc && svc->IsGuiding() == 1;
 }
 
-// Places the popup's rows under one another from the origin control, the
-// gap control's height apart; the rows past count are hidden. Each row
-// control is followed by its label (row + 1).
-void PlaceRows(int32_t origin, int32_t gap, int32_t firstRow, int32_t rowCount, int count) {
+bool RegisteredPlace(int32_t category) {
+    CMgrConfigUIDataRegDest* places = CMgrConfigUIDataRegDest::Instance();
+    _tagUISTRUCT_REGDEST place;
+    return places && places->GetStoredItem(places->FindItemByCategory(category), &place) == 1;
+}
+
+// The trip report on request: a guided route is summed up first.
+void OpenTripReportOnRequest(int32_t chapterId) {
+    TripReportPart& report = TheTripReport();
+    if (RouteGuided()) report.BuildTripReport(1);
+    if (report.ReportReady == 1) report.Open(chapterId);
+}
+
+// Re-grids the popup for one column of count rows, then places its rows
+// under one another from the origin control (where the re-gridded popup
+// put it), the gap control's height apart; the rows past count are hidden.
+// Each row control is followed by its label (row + 1).
+void PlaceRows(int32_t popup, int32_t origin, int32_t gap, int32_t firstRow, int32_t rowCount, int count) {
     BoardHelper helper;
+    helper.ResizeDynamicPanel(popup, 1, count);
     int32_t ox = 0, oy = 0, gw = 0, gh = 0, rw = 0, rh = 0;
-    helper.GetControlPos(origin, &ox, &oy, 0, 0);
+    helper.GetControlPos(origin, &ox, &oy, 0, 1);
     helper.GetControlSize(gap, &gw, &gh);
     helper.GetControlSize(firstRow, &rw, &rh);
     for (int i = 0; i < rowCount; ++i) {
@@ -111,7 +129,7 @@ void ProgramLauncherPart::Open() {
         if (Box(4, kTextNoProgram) == kMsgResultYes) CompanionLink::Instance().ResizeAndPostEvent(16, 8);
         return;
     }
-    PlaceRows(371, 372, 373, kMaxEntries, m_count);
+    PlaceRows(370, 371, 372, 373, kMaxEntries, m_count);
     for (int i = 0; i < m_count; ++i) {
         m_paths[i] = std::u16string(table.Path(i));
         const std::u16string name(table.Name(i));
@@ -213,8 +231,9 @@ void RepeatDestPopupPart::Show() {
     if (m_rows.empty()) return;
     BoardHelper helper;
     for (int32_t id = 350; id <= 369; ++id) helper.ShowControl(id, 0);
+    helper.ResizeDynamicPanel(347, 1, static_cast<int32_t>(m_rows.size()));
     int32_t ox = 0, oy = 0, gw = 0, gh = 0, rw = 0, rh = 0;
-    helper.GetControlPos(348, &ox, &oy, 0, 0);
+    helper.GetControlPos(348, &ox, &oy, 0, 1);
     helper.GetControlSize(349, &gw, &gh);
     helper.GetControlSize(350, &rw, &rh);
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -282,7 +301,7 @@ void QuickMenuPart::Open() {
     const int rows = (n + 1) / 2;
     helper.ResizeDynamicPanel(ids.popup, columns, rows);
     int32_t ox = 0, oy = 0, gx = 0, gy = 0, iw = 0, ih = 0;
-    helper.GetControlPos(ids.origin, &ox, &oy, 0, 0);
+    helper.GetControlPos(ids.origin, &ox, &oy, 0, 1);
     helper.GetControlSize(ids.gap, &gx, &gy);
     helper.GetControlSize(ids.first, &iw, &ih);
     _tagUISTRUCT_REGDEST place;
@@ -325,9 +344,7 @@ int QuickMenuPart::OnControlEvent(const SceneEventRecord& record) {
     const int32_t id = m_items[j];
     if (id == 21090) {
         CompanionLink::Instance().ResizeAndPostEvent(record.chapterId, 0);
-        TripReportPart& report = TheTripReport();
-        if (RouteGuided()) report.BuildTripReport(1);
-        if (report.ReportReady == 1) report.Open(record.chapterId);
+        OpenTripReportOnRequest(record.chapterId);
         return 2;
     }
     CMgrConfigUIFunctionsMainMenu menu;
@@ -449,6 +466,14 @@ PlaceInfoPopupPart::Ids PlaceInfoPopupPart::IdsFor(int32_t chapterId) {
     return {286, 287, 288, 294, 295};
 }
 
+bool PlaceFacilityIconShown(const ThemeItemFlags& flags, int icon) {
+    // Icons 0-4: the five facility bits of the second flag byte; icon 5:
+    // the flag byte.
+    if (icon < 0 || icon >= kPlaceFacilityIcons) return false;
+    if (icon == kPlaceFacilityIcons - 1) return flags.flag != 0;
+    return (flags.flag2 >> icon & 1) != 0;
+}
+
 std::string PlaceInfoPopupPart::PictureName(int32_t placeId) {
     char name[32];
     std::snprintf(name, sizeof name, "I%09d_%02d", static_cast<int>(placeId), 1);
@@ -473,7 +498,19 @@ void PlaceInfoPopupPart::Open(int32_t chapterId, int32_t placeId) {
     }
     helper.OpenPopup(ids.popup, 1, kPlaceInfoOpenMs, 0);
     helper.SetControlImage(ids.picture, picture);
-    helper.SetControlText(ids.name, FormatWide("%d", static_cast<int>(placeId)).c_str());
+    // The place's name and facility icons from the search module; a place
+    // it does not know shows its number and no icon.
+    CModuleSCH* search = CModuleSCH::Instance();
+    SearchThemeRow row;
+    const bool known = search && search->FindThemeItemInfo(static_cast<uint32_t>(placeId), &row) == 1;
+    const std::u16string name = known ? std::u16string(row.szName) : std::u16string();
+    helper.SetControlText(ids.name, name.empty() ? FormatWide("%d", static_cast<int>(placeId)).c_str() : name.c_str());
+    ThemeItemFlags flags;
+    const int flagged = search ? search->GetThemeItemFlags(static_cast<uint32_t>(placeId), &flags) : -1;
+    for (int i = 0; i < kPlaceFacilityIcons; ++i) {
+        const bool on = flagged >= 0 && PlaceFacilityIconShown(flags, i);
+        helper.ShowControl(ids.firstIcon + i, on ? 1 : 0);
+    }
     DebugTrace(2, "[POPUP] place %d shown\n", placeId);
 }
 
@@ -511,6 +548,33 @@ void WakeUpPopup() {
     TheParts().repeat.Activate(16);
 }
 
+// The drive status strip's quick buttons and popups.
+QuickMenuHooks StatusBarHooks() {
+    QuickMenuHooks hooks;
+    hooks.describe = [](int32_t command, int32_t* image0, int32_t* image1, int* needsGuidance) {
+        UIMenuItemInfo info;
+        if (CMgrConfigUIFunctionsMainMenu::GetMenuItemInfo(command, &info) != 1) return false;
+        *image0 = info.nToolBarImage;
+        *image1 = info.nToolBarImagePressed;
+        *needsGuidance = info.bNeedRoute;
+        return true;
+    };
+    hooks.run = [](int32_t command) {
+        CMgrConfigUIFunctionsMainMenu menu;
+        menu.DoMenuCommand(command, 2, 0);
+        UIMenuItemInfo info;
+        CMgrConfigUIFunctionsMainMenu::GetMenuItemInfo(command, &info);
+        return static_cast<int>(info.nEvent);
+    };
+    hooks.menuBlocked = [] { return MenuBlocked() ? 1 : 0; };
+    hooks.placeExists = [](int32_t index) { return RegisteredPlace(index == 1 ? kCategoryHome : kCategoryOffice) ? 1 : 0; };
+    hooks.tripReportHasContent = [] { return RouteGuided() || TheTripReport().ReportReady == 1 ? 1 : 0; };
+    hooks.openQuickMenu = [](int32_t chapterId) { OpenQuickMenu(chapterId); };
+    hooks.openVolume = [](int32_t chapterId) { OpenVolumePopup(chapterId); };
+    hooks.openTripReport = &OpenTripReportOnRequest;
+    return hooks;
+}
+
 }  // namespace
 
 TripReportPart& TheTripReport() { return TheParts().trip; }
@@ -532,4 +596,8 @@ void InstallDrivePopupParts() {
                                                                 &p.volume, &p.place, &p.trip})
         ReplaceSceneHandler(h);
     SetWakeupPopupHook(&WakeUpPopup);
+    SetQuickMenuHooks(StatusBarHooks());
+    // A route cancelled from another screen refreshes the trip report's
+    // texts (the trip ended there).
+    SetTripSummaryRefreshHook([](int partial) { TheTripReport().BuildTripReport(partial); });
 }

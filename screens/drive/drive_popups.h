@@ -151,6 +151,12 @@ private:
 
 // ---- place information --------------------------------------------------------------------
 
+struct ThemeItemFlags;
+// The place information popup's six facility icons: whether icon i (0-5)
+// shows for a place's flags.
+inline constexpr int kPlaceFacilityIcons = 6;
+bool PlaceFacilityIconShown(const ThemeItemFlags& flags, int icon);
+
 class PlaceInfoPopupPart : public SceneHandler {
 public:
     PlaceInfoPopupPart() : SceneHandler("PlaceInfoPopupPart") {}

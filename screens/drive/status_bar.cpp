@@ -32,6 +32,20 @@ bool IsSmallStrip(int32_t chapter) { return chapter == 31 || chapter == 33 || ch
 
 void Post(int32_t chapter, int event) { CompanionLink::Instance().ResizeAndPostEvent(chapter, event); }
 
+bool MenuBlocked() { return g_quick.menuBlocked && g_quick.menuBlocked(); }
+
+// The quick-menu button: the quick-function menu unless the menus are
+// blocked (answer 0 then).
+int QuickMenuButton(int32_t chapter) {
+    if (MenuBlocked()) return 0;
+    if (g_quick.openQuickMenu) g_quick.openQuickMenu(chapter);
+    return 1;
+}
+
+void VolumeButton(int32_t chapter) {
+    if (g_quick.openVolume) g_quick.openVolume(chapter);
+}
+
 std::u16string CourseName(int slot) {
     CMgrConfigUIInfoCourseCurrent* course = SceneHandler::CurrentCourse();
     if (!course) return {};
@@ -247,7 +261,8 @@ int DriveStatusBar::OnControlEvent(const SceneEventRecord& e) {
             Post(e.chapterId, 14);
             return 5;
         }
-        if (id == ids.quick) return g_quick.menuBlocked && g_quick.menuBlocked() ? 0 : 1;
+        if (id == ids.quick) return QuickMenuButton(e.chapterId);
+        if (id == ids.mute) VolumeButton(e.chapterId);
         if (id == ids.volume || id == ids.mute) return 1;
         if (id == ids.gps || id == ids.gpx) {
             Post(e.chapterId, 140);
@@ -261,7 +276,7 @@ int DriveStatusBar::OnControlEvent(const SceneEventRecord& e) {
         Post(e.chapterId, 14);
         return 5;
     case 236:
-        return g_quick.menuBlocked && g_quick.menuBlocked() ? 0 : 1;
+        return QuickMenuButton(e.chapterId);
     case 237: case 238: case 239: case 240: case 241: case 242:
         NextInfoMode();
         return 1;
@@ -271,10 +286,11 @@ int DriveStatusBar::OnControlEvent(const SceneEventRecord& e) {
         return 0;
     case 258: case 259: {
         const int i = id - 258;
-        if (i >= m_quickCount || (g_quick.menuBlocked && g_quick.menuBlocked())) return 0;
+        if (i >= m_quickCount || MenuBlocked()) return 0;
         const int32_t command = m_quickIds[i];
         if (command == 21090) {
             Post(e.chapterId, 0);
+            if (g_quick.openTripReport) g_quick.openTripReport(e.chapterId);
             return 1;
         }
         const int event = g_quick.run ? g_quick.run(command) : 0;
@@ -286,7 +302,10 @@ int DriveStatusBar::OnControlEvent(const SceneEventRecord& e) {
     case 261: case 262:
         Post(e.chapterId, 140);
         return 5;
-    case 263: case 260:
+    case 263:
+        VolumeButton(e.chapterId);
+        return 1;
+    case 260:
         return 1;
     default:
         return 0;

@@ -24,6 +24,11 @@ struct QuickMenuHooks {
     std::function<int()> menuBlocked;                 // CheckMenuBlocked
     std::function<int(int32_t placeIndex)> placeExists;  // registered place 1 or 2
     std::function<int()> tripReportHasContent;
+    // The popups the strip opens: the quick-function menu, the volume and
+    // brightness popup, and the trip report (each for the chapter).
+    std::function<void(int32_t chapterId)> openQuickMenu;
+    std::function<void(int32_t chapterId)> openVolume;
+    std::function<void(int32_t chapterId)> openTripReport;
 };
 void SetQuickMenuHooks(QuickMenuHooks hooks);
 

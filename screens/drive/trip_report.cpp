@@ -1,6 +1,4 @@
 // The trip report: twelve texts from the guidance services' trip record.
-// (A file of its own: the trip record of the guidance services and the
-// shell's small trip pair share a name.)
 #include <string>
 
 #include "guidance/module_svc.h"

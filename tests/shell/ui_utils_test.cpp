@@ -194,9 +194,14 @@ TEST(UiUtilsTest, SectionSpeedGauge) {
 
 TEST(UiUtilsTest, AverageAndSpeedValues) {
     int32_t kmh = -1;
-    EXPECT_EQ(GetAverageSpeed({30000, 1800}, &kmh), 1);
+    TripRecord trip;
+    trip.drivenM = 30000;
+    trip.drivingS = 1800;
+    EXPECT_EQ(GetAverageSpeed(trip, &kmh), 1);
     EXPECT_EQ(kmh, 60);
-    EXPECT_EQ(GetAverageSpeed({100, 3}, &kmh), 0);
+    trip.drivenM = 100;
+    trip.drivingS = 3;
+    EXPECT_EQ(GetAverageSpeed(trip, &kmh), 0);
     EXPECT_EQ(kmh, 0);
     int32_t v = -1;
     for (int kind : {0, 1, 2, 7, 8}) {

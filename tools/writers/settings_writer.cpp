@@ -130,8 +130,9 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
         {9670, "경로 항목"}, {9671, "경로편집"}, {9672, "전체경로"}, {9673, "지점"}, {9674, "도로"},
         {9675, "회전"}, {9676, "전체"}, {9677, "구간 우회"}, {9678, "모두선택"},
     });
-    // The map-move screen's route button.
-    general.emplace_back(9160, "경로 탐색");
+    // The map-move screen's route and course buttons.
+    general.insert(general.end(),
+                   {{9160, "경로 탐색"}, {9161, "메뉴"}, {9162, "출발지"}, {9163, "경유지"}, {9164, "목적지"}});
     // The place screens: the voice kinds of a place (116, 118..124), no icon
     // (312), no folder (345), and the captions of their boards.
     general.insert(general.end(), {

@@ -17,9 +17,12 @@
 #include "settings/quick_menu.h"
 #include "settings/repeat_dest.h"
 #include "settings/ui_setting.h"
+#include "search/module_sch.h"
+#include "settings/handover.h"
 #include "shell/external_link.h"
 #include "shell/hw_control.h"
 #include "shell/main_queue.h"
+#include "shell/periodic_links.h"
 #include "shell/window_messages.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +49,8 @@ public:
     void PostMainMessage(uint32_t message, uint64_t wParam, int64_t lParam) override {
         MainQueue::Instance().Post({message, wParam, lParam});
     }
+    int CurrentChapterId() override { return chapter; }
+    int chapter = 16;
 };
 QueueShell g_queueShell;
 
@@ -61,6 +66,7 @@ std::vector<int> TakeEvents() {
 class DrivePopupTest : public ShellBoardTest {
 protected:
     void SetUp() override {
+        g_queueShell.chapter = 16;
         SetExternalShell(&g_queueShell);
         InstallDrivePopupParts();
         StartHost();
@@ -79,6 +85,30 @@ protected:
         ShellBoardTest::TearDown();
     }
     bool IsOpen(int32_t popup) { return BoardHelper().IsPopupOpen(popup) == 1; }
+    NvRect Rect(int32_t id) { return BoardHelper::Control(id)->GetRect(); }
+    // The control lies wholly inside the popup.
+    void ExpectInside(int32_t id, int32_t popup) {
+        const NvRect c = Rect(id), p = Rect(popup);
+        EXPECT_GE(c.x, p.x) << id;
+        EXPECT_GE(c.y, p.y) << id;
+        EXPECT_LE(c.x + c.width, p.x + p.width) << id;
+        EXPECT_LE(c.y + c.height, p.y + p.height) << id;
+    }
+    void RepeatDestSettings(int maxLines) {
+        UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+        r.bRepeatDestPopupUse = 1;
+        r.bRepeatDestPopupHomeNOffice = 0;
+        r.bRepeatDestPopupFindName = 1;
+        r.nRepeatDestPopupMaxLine = maxLines;
+        r.nRepeatDestPopupTime = 10;
+        CMgrConfigUIDataRepeatDest* repeat = CMgrConfigUIDataRepeatDest::Instance();
+        repeat->RemoveAll();
+        for (int i = 0; i < 4; ++i) {
+            _tagUISTRUCT_REPEATDEST place;
+            place.PosInfo = MakeCoursePos(66000000 + i * 1000, 19700000, u"단골").PosInfo;
+            repeat->AddItem(place, 1, 0, 1);
+        }
+    }
     bool Shown(int32_t id) { return BoardHelper().IsControlShown(id) == 1; }
     int Press(const char* part, int32_t id, int32_t chapter = 16) {
         return FindSceneHandler(part)->OnControlEvent({chapter, nullptr, id, 0, 1});
@@ -168,18 +198,7 @@ TEST_F(DrivePopupTest, TheFrequentDestinationTimeOutFitsTheSixteenBitField) {
 }
 
 TEST_F(DrivePopupTest, ThreeLinesWithTheFindRowShowTwoDestinationsAndTheFindRow) {
-    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.bRepeatDestPopupUse = 1;
-    r.bRepeatDestPopupHomeNOffice = 0;
-    r.bRepeatDestPopupFindName = 1;
-    r.nRepeatDestPopupMaxLine = 3;
-    r.nRepeatDestPopupTime = 10;
-    CMgrConfigUIDataRepeatDest* repeat = CMgrConfigUIDataRepeatDest::Instance();
-    for (int i = 0; i < 4; ++i) {
-        _tagUISTRUCT_REPEATDEST place;
-        place.PosInfo = MakeCoursePos(66000000 + i * 1000, 19700000, u"단골").PosInfo;
-        repeat->AddItem(place, 1, 0, 1);
-    }
+    RepeatDestSettings(3);
     auto* part = dynamic_cast<RepeatDestPopupPart*>(FindSceneHandler("RepeatDestPopupPart"));
     ASSERT_NE(part, nullptr);
     part->Show();
@@ -197,6 +216,111 @@ TEST_F(DrivePopupTest, ThreeLinesWithTheFindRowShowTwoDestinationsAndTheFindRow)
     _tagUISTRUCT_COURSEPOS goal;
     EXPECT_EQ(CMgrConfigUIInfoCourseCurrent::Instance()->GetDestination(&goal), 1);
     CMgrConfigUIInfoCourseCurrent::Instance()->Reset();
+}
+
+TEST_F(DrivePopupTest, AWakeUpOnTheDriveScreenOffersTheFrequentDestinationsAgain) {
+    // Through the hook the popup parts install: the wake-up notice reaches
+    // the frequent-destination part only while the drive screen is current.
+    RepeatDestSettings(3);
+    auto* part = dynamic_cast<RepeatDestPopupPart*>(FindSceneHandler("RepeatDestPopupPart"));
+    ASSERT_NE(part, nullptr);
+    part->Activate(16);
+    BoardHelper().ClosePopup(347);
+    part->Activate(16);
+    EXPECT_FALSE(IsOpen(347)) << "shown once after start";
+    SetPeriodicLinks(&ProgramPeriodicLinks());
+    g_queueShell.chapter = 31;
+    OnPowerWakeup();
+    EXPECT_FALSE(IsOpen(347));
+    g_queueShell.chapter = 16;
+    OnPowerWakeup();
+    EXPECT_TRUE(IsOpen(347));
+    SetPeriodicLinks(nullptr);
+}
+
+TEST_F(DrivePopupTest, TheRowPopupsAreFittedToTheirRows) {
+    // Each opens with its bottom edge where the board lays it out, and is
+    // as tall as its rows: the frame's top, a band per row, its bottom.
+    const int32_t bottom = 420;
+    RepeatDestSettings(3);
+    auto* part = dynamic_cast<RepeatDestPopupPart*>(FindSceneHandler("RepeatDestPopupPart"));
+    ASSERT_NE(part, nullptr);
+    for (int lines : {3, 5}) {
+        SCOPED_TRACE(lines);
+        CMgrConfigUISetting::Instance()->Record().nRepeatDestPopupMaxLine = lines;
+        part->Show();
+        ASSERT_TRUE(IsOpen(347));
+        const int rows = static_cast<int>(part->Rows().size());
+        EXPECT_EQ(Rect(347).y + Rect(347).height, bottom);
+        EXPECT_EQ(Rect(347).height, 10 + rows * 50 + 14);
+        for (const RepeatDestPopupPart::Row& row : part->Rows()) ExpectInside(row.button, 347);
+        BoardHelper().ClosePopup(347);
+    }
+
+    QuickMenuTable table;
+    table.nQMenuNum = 2;
+    table.SetName(0, u"계산기");
+    table.SetPath(0, u"/nonexistent/calculator");
+    table.SetName(1, u"메모");
+    table.SetPath(1, u"/nonexistent/notes");
+    CMgrConfigUIDataQMenu::Instance()->SetQuickMenu(table);
+    OpenProgramLauncher();
+    ASSERT_TRUE(IsOpen(370));
+    EXPECT_EQ(Rect(370).y + Rect(370).height, bottom);
+    EXPECT_EQ(Rect(370).height, 10 + 2 * 50 + 14);
+    ExpectInside(373, 370);
+    ExpectInside(375, 370);
+    BoardHelper().ClosePopup(370);
+    CMgrConfigUIDataQMenu::Instance()->SetQuickMenu(QuickMenuTable());
+
+    // The quick menu of menu group 7 (none set): two columns, the first
+    // items in the bottom row.
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eArrMenuIDSubToolBar[0] = 0;
+    r.eArrMenuIDSubToolBar[1] = 0;
+    const int n = static_cast<int>(QuickMenuPart::ItemIds().size());
+    ASSERT_GE(n, 3);
+    OpenQuickMenu(16);
+    ASSERT_TRUE(IsOpen(330));
+    EXPECT_EQ(Rect(330).y + Rect(330).height, bottom);
+    EXPECT_EQ(Rect(330).height, 10 + (n + 1) / 2 * 62 + 14);
+    for (int j = 0; j < n; ++j) ExpectInside(333 + j, 330);
+    EXPECT_GT(Rect(333).y, Rect(335).y) << "the first row at the bottom";
+    EXPECT_EQ(Rect(333).y, Rect(334).y);
+    BoardHelper().ClosePopup(330);
+}
+
+TEST_F(DrivePopupTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopup) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eArrMenuIDSubToolBar[0] = 12010;
+    r.eArrMenuIDSubToolBar[1] = 0;
+    BoardHelper().ShowControl(257, 1);
+    EXPECT_EQ(Press("DriveStatusBar", 236), 1);
+    EXPECT_TRUE(IsOpen(330));
+    BoardHelper().ClosePopup(330);
+    CMgrConfigGlobalData::Instance().m_soundBrightness = 1;
+    EXPECT_EQ(Press("DriveStatusBar", 263), 1);
+    EXPECT_TRUE(IsOpen(416));
+    BoardHelper().ClosePopup(416);
+    CMgrConfigGlobalData::Instance().m_soundBrightness = 0;
+    // With the menus blocked the quick menu stays shut.
+    CMgrConfigUIInfo::Instance()->m_nUIMode = 3;
+    EXPECT_EQ(Press("DriveStatusBar", 236), 0);
+    EXPECT_FALSE(IsOpen(330));
+    CMgrConfigUIInfo::Instance()->m_nUIMode = 0;
+}
+
+TEST(PlaceInfoIconsTest, FiveFacilityBitsAndTheFlag) {
+    ThemeItemFlags flags;
+    flags.flag2 = 0x15;   // facilities 0, 2 and 4
+    flags.flag = 0;
+    const bool expected[kPlaceFacilityIcons] = {true, false, true, false, true, false};
+    for (int i = 0; i < kPlaceFacilityIcons; ++i) EXPECT_EQ(PlaceFacilityIconShown(flags, i), expected[i]) << i;
+    flags.flag2 = 0xE0;   // bits past the five name no facility
+    flags.flag = 1;
+    for (int i = 0; i < kPlaceFacilityIcons - 1; ++i) EXPECT_FALSE(PlaceFacilityIconShown(flags, i)) << i;
+    EXPECT_TRUE(PlaceFacilityIconShown(flags, 5));
+    EXPECT_FALSE(PlaceFacilityIconShown(flags, 6));
 }
 
 TEST_F(DrivePopupTest, TheQuickMenuReadsTheToolBarIdsTheSettingsHold) {
