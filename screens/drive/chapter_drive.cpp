@@ -13,10 +13,13 @@
 #include "screens/drive/highway_panel.h"
 #include "screens/drive/scene_handler.h"
 #include "screens/drive/simulation_panel.h"
+#include "screens/settings/menu_functions.h"
 #include "render/module_draw.h"
 #include "search/module_sch.h"
 #include "settings/handover.h"
 #include "settings/module_gps.h"
+#include "settings/module_svc.h"
+#include "settings/reg_dest.h"
 #include "settings/theme_proposal.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
@@ -26,6 +29,7 @@
 #include "shell/drive_service.h"
 #include "shell/external_link.h"
 #include "shell/shell_services.h"
+#include "shell/ui_utils.h"
 #include "shell/window_messages.h"
 #include "uikit/board_manager.h"
 #include "uikit/popup.h"
@@ -54,6 +58,26 @@ void SaveMapSettings() {
 bool Is(uint32_t message, const char* name) {
     const uint32_t id = RegisteredShellMessage(name);
     return id != 0 && message == id;
+}
+
+bool Guiding() {
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    return svc && svc->IsGuiding() == 1;
+}
+
+// The remote control's home (1) and office (2) keys: the registered place
+// is routed to, or the driver is told it is not registered.
+void RemoteRegisteredPlace(int32_t chapterId, int32_t category) {
+    constexpr int kTextNoHome = 148, kTextNoOffice = 149;
+    CMgrConfigUIDataRegDest* places = CMgrConfigUIDataRegDest::Instance();
+    _tagUISTRUCT_REGDEST place;
+    if (!places || places->GetStoredItem(places->FindItemByCategory(category), &place) != 1) {
+        ShowChapterMessageBoxById(1, category == 1 ? kTextNoHome : kTextNoOffice, 5000);
+        return;
+    }
+    CMgrConfigUIFunctionsMainMenu menu;
+    menu.DoMenuCommand(category == 1 ? 12010 : 12020, 2, 0);
+    CompanionLink::Instance().ResizeAndPostEvent(chapterId, 0);
 }
 
 }  // namespace
@@ -182,6 +206,20 @@ int32_t ChapterDrive::OnMessage(uint32_t message, uint64_t wParam, int64_t lPara
         ResetRedraw();
     } else if (Is(message, "BMSG_RMC_MAPMOVE")) {
         if (m_chapterId == 16) RemoteMapMove(wParam);
+    } else if (Is(message, "BMSG_RMC_HOME")) {
+        RemoteRegisteredPlace(m_chapterId, 1);
+    } else if (Is(message, "BMSG_RMC_OFFICE")) {
+        RemoteRegisteredPlace(m_chapterId, 2);
+    } else if (Is(message, "BMSG_RMC_INFO")) {
+        if (Guiding()) CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 91);
+    } else if (Is(message, "BMSG_RMC_GUIDEEND")) {
+        if (Guiding()) {
+            CMgrConfigUIFunctionsMainMenu menu;
+            menu.DoMenuCommand(21070, 2, 0);
+            ResetRedraw();
+        }
+    } else if (Is(message, "BMSG_RMC_REROUTE")) {
+        if (Guiding()) CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 92);
     } else if (Is(message, "BMSG_RMC_MENU")) {
         CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 14);
     } else if (Is(message, "BMSG_RMC_REGPOS")) {
@@ -195,6 +233,7 @@ int32_t ChapterDrive::OnMessage(uint32_t message, uint64_t wParam, int64_t lPara
 void ChapterDrive::Zoom(int direction) {
     UISettingRecord* r = UiRecord();
     if (!r) return;
+    OverviewRestoreLevel = 13;
     const int32_t s = r->eMapScreenMode;
     int side = 1;
     if (s == 2) side = 0;

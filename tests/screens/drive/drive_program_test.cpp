@@ -6,6 +6,10 @@
 // and status 19 is broadcast once, on the first frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -193,6 +197,44 @@ TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndT
     ExpectGolden(shots[0], "expressway_22s");
     ExpectGolden(shots[1], "expressway_144s");
     ExpectGolden(shots[2], "expressway_270s");
+
+// The remote control's keys on the drive screen (as other programs' commands
+// 1012, 1002, 1013 and 1004): the next view layout and a zoom step saved in
+// the map settings, the route information key without guidance doing
+// nothing, and the home key routing to the registered home.
+TEST_F(DriveProgramTest, RemoteControlKeysChangeTheViewAndRouteHome) {
+    const std::string settings = root + "/User/Navi/Config/MapSetting.ust";
+    auto value = [&](const std::string& key) {
+        std::vector<uint8_t> bytes;
+        if (!platform::ReadWholeFile(settings, bytes)) return -1;
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("\n" + key + "|1=");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 4);
+    };
+    // The demo root shows one view drawn with the right view's settings in
+    // map mode 1: the layout cycle's row "one right view in mode 1" turns
+    // the right view to mode 2, and the zoom keys serve that view.
+    ASSERT_EQ(value("eMapScreenMode"), 3);
+    ASSERT_EQ(value("eRightMapMode"), 1);
+    const int zoom = value("eRightZoomLevel");
+    ASSERT_GT(zoom, 1);
+    const int code = Run("wait 1000\n"
+                         "touch 400 388\n"
+                         "wait 2500\n"
+                         "expect-chapter 16\n"
+                         "wait 9500\n"
+                         "command 1012\nwait 500\n"
+                         "command 1002\nwait 500\n"
+                         "command 1013\nwait 500\n"
+                         "expect-chapter 16\n"
+                         "command 1004\nwait 3000\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(value("eMapScreenMode"), 3);
+    EXPECT_EQ(value("eLeftMapMode"), 1);
+    EXPECT_EQ(value("eRightMapMode"), 2);
+    EXPECT_EQ(value("eRightZoomLevel"), zoom - 1);
+    EXPECT_EQ(Count("chapter 18 shown"), 1u) << "the home key plans the way home";
 }
 
 }  // namespace

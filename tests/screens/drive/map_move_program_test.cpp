@@ -2,11 +2,13 @@
 // touch on the drive screen's map opens it at the touched point, a drag
 // moves the centre, the destination button puts the centre into the course
 // (near a road) or refuses it with the no-road notice (a field far from
-// the district); browsing returns to the current position after 10 s
+// the district); a route question that runs out its time starts nothing;
+// browsing returns to the current position after 10 s
 // without a touch while the car drives at 15 km/h or more. Goldens: a pixel
 // differs when a channel is off by more than 8, at most 0.5 % may.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,63 @@ TEST_F(MapMoveProgramTest, TheFrequentDestinationsShowAtStartAndTheStatusPanelOp
     ExpectGolden(repeat, "drive_repeat_dest_popup");
     ExpectGolden(view, "drive_view_popups");
     ExpectGolden(zoom, "drive_zoom_popup");
+}
+
+TEST_F(MapMoveProgramTest, ARouteQuestionThatTimesOutKeepsTheViaPointAndStartsNothing) {
+    // A destination, then a via point, then the route button: the question
+    // whether to pass the via point runs out its time; the course keeps the
+    // via point and no planning starts.
+    const std::string asked = dir.File("map_move_via_question.ppm");
+    const int code = Run(std::string(kToMapMove) +
+                         "touch 608 446\nwait 600\n"
+                         "drag 400 240 340 200 300\nwait 1500\n"
+                         "touch 482 446\nwait 600\n"
+                         "touch 734 446\nwait 600\n"
+                         "screenshot " + asked + "\n"
+                         "wait 6000\n"
+                         "expect-chapter 19\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("[MAPMOVE] course point for slot 0"), 1u) << output;
+    EXPECT_EQ(Count("[MAPMOVE] question 127 answered 0x1000"), 1u) << output;
+    EXPECT_EQ(Count("chapter 18 shown"), 0u) << "no planning on a time-out";
+    ExpectGolden(asked, "map_move_via_question");
+}
+
+TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuTheVolumePopupAndTheLauncher) {
+    // The volume popup opens only with the system setting "SNDBRI".
+    {
+        std::ofstream ini(root + "/App/System.ini", std::ios::app | std::ios::binary);
+        ini << "SNDBRI|1=1\r\n";
+    }
+    const std::string quick = dir.File("drive_quick_menu.ppm");
+    const std::string volume = dir.File("drive_volume_popup.ppm");
+    const std::string launcher = dir.File("drive_launcher_none.ppm");
+    const int code = Run("wait 1000\n"
+                         "touch 400 388\n"
+                         "wait 2500\n"
+                         "expect-chapter 16\n"
+                         "wait 9500\n"
+                         "touch 110 450\n"
+                         "wait 300\n"
+                         "screenshot " + quick + "\n"
+                         "wait 5500\n"
+                         "touch 740 450\n"
+                         "wait 300\n"
+                         "screenshot " + volume + "\n"
+                         "wait 5500\n"
+                         // No program registered: the driver is asked to
+                         // register one; the question runs out its time.
+                         "touch 700 140\n"
+                         "wait 300\n"
+                         "screenshot " + launcher + "\n"
+                         "wait 5500\n"
+                         "expect-chapter 16\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    ExpectGolden(quick, "drive_quick_menu");
+    ExpectGolden(volume, "drive_volume_popup");
+    ExpectGolden(launcher, "drive_launcher_none");
 }
 
 }  // namespace
