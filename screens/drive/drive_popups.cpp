@@ -126,7 +126,9 @@ void ProgramLauncherPart::Open() {
     CMgrConfigUIDataQMenu::Instance()->GetQuickMenu(&table);
     m_count = std::clamp(table.nQMenuNum, 0, kMaxEntries);
     if (m_count == 0) {
-        if (Box(4, kTextNoProgram) == kMsgResultYes) CompanionLink::Instance().ResizeAndPostEvent(16, 8);
+        const uint32_t answer = Box(4, kTextNoProgram);
+        DebugTrace(2, "[POPUP] no program registered: answer 0x%x\n", answer);
+        if (answer == kMsgResultYes) CompanionLink::Instance().ResizeAndPostEvent(16, 8);
         return;
     }
     PlaceRows(370, 371, 372, 373, kMaxEntries, m_count);

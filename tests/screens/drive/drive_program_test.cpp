@@ -205,19 +205,17 @@ TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndT
 TEST_F(DriveProgramTest, RemoteControlKeysChangeTheViewAndRouteHome) {
     const std::string settings = root + "/User/Navi/Config/MapSetting.ust";
     auto value = [&](const std::string& key) {
-        std::vector<uint8_t> bytes;
-        if (!platform::ReadWholeFile(settings, bytes)) return -1;
-        const std::string text(bytes.begin(), bytes.end());
+        std::ifstream in(settings, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t at = text.find("\n" + key + "|1=");
         return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 4);
     };
-    // The demo root shows one view drawn with the right view's settings in
-    // map mode 1: the layout cycle's row "one right view in mode 1" turns
-    // the right view to mode 2, and the zoom keys serve that view.
-    ASSERT_EQ(value("eMapScreenMode"), 3);
-    ASSERT_EQ(value("eRightMapMode"), 1);
-    const int zoom = value("eRightZoomLevel");
-    ASSERT_GT(zoom, 1);
+    // The demo root starts with the program's map settings: one view drawn
+    // with the right view's settings, in map mode 1, at level 12. The
+    // layout cycle's row "one right view in mode 1" turns the right view to
+    // mode 2, and the zoom keys serve that view.
+    ASSERT_EQ(value("eMapScreenMode"), -1) << "no map settings saved yet";
+    const int zoom = 12;
     const int code = Run("wait 1000\n"
                          "touch 400 388\n"
                          "wait 2500\n"

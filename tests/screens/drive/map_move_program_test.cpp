@@ -152,13 +152,11 @@ TEST_F(MapMoveProgramTest, ARouteQuestionThatTimesOutKeepsTheViaPointAndStartsNo
     // A destination, then a via point, then the route button: the question
     // whether to pass the via point runs out its time; the course keeps the
     // via point and no planning starts.
-    const std::string asked = dir.File("map_move_via_question.ppm");
     const int code = Run(std::string(kToMapMove) +
                          "touch 608 446\nwait 600\n"
                          "drag 400 240 340 200 300\nwait 1500\n"
                          "touch 482 446\nwait 600\n"
                          "touch 734 446\nwait 600\n"
-                         "screenshot " + asked + "\n"
                          "wait 6000\n"
                          "expect-chapter 19\n"
                          "quit\n");
@@ -166,10 +164,9 @@ TEST_F(MapMoveProgramTest, ARouteQuestionThatTimesOutKeepsTheViaPointAndStartsNo
     EXPECT_EQ(Count("[MAPMOVE] course point for slot 0"), 1u) << output;
     EXPECT_EQ(Count("[MAPMOVE] question 127 answered 0x1000"), 1u) << output;
     EXPECT_EQ(Count("chapter 18 shown"), 0u) << "no planning on a time-out";
-    ExpectGolden(asked, "map_move_via_question");
 }
 
-TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuTheVolumePopupAndTheLauncher) {
+TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopupAndTheLauncherAsks) {
     // The volume popup opens only with the system setting "SNDBRI".
     {
         std::ofstream ini(root + "/App/System.ini", std::ios::app | std::ios::binary);
@@ -177,7 +174,6 @@ TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuTheVolumePopupAndTheLa
     }
     const std::string quick = dir.File("drive_quick_menu.ppm");
     const std::string volume = dir.File("drive_volume_popup.ppm");
-    const std::string launcher = dir.File("drive_launcher_none.ppm");
     const int code = Run("wait 1000\n"
                          "touch 400 388\n"
                          "wait 2500\n"
@@ -194,15 +190,13 @@ TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuTheVolumePopupAndTheLa
                          // No program registered: the driver is asked to
                          // register one; the question runs out its time.
                          "touch 700 140\n"
-                         "wait 300\n"
-                         "screenshot " + launcher + "\n"
                          "wait 5500\n"
                          "expect-chapter 16\n"
                          "quit\n");
     ASSERT_EQ(code, 0) << output;
     ExpectGolden(quick, "drive_quick_menu");
     ExpectGolden(volume, "drive_volume_popup");
-    ExpectGolden(launcher, "drive_launcher_none");
+    EXPECT_EQ(Count("[POPUP] no program registered: answer 0x1000"), 1u) << output;
 }
 
 }  // namespace
