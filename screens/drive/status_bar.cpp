@@ -72,6 +72,11 @@ void DriveStatusBar::Activate(int32_t chapterId) {
     std::fill(std::begin(m_shown), std::end(m_shown), -1);
     m_quickCount = 0;
     if (IsSmallStrip(chapterId)) return;
+    // The quick buttons belong to chapter 16's strip.
+    if (chapterId != 16) {
+        for (int i = 0; i < 2; ++i) m_helper.ShowControl(258 + i, 0);
+        return;
+    }
     const UISettingRecord* r = UISetting() ? &UISetting()->Record() : nullptr;
     for (int i = 0; i < 2; ++i) {
         const int32_t command = r ? r->eArrMenuIDSubToolBar[i] : 0;

@@ -166,7 +166,7 @@ TEST_F(MapMoveProgramTest, ARouteQuestionThatTimesOutKeepsTheViaPointAndStartsNo
     EXPECT_EQ(Count("chapter 18 shown"), 0u) << "no planning on a time-out";
 }
 
-TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopupAndTheLauncherAsks) {
+TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuTheVolumePopupAndTheLauncher) {
     // The volume popup opens only with the system setting "SNDBRI".
     {
         std::ofstream ini(root + "/App/System.ini", std::ios::app | std::ios::binary);
@@ -174,6 +174,7 @@ TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopupAndTh
     }
     const std::string quick = dir.File("drive_quick_menu.ppm");
     const std::string volume = dir.File("drive_volume_popup.ppm");
+    const std::string launcher = dir.File("drive_launcher.ppm");
     const int code = Run("wait 1000\n"
                          "touch 400 388\n"
                          "wait 2500\n"
@@ -187,16 +188,17 @@ TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopupAndTh
                          "wait 300\n"
                          "screenshot " + volume + "\n"
                          "wait 5500\n"
-                         // No program registered: the driver is asked to
-                         // register one; the question runs out its time.
+                         // The demo root registers two programs.
                          "touch 700 140\n"
+                         "wait 300\n"
+                         "screenshot " + launcher + "\n"
                          "wait 5500\n"
                          "expect-chapter 16\n"
                          "quit\n");
     ASSERT_EQ(code, 0) << output;
     ExpectGolden(quick, "drive_quick_menu");
     ExpectGolden(volume, "drive_volume_popup");
-    EXPECT_EQ(Count("[POPUP] no program registered: answer 0x1000"), 1u) << output;
+    ExpectGolden(launcher, "drive_launcher");
 }
 
 }  // namespace
