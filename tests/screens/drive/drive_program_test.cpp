@@ -197,6 +197,7 @@ TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndT
     ExpectGolden(shots[0], "expressway_22s");
     ExpectGolden(shots[1], "expressway_144s");
     ExpectGolden(shots[2], "expressway_270s");
+}
 
 // The remote control's keys on the drive screen (as other programs' commands
 // 1012, 1002, 1013 and 1004): the next view layout and a zoom step saved in
