@@ -150,10 +150,11 @@ TEST_F(ChapterWalkTest, EveryChapterIsReachedAndLeadsBackToTheMap) {
 }
 
 // The design's table has 1006 rows in 156 blocks; the start notice's block
-// has one row more (3: 23=16, the event the notice posts). Each block's rows
-// stand together.
+// has one row more (3: 23=16, the event the notice posts), and so has the
+// course-theme screen's (56: 58 opens a sub-course over its course). Each
+// block's rows stand together.
 TEST_F(ChapterWalkTest, TableHasEveryBlockAndRow) {
-    EXPECT_EQ(ChapterTransitionRowCount(), 1007);
+    EXPECT_EQ(ChapterTransitionRowCount(), 1008);
     std::vector<int32_t> blocks;
     for (const ChapterTransition* row = ChapterTransitionTable(); row->fromId != 0; ++row)
         if (blocks.empty() || blocks.back() != row->fromId) blocks.push_back(row->fromId);

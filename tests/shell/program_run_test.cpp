@@ -110,7 +110,7 @@ TEST_F(ProgramRunTest, EveryStartModeReachesAMapScreen) {
                                "expect-pixel 400 20 D8E4E8\n"    // the notice's sky
                                "expect-pixel 400 388 3870A0\n";  // its button
     const std::string mapScreen = "expect-chapter 16\n"
-                                  "expect-pixel 400 470 182838\n"   // the bottom bar
+                                  "expect-pixel 4 470 182838\n"     // the bottom bar beside its buttons
                                   "expect-pixel 60 450 285078\n"    // the menu button on it
                                   "expect-pixel 90 385 F8FCF8\n";   // the speed sign
     struct Case {
