@@ -35,11 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TollPassedRecord r = toll.Passed();
     if (r.count != decoded.count) std::abort();
     const int32_t gate = size > 0 ? data[0] + 1 : 1;
-    toll.AddPassed(gate, static_cast<int32_t>(size));
+    // The same gate twice in a row is one passage: nothing changes, nothing is written.
+    const bool added = toll.AddPassed(gate, static_cast<int32_t>(size)) == 1;
+    const TollPassedRecord before = r;
     r = toll.Passed();
     if (r.count < 1 || r.count > kTollPassedMax || r.gateId[r.count - 1] != gate) std::abort();
-    CheckSaved(path, r);
-    toll.ClearPassed();
+    if (added) CheckSaved(path, r);
+    else if (r.count != before.count) std::abort();
+    toll.ClearPassed();  // the list is never empty here, so this always writes
     CheckSaved(path, toll.Passed());
     return 0;
 }
