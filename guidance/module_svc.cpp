@@ -435,6 +435,7 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
         m_activePresent = 1;
         m_altAvailable = 0;
         m_lastState = tagSVCGUIDESTATE();
+        m_guide.ResetRoute();
         if (m_observer.Bind(&m_active) != 1) {
             m_activePresent = 0;
             return -1;
@@ -530,6 +531,7 @@ void CModuleSVC::ResetRouteTracking() {
         MgrLock hold(m_dataLock);
         m_observer.ResetIndex();
         m_lastState = tagSVCGUIDESTATE();
+        m_guide.ResetRoute();
     }
     if (m_data) m_data->ResetTrackingState();
 }
@@ -637,6 +639,7 @@ int CModuleSVC::AdoptRouteData(tagSVCROUTEDATA data) {
     m_activePresent = 1;
     m_altAvailable = 0;
     m_lastState = tagSVCGUIDESTATE();
+    m_guide.ResetRoute();
     if (m_observer.Bind(&m_active) != 1) {
         m_activePresent = 0;
         return 0;
@@ -742,6 +745,7 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         m_activePresent = 1;
         m_altAvailable = 0;
         m_lastState = tagSVCGUIDESTATE();
+        m_guide.ResetRoute();
     }
     m_restoreTickMs.store(Now(), std::memory_order_release);
     m_guideStartMs.store(Now(), std::memory_order_release);

@@ -76,7 +76,13 @@ int CMneRouteGuideService::Init(CMgrMap* map) {
     return 1;
 }
 
+void CMneRouteGuideService::ResetRoute() {
+    m_exit = SvcExitSign();
+    m_exitPending = 0;
+}
+
 void CMneRouteGuideService::BindSlot(const tagSVCROUTEDATA* route, int guidanceActive) {
+    if (!route) ResetRoute();
     m_route = route;
     m_guidanceActive = guidanceActive;
 }
@@ -312,6 +318,104 @@ void CMneRouteGuideService::HipassInfo(const SvcObserveResult& at, tagSVCGUIDEST
     for (int i = 0; i < s.hipass.lanes[2]; ++i) s.hipass.numbers[i] = lanes[i];
 }
 
+bool CMneRouteGuideService::TurnRecord(int32_t linkIndex, MneTurnInfo* out) const {
+    const tagSVCROUTEDATA& d = *m_route;
+    if (linkIndex < 0 || static_cast<size_t>(linkIndex) + 1 >= d.linkIds.size()) return false;
+    const uint32_t from = static_cast<uint32_t>(d.linkIds[static_cast<size_t>(linkIndex)]);
+    const uint32_t to = static_cast<uint32_t>(d.linkIds[static_cast<size_t>(linkIndex) + 1]);
+    if (m_turnOf) return m_turnOf(from, to, out);
+    CMneExtTBTMapFile* turns = m_map ? m_map->Turns() : nullptr;
+    if (!turns) return false;
+    MgrLock hold(turns->Lock());
+    const MneTurnInfo* t = turns->GetTurnInfo(from, to);
+    if (!t) return false;
+    *out = *t;
+    return true;
+}
+
+// The exit sign of the guidance point ahead. A turn-by-turn record's number
+// N reads in decimal: digits 5 to 7 the sign (kept x 10000), N mod 10 the
+// sub-number, N / 1000000 the number class (13 to 16: two-part signs).
+void CMneRouteGuideService::ExitInfo(const SvcObserveResult& at, tagSVCGUIDESTATE& s) {
+    const tagSVCROUTEDATA& d = *m_route;
+    const int points = static_cast<int>(d.guidePoints.size());
+    const tagSVCGUIDEPOINT& g = d.guidePoints[static_cast<size_t>(at.guidePointIndex)];
+    auto clear = [&] {
+        ResetRoute();
+        s.exitSign = m_exit;
+    };
+    if (at.guidePointIndex + 1 >= points || g.attributes[0] == 0 || g.attributes[1] == 0 || !(g.flags & GUIDE_TURN) ||
+        (g.roadClass == 0 && g.turnCode == 96))
+        return clear();
+    // The first point ahead whose record is not a lane-change record (kind
+    // 3); none before the goal: the sign stays as it was.
+    int k = at.guidePointIndex;
+    MneTurnInfo t{};
+    for (;; ++k) {
+        if (k + 1 >= points) {
+            s.exitSign = m_exit;
+            return;
+        }
+        if (!TurnRecord(d.guidePoints[static_cast<size_t>(k)].linkIndex, &t)) return clear();
+        if (t.type != 3) break;
+    }
+    const tagSVCGUIDEPOINT& p = d.guidePoints[static_cast<size_t>(k)];
+    const int32_t pointM = d.cumLengthM[static_cast<size_t>(p.linkIndex)];
+    const int32_t toPointM = pointM - at.travelAbsM;
+    const int32_t number = t.value8;
+    const int32_t sign = (number / 10) % 1000;
+    const int32_t sub = number % 10;
+    const int32_t numberClass = number / 1000000;
+    const bool twoPart = numberClass >= 13 && numberClass <= 16;
+    const int32_t showM = t.value3 > 0 ? t.value3 : IsMajorClass(p.roadClass) ? kExitShowMajorM : kExitShowMinorM;
+
+    SvcExitSign e;
+    e.kind = static_cast<int32_t>(t.type);
+    if (t.type == 1 && p.exitDistanceM > 0) {
+        // An exit stretch: the sign from where the stretch begins.
+        if (sign == 0 || toPointM > p.exitDistanceM || (twoPart && sub == 0)) {
+            m_exit = SvcExitSign();
+        } else if (toPointM > p.exitDistanceM - kExitSettleM) {
+            m_exitPending = twoPart ? 2 : 1;
+            m_exit = SvcExitSign();
+        } else {
+            e.show = 1;
+            e.number = sign * 10000;
+            e.subNumber = sub;
+            e.distanceM = toPointM;
+            m_exit = e;
+            m_exitPending = 0;
+        }
+    } else if (t.type == 1 && sign != 0 && twoPart) {
+        e.number = sign * 10000;
+        e.subNumber = sub;
+        e.distanceM = toPointM;
+        e.show = toPointM <= showM ? 1 : 0;
+        m_exit = e;
+    } else {
+        // The record as stored, counted to the next guidance point; a
+        // two-part sign of a later point is counted to that point and shown
+        // from as much farther away.
+        int32_t distanceM = d.cumLengthM[static_cast<size_t>(g.linkIndex)] - at.travelAbsM;
+        int32_t reachM = showM;
+        if (t.type == 1 && twoPart && sub != 0) {
+            reachM += p.exitDistanceM > 0 ? p.exitDistanceM : pointM - d.cumLengthM[static_cast<size_t>(g.linkIndex)];
+            distanceM = toPointM;
+        }
+        e.number = number;
+        e.subNumber = t.value1;
+        if (m_exitPending) {
+            e.show = 1;
+            e.distanceM = 0;
+        } else {
+            e.distanceM = distanceM;
+            e.show = distanceM <= reachM ? 1 : 0;
+        }
+        m_exit = e;
+    }
+    s.exitSign = m_exit;
+}
+
 int CMneRouteGuideService::Update(int matchState, const tagMAPMATCHINFO& match, int32_t linkLengthM,
                                   int32_t linkTimeS, const SvcObserveResult& observed, tagSVCGUIDESTATE* out) {
     if (!out || matchState < kSvcMatchNoRoute || matchState > kSvcMatchOnRoute) return 0;
@@ -346,6 +450,7 @@ int CMneRouteGuideService::Update(int matchState, const tagMAPMATCHINFO& match, 
     Distances(observed, linkLengthM, linkTimeS, s);
     NextEvents(observed, s);
     Names(observed, s);
+    ExitInfo(observed, s);
     HipassInfo(observed, s);
     Flags(observed, match.roadClass, s);
     s.onRoute = matchState == kSvcMatchOnRoute ? 1 : 0;

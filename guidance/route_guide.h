@@ -9,6 +9,7 @@
 #include <string>
 
 #include "guidance/observe_pos.h"
+#include "mapdb/small_readers.h"
 #include "settings/guide_state.h"
 #include "settings/module_gps.h"
 
@@ -27,18 +28,31 @@ public:
     static constexpr int32_t kNearViaRouteM = 500;
     static constexpr int32_t kNearViaLineM = 200;
     static constexpr int32_t kTurnImageM = 300;
+    // Exit signs: shown this far ahead when the turn-by-turn record names
+    // no distance (class 0 or 1, elsewhere); a sign met within this many
+    // metres after entering its exit stretch waits (pending) one step.
+    static constexpr int32_t kExitShowMajorM = 1000;
+    static constexpr int32_t kExitShowMinorM = 300;
+    static constexpr int32_t kExitSettleM = 29;
 
     // The road-name lookup (name id to text); default: the name file of the
     // open map.
     using NameOf = std::function<std::u16string(int32_t nameId)>;
+    // The turn-by-turn record of a pair of links; default: the turn file of
+    // the open map. False when there is none.
+    using TurnOf = std::function<bool(uint32_t fromLinkId, uint32_t toLinkId, MneTurnInfo* out)>;
 
     // Binds the readers of the map; 0 when the map is missing.
     int Init(CMgrMap* map);
     void SetNameLookup(NameOf nameOf) { m_nameOf = std::move(nameOf); }
+    void SetTurnLookup(TurnOf turnOf) { m_turnOf = std::move(turnOf); }
 
     // Binds the guided route (the active route's tables; they must outlive
     // the binding) and its guidance-active flag.
     void BindSlot(const tagSVCROUTEDATA* route, int guidanceActive);
+    // A new route is guided: the exit sign carried from update to update
+    // (and its pending mark) starts afresh.
+    void ResetRoute();
 
     // Fills the state for one update; 1 when filled, 0 on a match state
     // outside -1..4, a missing route, indexes outside the tables (traced)
@@ -55,13 +69,20 @@ private:
     void Names(const SvcObserveResult& at, tagSVCGUIDESTATE& s) const;
     void Flags(const SvcObserveResult& at, int32_t carClass, tagSVCGUIDESTATE& s) const;
     void HipassInfo(const SvcObserveResult& at, tagSVCGUIDESTATE& s) const;
+    void ExitInfo(const SvcObserveResult& at, tagSVCGUIDESTATE& s);
+    bool TurnRecord(int32_t linkIndex, MneTurnInfo* out) const;
     void RoadOfSection(int32_t linkIndex, SvcRoadInfo& road) const;
     std::u16string Name(int32_t nameId) const;
 
     CMgrMap* m_map = nullptr;
     NameOf m_nameOf;
+    TurnOf m_turnOf;
     const tagSVCROUTEDATA* m_route = nullptr;
     int m_guidanceActive = 0;
+    // The exit sign stays as it was when the walk ahead finds no record to
+    // decide by; pending: 1, or 2 for a two-part sign, until it is shown.
+    SvcExitSign m_exit;
+    int m_exitPending = 0;
 };
 
 // Copies text into a fixed wide field, cut to fit and terminated.

@@ -41,12 +41,13 @@ struct SvcRoadInfo {
     char16_t name[kSvcStateNameUnits] = {};
 };
 
+// The exit sign ahead, from the turn-by-turn record of a guidance point.
 struct SvcExitSign {
-    int32_t show = 0;    // 0 hidden, 1 shown, 2 pending (two-part sign)
-    int32_t kind = 0;    // record kind of the turn-by-turn record
-    int32_t number = 0;
+    int32_t show = 0;       // 1 shown
+    int32_t kind = 0;       // record kind of the turn-by-turn record
+    int32_t number = 0;     // the sign's number (x 10000), or the record's number as stored
     int32_t subNumber = 0;
-    int32_t distanceM = 0;
+    int32_t distanceM = 0;  // to the guidance point the sign belongs to
 };
 
 // The high-pass lanes of the next toll gate: the record's lane kind and

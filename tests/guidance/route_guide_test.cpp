@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 
 #include "guidance/collect_data.h"
@@ -234,6 +235,146 @@ TEST(RouteGuideTest, HighPassLanesOfTheTollGateAhead) {
         EXPECT_EQ(s.hipass.lanes[0], c.kind);
         EXPECT_EQ(s.hipass.lanes[2], c.count);
         EXPECT_EQ(std::vector<int32_t>(s.hipass.numbers, s.hipass.numbers + c.count), c.numbers);
+    }
+}
+
+// Exit signs from the turn-by-turn records of the points ahead. The route:
+// links of 100 m, a turn at 2000 m (link 19) and one at 2500 m (link 24),
+// the goal at 3000 m. A record's number reads N = class (2 digits), 3
+// digits, the sign (3 digits) and the sub-number (1 digit).
+struct ExitFixture {
+    Drawn r;
+    tagSVCROUTEDATA d;
+    std::map<uint32_t, MneTurnInfo> records;  // by the from-link's id
+    CMneRouteGuideService guide;
+
+    explicit ExitFixture(int32_t roadClass = 3, int32_t exitDistanceM = 0) {
+        r.lengths = std::vector<int32_t>(30, 100);
+        r.roadClass = roadClass;
+        r.guideLinks = {19, 24, 29};
+        r.guideCodes = {13, 19};
+        d = Build(r);
+        for (int g = 0; g < 2; ++g) {
+            d.guidePoints[static_cast<size_t>(g)].attributes[0] = 1;
+            d.guidePoints[static_cast<size_t>(g)].attributes[1] = 2;
+        }
+        d.guidePoints[0].exitDistanceM = exitDistanceM;
+        guide.SetNameLookup([](int32_t) { return std::u16string(); });
+        guide.SetTurnLookup([this](uint32_t from, uint32_t, MneTurnInfo* out) {
+            const auto it = records.find(from);
+            if (it == records.end()) return false;
+            *out = it->second;
+            return true;
+        });
+    }
+    void Record(int linkIndex, uint32_t kind, int32_t number, int32_t second = 0, int32_t showM = 0) {
+        records[static_cast<uint32_t>(1000 + linkIndex)] = MneTurnInfo{0, kind, number, second, showM};
+    }
+    SvcExitSign At(int32_t travelM) {
+        guide.BindSlot(&d, 1);
+        tagMAPMATCHINFO match;
+        match.roadClass = r.roadClass;
+        const SvcObserveResult at = ::At(d, travelM);
+        tagSVCGUIDESTATE s;
+        EXPECT_EQ(guide.Update(4, match, 100, 10, at, &s), 1);
+        return s.exitSign;
+    }
+};
+
+TEST(RouteGuideTest, ExitSignsByRecordKindAndDistance) {
+    struct Case {
+        const char* what;
+        int32_t roadClass, exitDistanceM;
+        uint32_t kind;
+        int32_t number, second, recordShowM;
+        int32_t travelM;
+        SvcExitSign expected;  // show, kind, number, sub-number, distance
+    };
+    const Case cases[] = {
+        // An exit stretch of 500 m: nothing before it, pending for its
+        // first 29 m, then the sign with the distance to the point.
+        {"before the stretch", 3, 500, 1, 10012340, 0, 0, 1499, {0, 0, 0, 0, 0}},
+        {"entering the stretch", 3, 500, 1, 10012340, 0, 0, 1500, {0, 0, 0, 0, 0}},
+        {"28 m into it", 3, 500, 1, 10012340, 0, 0, 1528, {0, 0, 0, 0, 0}},
+        {"29 m into it", 3, 500, 1, 10012340, 0, 0, 1529, {1, 1, 2340000, 0, 471}},
+        {"two-part sign without its part", 3, 500, 1, 14012340, 0, 0, 1800, {0, 0, 0, 0, 0}},
+        {"two-part sign", 3, 500, 1, 14012342, 0, 0, 1800, {1, 1, 2340000, 2, 200}},
+        // Without a stretch a two-part sign shows within the record's distance.
+        {"two-part, within 800 m", 3, 0, 1, 14023451, 0, 800, 1200, {1, 1, 3450000, 1, 800}},
+        {"two-part, 801 m ahead", 3, 0, 1, 14023451, 0, 800, 1199, {0, 1, 3450000, 1, 801}},
+        // Any other record as stored, within its distance or the class's.
+        {"plain kind 1, town, 300 m", 3, 0, 1, 10023451, 7, 0, 1700, {1, 1, 10023451, 7, 300}},
+        {"plain kind 1, town, 301 m", 3, 0, 1, 10023451, 7, 0, 1699, {0, 1, 10023451, 7, 301}},
+        {"kind 2, highway, 1000 m", 0, 0, 2, 10023451, 3, 0, 1000, {1, 2, 10023451, 3, 1000}},
+        {"kind 2, highway, 1001 m", 0, 0, 2, 10023451, 3, 0, 999, {0, 2, 10023451, 3, 1001}},
+        {"kind 4, its own 450 m", 0, 0, 4, 12000005, 1, 450, 1550, {1, 4, 12000005, 1, 450}},
+        {"no sign digits, two-part", 3, 0, 1, 14000001, 4, 0, 1700, {1, 1, 14000001, 4, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExitFixture f(c.roadClass, c.exitDistanceM);
+        f.Record(19, c.kind, c.number, c.second, c.recordShowM);
+        const SvcExitSign e = f.At(c.travelM);
+        EXPECT_EQ(e.show, c.expected.show);
+        EXPECT_EQ(e.kind, c.expected.kind);
+        EXPECT_EQ(e.number, c.expected.number);
+        EXPECT_EQ(e.subNumber, c.expected.subNumber);
+        EXPECT_EQ(e.distanceM, c.expected.distanceM);
+    }
+}
+
+TEST(RouteGuideTest, ExitSignWalksPastLaneRecordsAndKeepsOrClears) {
+    // A lane-change record (kind 3) at the turn: the sign of the point after
+    // it. A two-part sign there counts to that point and is shown from its
+    // own reach (300 m in town) plus the 500 m between the two points.
+    {
+        ExitFixture f;
+        f.Record(19, 3, 0);
+        f.Record(24, 1, 15000003);
+        EXPECT_EQ(f.At(1699).show, 0);
+        const SvcExitSign e = f.At(1700);
+        EXPECT_EQ(e.show, 1);
+        EXPECT_EQ(e.number, 15000003);
+        EXPECT_EQ(e.distanceM, 800);
+    }
+    // Only lane-change records before the goal: the sign stays as it was.
+    {
+        ExitFixture f;
+        f.Record(19, 2, 10023451);
+        ASSERT_EQ(f.At(1800).show, 1);
+        f.Record(19, 3, 0);
+        f.Record(24, 3, 0);
+        const SvcExitSign kept = f.At(1850);
+        EXPECT_EQ(kept.show, 1);
+        EXPECT_EQ(kept.number, 10023451);
+        EXPECT_EQ(kept.distanceM, 200);
+        // A missing record clears it.
+        f.records.clear();
+        EXPECT_EQ(f.At(1860).show, 0);
+    }
+    // A point without both attributes, or a tunnel entry (96) on an
+    // expressway, has no sign.
+    {
+        ExitFixture f(0);
+        f.Record(19, 2, 10023451);
+        ASSERT_EQ(f.At(1500).show, 1);
+        f.d.guidePoints[0].attributes[1] = 0;
+        EXPECT_EQ(f.At(1510).show, 0);
+        f.d.guidePoints[0].attributes[1] = 2;
+        f.d.guidePoints[0].turnCode = 96;
+        EXPECT_EQ(f.At(1520).show, 0);
+    }
+    // A sign pending when the walk moves on to a plain record is shown at
+    // once, at distance 0.
+    {
+        ExitFixture f(3, 500);
+        f.Record(19, 1, 10012340);
+        EXPECT_EQ(f.At(1510).show, 0);  // pending
+        f.Record(19, 2, 10023451, 0, 100);
+        const SvcExitSign e = f.At(1520);
+        EXPECT_EQ(e.show, 1);
+        EXPECT_EQ(e.number, 10023451);
+        EXPECT_EQ(e.distanceM, 0);
     }
 }
 
