@@ -947,6 +947,8 @@ std::vector<SvcRouteCamera> ListRouteCameras(CMgrMap& map, const tagSVCROUTEDATA
         const MapPoint middle = d.shape[static_cast<size_t>((first + last) / 2)];
         for (int f = 0; f < 2; ++f) {
             if (!files[f]) continue;
+            // The results live in the file until its tiles are given back.
+            MgrLock hold(files[f]->Lock());
             const MneCameraResult* results = nullptr;
             const int count = files[f]->GetCameras(middle, static_cast<uint32_t>(d.linkIds[i]), &results);
             for (int r = 0; r < count && results; ++r) {

@@ -307,6 +307,8 @@ void CMgrAndoService::CollectCameras(const tagMAPMATCHINFO& match) {
         const bool haveRecord = m_map->GetLinkRecord(static_cast<uint32_t>(v.linkId), &record) == 1;
         for (int f = 0; f < 2; ++f) {
             if (!files[f]) continue;
+            // The results live in the file until its tiles are given back.
+            MgrLock hold(files[f]->Lock());
             const MneCameraResult* results = nullptr;
             const int count = files[f]->GetCameras(car, static_cast<uint32_t>(v.linkId), &results);
             for (int r = 0; r < count && results; ++r) {

@@ -165,6 +165,7 @@ bool CMneCameraResults::Append(const MneCameraResult& result) {
 CMneCameraFileBase::~CMneCameraFileBase() { Close(); }
 
 int CMneCameraFileBase::Open(const std::string& dataRoot) {
+    MgrLock hold(m_lock);
     Close();
     if (!CMneMapFile::Open(platform::ResolveUnder(dataRoot, m_fileName))) return 0;
     // An arena without a named mapping, so that several files of one kind
@@ -178,6 +179,7 @@ int CMneCameraFileBase::Open(const std::string& dataRoot) {
 }
 
 void CMneCameraFileBase::Close() {
+    MgrLock hold(m_lock);
     ReleaseTiles();
     m_emptyTiles.clear();
     CMneMapFile::Close();
@@ -194,6 +196,7 @@ void CMneCameraFileBase::DestroyArena() {
 }
 
 void CMneCameraFileBase::ReleaseTiles() {
+    MgrLock hold(m_lock);
     for (auto& tile : m_tiles) {
         if (tile.held) ReleaseBlock(tile.key);
         tile = HeldTile{};
@@ -209,6 +212,7 @@ int CMneCameraFileBase::FixupBlock(const uint8_t* data, uint32_t size) {
 }
 
 int CMneCameraFileBase::GetCameras(const MapPoint& point, uint32_t linkId, const MneCameraResult** results) {
+    MgrLock hold(m_lock);
     if (results) *results = nullptr;
     // Blocks a caller forgot to give back would otherwise stay held forever.
     ReleaseTiles();

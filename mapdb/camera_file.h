@@ -15,8 +15,10 @@
 // {u32 link id, u32 value}. Every offset and count is checked against the
 // block when it is read; a block that does not fit is refused whole.
 //
-// One thread at a time asks a file (guidance's); the results stay valid
-// until ReleaseTiles, the next GetCameras or Close.
+// The guidance step walks the road ahead for cameras; the route tools list
+// a route's cameras, possibly beside a running guidance. The results stay valid until
+// ReleaseTiles, the next GetCameras or Close, so a caller holds Lock() from
+// GetCameras until it has read them and given the tiles back.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,7 @@
 #include <unordered_set>
 
 #include "foundation/coords.h"
+#include "foundation/critical_section.h"
 #include "foundation/memory_heap.h"
 #include "mapdb/cache_map_file.h"
 
@@ -107,6 +110,7 @@ public:
     void ReleaseTiles();
 
     int FixupBlock(const uint8_t* data, uint32_t size) override;
+    CMgrCriticalSection& Lock() { return m_lock; }
 
     const char* FileName() const { return m_fileName; }
     const char* ArenaTag() const { return m_arenaTag; }
@@ -132,6 +136,7 @@ private:
     };
     void DestroyArena();
 
+    CMgrCriticalSection m_lock;
     const char* m_fileName;
     const char* m_arenaTag;
     MgrSharedBlock* m_arena = nullptr;

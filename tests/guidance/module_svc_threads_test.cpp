@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "guidance/collect_data.h"
 #include "mapdb/mgr_map.h"
 #include "platform/codepage.h"
 #include "settings/global_data.h"
@@ -127,6 +128,32 @@ TEST(ModuleSvcThreadsTest, GatheringWhileTheMainThreadUpdatesAndAScreenReads) {
     screen.join();
     EXPECT_EQ(guided, kRounds);
     EXPECT_GT(reads.load(), 0);
+
+    // The guided route's cameras listed on another thread (as the route
+    // tools do) while the main thread's guidance step walks the road ahead
+    // for cameras: both read the same camera files.
+    tagSVCROUTEDATA route;
+    ASSERT_EQ(module->GetActiveRoute(&route), 1);
+    const size_t expected = ListRouteCameras(*CMgrMap::Instance(), route).size();
+    std::atomic<int> listed{0};
+    std::thread lister([&] {
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_EQ(ListRouteCameras(*CMgrMap::Instance(), route).size(), expected);
+            listed.fetch_add(1, std::memory_order_release);
+        }
+    });
+    for (int ticks = 0; listed.load(std::memory_order_acquire) < 40 && ticks < 2000000; ++ticks) {
+        tagMAPMATCHINFO m;
+        m.status = 1;
+        m.linkId = kRoute[static_cast<size_t>(ticks % 2)];
+        m.x = Middle(m.linkId).x;
+        m.y = Middle(m.linkId).y;
+        m.distanceToEndM = 20;
+        gps->SetMatchInfo(m);
+        module->UpdatePosition(1, 1);
+    }
+    lister.join();
+    EXPECT_EQ(listed.load(), 40);
     EXPECT_EQ(module->Stop(10000), 1);
     EXPECT_EQ(data->GetState(), kSvcStateEnded);
     CMgrMap::Instance()->Close();
