@@ -233,6 +233,8 @@ int CModuleSVC::InitServices(const std::u16string& mapFolder) {
     if (m_collect.Init(*m_map, &m_toll) != 1) return 0;
     MgrLock hold(m_dataLock);
     if (m_guide.Init(m_map) != 1 || m_voice.Init() != 1 || m_trip.Init() != 1) return 0;
+    // Spoken names: the voice ids of the map's name records.
+    m_voice.SetNameVoice(CMgrVoiceService::NameFileVoice(m_map->Names()));
     m_slogan.Init();
     if (m_userPoi.Init(m_poiSource) != 1 || m_userTheme.Init(m_themeSource) != 1 || m_ando.Init() != 1) return 0;
     m_repeatRequest.store(0, std::memory_order_release);

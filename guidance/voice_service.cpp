@@ -5,6 +5,7 @@
 #include "foundation/debug_trace.h"
 #include "guidance/collect_data.h"
 #include "guidance/observe_pos.h"
+#include "mapdb/small_readers.h"
 #include "platform/clock.h"
 #include "settings/global_data.h"
 #include "settings/ui_setting.h"
@@ -200,10 +201,24 @@ int CMgrVoiceService::IsIdle() const {
                : 0;
 }
 
-VoiceNameIds CMgrVoiceService::Spoken(int32_t nameId) const {
+CMgrVoiceService::NameVoice CMgrVoiceService::NameFileVoice(CMneNameMapFile* names) {
+    return [names](int32_t nameId) {
+        VoiceNameIds out;
+        if (!names || nameId <= 0) return out;
+        MgrLock hold(names->Lock());
+        const MneNameRecord* r = names->GetName(static_cast<uint32_t>(nameId));
+        if (r && r->value24 != 0) out.ids[out.count++] = static_cast<int32_t>(r->value24);
+        return out;
+    };
+}
+
+VoiceNameIds CMgrVoiceService::NameVoiceOf(int32_t nameId) const {
+    return nameId > 0 && m_nameVoice ? m_nameVoice(nameId) : VoiceNameIds();
+}
+
+VoiceNameIds CMgrVoiceService::Spoken(const VoiceNameIds& name) const {
     // Spoken names live in the extended bank: without it none are said.
-    if (!m_extendedBank || nameId <= 0 || !m_nameVoice) return VoiceNameIds();
-    return m_nameVoice(nameId);
+    return m_extendedBank ? name : VoiceNameIds();
 }
 
 // ---------------------------------------------------------------- lists
@@ -225,9 +240,11 @@ CMgrVoiceService::GuidePointEntry CMgrVoiceService::MakeGuideEntry(int i) const 
     e.absM = CumAt(d, g.linkIndex);
     e.price = g.tollPrice;
     e.junctionName = g.junctionName;
-    e.direction1 = g.directionName1;
-    e.direction2 = g.directionName2;
-    e.nextRoadName = g.nextRoadName;
+    e.junction = NameVoiceOf(g.junctionName);
+    e.direction1 = NameVoiceOf(g.directionName1);
+    e.direction2 = NameVoiceOf(g.directionName2);
+    e.nextRoad = NameVoiceOf(g.nextRoadName);
+    if (RestCode(e.code)) e.restArea = NameVoiceOf(g.secondName);
     const int n = static_cast<int>(d.guidePoints.size());
     const bool rest = RestCode(e.code);
     for (int k = i + 1; k < n; ++k) {
@@ -346,7 +363,7 @@ void CMgrVoiceService::Evaluate(const tagSVCGUIDESTATE& state, tagSVCVOICECANDID
             if (p.index == state.guidePointIndex || p.group >= 5 || m_lastPoint[kVoiceJunction] == p.index) continue;
             const int32_t d = p.absM - travel;
             const int32_t far = p.group <= 1 ? 50 : 30;
-            if (d < 10 || d > far || Spoken(p.junctionName).count == 0) continue;
+            if (d < 10 || d > far || Spoken(p.junction).count == 0) continue;
             t[kVoiceJunction] = {1, pointLink, kVoiceJunction, 4, 5};
             break;
         }
@@ -472,7 +489,7 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
             const int32_t d = p.absM - m_travelAbsM;
             if (p.index == state.guidePointIndex || d < 10 || d > (p.group <= 1 ? 50 : 30)) continue;
             m_lastPoint[kVoiceJunction] = p.index;
-            ok = m_make.JunctionName(Spoken(p.junctionName), (p.flags & GUIDE_JUNCTION) ? 2 : 3, out);
+            ok = m_make.JunctionName(Spoken(p.junction), (p.flags & GUIDE_JUNCTION) ? 2 : 3, out);
             said.code = p.code;
             said.distanceM = d;
             said.pointIndex = p.index;
@@ -525,7 +542,7 @@ int CMgrVoiceService::PlayRouteGuide(const GuidePointEntry& p, int stage, int32_
             p.next >= 0 && m_route && static_cast<size_t>(p.next) < m_route->guidePoints.size()
                 ? CumAt(*m_route, m_route->guidePoints[static_cast<size_t>(p.next)].linkIndex) - p.absM
                 : -1;
-        return m_make.RestArea(p.code, stage, d, Spoken(p.junctionName), nextRest, out);
+        return m_make.RestArea(p.code, stage, d, Spoken(p.restArea), nextRest, out);
     }
     if (p.code == 94 || p.code == 95) {
         const int laneValue = state.hipass.found ? state.hipass.lanes[0] : 0;
@@ -542,13 +559,13 @@ int CMgrVoiceService::PlayRouteGuide(const GuidePointEntry& p, int stage, int32_
     in.distanceM = d;
     in.turnCode = SpokenCode(p.code, stage);
     in.voiceAmount = m_user.VoiceAmount();
-    if (m_user.ContentSwitch(p.group, stage, 1, m_paused)) in.junction = Spoken(p.junctionName);
+    if (m_user.ContentSwitch(p.group, stage, 1, m_paused)) in.junction = Spoken(p.junction);
     if (m_user.ContentSwitch(p.group, stage, 2, m_paused)) {
         in.direction1 = Spoken(p.direction1);
         in.direction2 = Spoken(p.direction2);
     }
     if (m_user.ContentSwitch(p.group, stage, 4, m_paused) && !(p.code == 96 && !m_user.ContentSwitch(p.group, stage, 3, m_paused)))
-        in.nextRoad = Spoken(p.nextRoadName);
+        in.nextRoad = Spoken(p.nextRoad);
     // A named crossing just before an unnamed point makes the near stage
     // speak of "the next crossing".
     if (stage == 5 && p.junctionName == 0 && m_route) {

@@ -18,6 +18,7 @@
 
 struct tagSVCROUTEDATA;
 struct UISettingRecord;
+class CMneNameMapFile;
 
 enum SvcVoiceKind : int {
     kVoiceDirect = 0,
@@ -89,6 +90,9 @@ public:
 
     // Spoken name ids of a name id of the map's name file.
     using NameVoice = std::function<VoiceNameIds(int32_t nameId)>;
+    // The lookup in a name file: a name record carries the voice id of its
+    // spoken name in its 24-bit value (0: the name is not spoken).
+    static NameVoice NameFileVoice(CMneNameMapFile* names);
 
     int Init();
     void Release();
@@ -140,7 +144,10 @@ private:
         int32_t absM = 0;      // cumulative measure of the point
         int32_t price = -1;
         int32_t linkIndex = 0;
-        int32_t junctionName = 0, direction1 = 0, direction2 = 0, nextRoadName = 0;
+        int32_t junctionName = 0;
+        // The spoken names (the voice ids of the name records).
+        VoiceNameIds junction, direction1, direction2, nextRoad;
+        VoiceNameIds restArea;  // a rest area's own name (the link's second name)
         int next = -1;         // the next rest area (rest areas), else the next point not 93..96
     };
     struct RoutePointEntry {
@@ -161,7 +168,8 @@ private:
     int32_t TravelAbsM(const tagSVCGUIDESTATE& state) const;
     int GuideStage(const GuidePointEntry& p, int32_t d) const;
     int RouteStage(const RoutePointEntry& p, int32_t d) const;
-    VoiceNameIds Spoken(int32_t nameId) const;
+    VoiceNameIds Spoken(const VoiceNameIds& name) const;
+    VoiceNameIds NameVoiceOf(int32_t nameId) const;
     void RefreshSettings();
 
     const tagSVCROUTEDATA* m_route = nullptr;

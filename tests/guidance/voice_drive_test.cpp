@@ -29,6 +29,17 @@
 //   road ahead is walked only where it goes on (not onto the ramp at the
 //   exit), so the ramp's camera is first seen from the ramp, 446 m ahead.
 //
+// Spoken names: every name record of the district carries its clip in the
+// extended bank (3101 on). A turn speaks the junction name (then 532, "at")
+// where the first content switch of its stage is on, the direction names
+// (then 519, "toward") where the second is: everything at stage 0; in town
+// the junction name at stage 4 only (normal-road rows 0010 and 0110 over
+// stages 2, 3, 4, 5); on highways the junction name at stages 3 and 5, the
+// direction names at 2, 3 and 5 (rows 0011 and 0111 over stages 1, 2, 3, 5),
+// an exit leaving the direction names out at stage 5. A rest area speaks
+// its own name (the second name of the links leading into it) instead of
+// the plain "rest area" (227).
+//
 // The voice banks are tones, one per clip of the demo vocabulary (its
 // codecs), as long as the clip's words.
 #include <gtest/gtest.h>
@@ -73,6 +84,11 @@ bool WriteRoot(const std::string& dir) {
     return writers::WriteDemoMap(dir) && WriteToneBanks(platform::ResolveUnder(dir, "Map"));
 }
 
+const int32_t kNuri4ga = static_cast<int32_t>(writers::DemoNameClip("누리4가"));
+const int32_t kByeolbitIC = static_cast<int32_t>(writers::DemoNameClip("별빛IC"));
+const int32_t kHanbitJigu = static_cast<int32_t>(writers::DemoNameClip("한빛지구"));
+const int32_t kPureunRestArea = static_cast<int32_t>(writers::DemoNameClip("푸른휴게소"));
+
 struct Expected {
     int kind, stage;
     int32_t code;
@@ -99,7 +115,7 @@ const std::vector<Expected> kMainAvenue = {
     {kVoiceCamera, 4, 1, {3}, 200, 400},
     {kVoiceTurn, 3, 13, {577, 205}, 490, 700},
     {kVoiceCamera, 5, 1, {7}, 0, 0},
-    {kVoiceTurn, 4, 13, {573, 205}, 250, 400},
+    {kVoiceTurn, 4, 13, {573, kNuri4ga, 532, 205}, 250, 400},
     {kVoiceTurn, 6, 13, {20}, 10, 30},
     {kVoiceRoutePoint, 4, 318, {573, 295}, 250, 400},
     {kVoiceRoutePoint, 5, 318, {521, 295}, 30, 150},
@@ -111,12 +127,12 @@ const std::vector<Expected> kMainAvenue = {
 const std::vector<Expected> kExpressway = {
     {kVoiceCamera, 2, 1, {6, 582, 390}, 900, 1100},
     {kVoiceCamera, 3, 1, {6, 579, 390}, 490, 700},
-    {kVoiceTurn, 1, 93, {592, 227, 421}, 1700, 2100},  // rest area, none after it
+    {kVoiceTurn, 1, 93, {592, kPureunRestArea, 421}, 1700, 2100},  // rest area, none after it
     {kVoiceCamera, 5, 1, {7}, 0, 0},
-    {kVoiceTurn, 2, 93, {582, 227, 421}, 900, 1100},
-    {kVoiceTurn, 3, 93, {577, 227, 421}, 490, 700},
-    {kVoiceTurn, 5, 93, {521, 227, 421}, 30, 118},      // 30 / 80 x 50 + 100
-    {kVoiceTurn, 0, 103, {739, 244}, 4001, 4499},
+    {kVoiceTurn, 2, 93, {582, kPureunRestArea, 421}, 900, 1100},
+    {kVoiceTurn, 3, 93, {577, kPureunRestArea, 421}, 490, 700},
+    {kVoiceTurn, 5, 93, {521, kPureunRestArea, 421}, 30, 118},      // 30 / 80 x 50 + 100
+    {kVoiceTurn, 0, 103, {739, kByeolbitIC, 532, kHanbitJigu, 519, 244}, 4001, 4499},
     {kVoiceCamera, 3, 7, {6, 579, 467, 390}, 490, 700},
     {kVoiceCamera, 5, 7, {7, 469, 479}, 0, 0},          // the section starts
     {kVoiceCamera, 2, 1, {6, 582, 390}, 900, 1100},
@@ -124,10 +140,10 @@ const std::vector<Expected> kExpressway = {
     {kVoiceCamera, 5, 1, {7}, 0, 0},
     {kVoiceTurn, 1, 103, {592, 244}, 1700, 2100},
     {kVoiceCamera, 3, 8, {6, 579, 468, 390}, 490, 700},
-    {kVoiceTurn, 2, 103, {582, 244}, 900, 1100},
+    {kVoiceTurn, 2, 103, {582, kHanbitJigu, 519, 244}, 900, 1100},
     {kVoiceCamera, 5, 8, {7, 470}, 0, 0},               // the section ends
-    {kVoiceTurn, 3, 103, {577, 244}, 490, 700},
-    {kVoiceTurn, 5, 103, {521, 244}, 30, 118},
+    {kVoiceTurn, 3, 103, {577, kByeolbitIC, 532, kHanbitJigu, 519, 244}, 490, 700},
+    {kVoiceTurn, 5, 103, {521, kByeolbitIC, 532, 244}, 30, 118},
     {kVoiceCamera, 3, 1, {6, 576, 385}, 440, 450},      // the ramp's camera
     {kVoiceTurn, 3, 94, {577, 263, 524, 1219, 1254}, 490, 700},
     {kVoiceCamera, 5, 1, {7}, 0, 0},
@@ -255,12 +271,14 @@ TEST_F(VoiceDriveTest, MainAvenueRightTurnAndGoal) {
             EXPECT_EQ(std::vector<int32_t>(said[i].clips.begin(), said[i].clips.end()), e.clips);
         }
     }
-    // The first call speaks the distance: 2.6 or 2.7 km ahead (set A), a
-    // right turn.
+    // The first call speaks the distance: 2.6 or 2.7 km ahead (set A), at
+    // 누리4가, a right turn.
     ASSERT_FALSE(said.empty());
-    ASSERT_EQ(said[0].clips.size(), 2u);
+    ASSERT_EQ(said[0].clips.size(), 4u);
     EXPECT_TRUE(said[0].clips[0] == 598 || said[0].clips[0] == 599) << said[0].clips[0];
-    EXPECT_EQ(said[0].clips[1], 205u);
+    EXPECT_EQ(said[0].clips[1], static_cast<uint32_t>(kNuri4ga));
+    EXPECT_EQ(said[0].clips[2], 532u);
+    EXPECT_EQ(said[0].clips[3], 205u);
     // The first camera with its distance in set A: 400-449 m (575) or 450 m
     // and more (576), and its limit.
     ASSERT_EQ(said[1].clips.size(), 3u);

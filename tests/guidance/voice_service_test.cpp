@@ -9,7 +9,13 @@
 #include <vector>
 
 #include "guidance/collect_data.h"
+#include "mapdb/small_readers.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "settings/global_data.h"
 #include "settings/ui_setting.h"
+#include "support/temp_dir.h"
+#include "tools/writers/small_readers_writer.h"
 
 namespace {
 
@@ -152,6 +158,51 @@ TEST_F(VoiceServiceTest, HighwayTurnAtItsStagesOnce) {
     EXPECT_TRUE(At(point - 300).empty());
     EXPECT_EQ(At(point - 120, 100), (std::vector<int32_t>{521, 244}));
     EXPECT_TRUE(At(point - 20, 100).empty());
+}
+
+// Spoken names come from the name records: a record's 24-bit value is its
+// clip (0: not spoken). A turn in town (group 2) at stage 0 says every name:
+// the junction's clip then 532, the direction's then 519; stage 2 says none
+// (the normal-road grid has both name switches off there). Without the
+// extended voice bank no name is said.
+TEST_F(VoiceServiceTest, NamesSpokenFromTheirRecords) {
+    testsupport::TempDir dir;
+    writers::NameFileBuilder builder;
+    const uint32_t crossing = builder.Add("누리4가", 3119);
+    const uint32_t toward = builder.Add("한빛지구", 3126, 7);
+    const uint32_t silent = builder.Add("무명로");
+    ASSERT_TRUE(platform::MakeDirectories(dir.File("Map")));
+    ASSERT_TRUE(platform::AtomicReplaceFile(dir.File("Map/RN.ndb"), builder.Bytes()));
+    CMneNameMapFile names;
+    ASSERT_EQ(names.Open(dir.Path()), 1);
+    const CMgrVoiceService::NameVoice voice = CMgrVoiceService::NameFileVoice(&names);
+    struct Case {
+        int32_t nameId;
+        std::vector<int32_t> ids;
+    } cases[] = {{static_cast<int32_t>(crossing), {3119}}, {static_cast<int32_t>(toward), {3126}},
+                 {static_cast<int32_t>(silent), {}}, {0, {}}, {-4, {}}, {900000, {}}};
+    for (const Case& c : cases) {
+        const VoiceNameIds v = voice(c.nameId);
+        EXPECT_EQ(std::vector<int32_t>(v.ids, v.ids + v.count), c.ids) << c.nameId;
+    }
+
+    tagSVCROUTEDATA route = Route(40, {{29, 13, 3, 4, 6, 2}});
+    route.guidePoints[0].junctionName = static_cast<int32_t>(crossing);
+    route.guidePoints[0].directionName1 = static_cast<int32_t>(toward);
+    int32_t& extended = CMgrConfigGlobalData::Instance().m_extendWave;
+    const int32_t saved = extended;
+    for (int bank : {1, 0}) {
+        SCOPED_TRACE(bank);
+        extended = bank;
+        Use(route);
+        m_voice.SetNameVoice(voice);
+        const int32_t point = 30 * kLinkM;
+        // 2.0 km (set A 2000 m: 544 + 33 + 15), then the right turn (205).
+        EXPECT_EQ(At(point - 2000), bank ? (std::vector<int32_t>{592, 3119, 532, 3126, 519, 205})
+                                         : (std::vector<int32_t>{592, 205}));
+        EXPECT_EQ(At(point - 1000), (std::vector<int32_t>{582, 205}));
+    }
+    extended = saved;
 }
 
 // A toll gate (94) at the end of a one-lane ramp (class 1) whose high-pass

@@ -10,6 +10,7 @@
 #include "guidance/wave_bank.h"
 #include "platform/file_io.h"
 #include "support/source_dir.h"
+#include "tools/writers/demo_map.h"
 #include "tools/writers/voice_bank_writer.h"
 
 namespace {
@@ -55,6 +56,28 @@ TEST(VoiceVocabulary, CoversEveryIdTheGuidanceSpeaks) {
         10, 15, 471, 476, 477, 484, 505, 1549, 1550, 1533, 1538, 1539, 1504, 1522,
     };
     for (uint32_t id : single) EXPECT_TRUE(vocabulary.count(id)) << id;
+}
+
+// Every name of the demo district is spoken: its name record's clip is in
+// the extended bank and says the name.
+TEST(VoiceVocabulary, EveryNameOfTheDistrictHasItsClip) {
+    const auto vocabulary = DemoVocabulary();
+    std::set<std::string> names;
+    for (const writers::DemoLink& l : writers::DemoLinks())
+        for (const std::string* t : {&l.nameUtf8, &l.crossingAtStart, &l.crossingAtEnd, &l.towardForward, &l.towardBackward})
+            if (!t->empty()) names.insert(*t);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const uint32_t clip = writers::DemoNameClip(name);
+        ASSERT_GT(clip, 3000u);
+        ASSERT_TRUE(vocabulary.count(clip));
+        EXPECT_EQ(vocabulary.at(clip).text, name);
+    }
+    for (const writers::DemoSpokenName& n : writers::DemoSpokenNames()) {
+        ASSERT_TRUE(vocabulary.count(n.clipId)) << n.text;
+        EXPECT_EQ(vocabulary.at(n.clipId).text, n.text);
+    }
+    EXPECT_EQ(writers::DemoNameClip("없는길"), 0u);
 }
 
 TEST(VoiceVocabulary, BanksHaveTheCurrentFormAndMixTheCodecs) {

@@ -156,12 +156,16 @@ for i, text in {1549: "안녕하세요", 1550: "좋은 하루 되세요", 1533: 
 for i in range(101, 1601):
     clips.setdefault(i, "안내")
 
-# Extended bank: spoken names and area slogans.
-extended = ["한빛로", "중앙로", "강변북로", "서해안고속도로", "경부고속도로", "한빛나들목",
-            "중앙분기점", "한빛휴게소", "새말휴게소", "한빛시청", "서울 방면", "부산 방면",
-            "졸음운전은 사고의 지름길입니다", "안전띠를 매세요", "어린이 보호구역입니다"]
-for n, text in enumerate(extended):
-    put(3001 + n, text)
+# Extended bank: area slogans, and the demo district's spoken names in the
+# order of DemoSpokenNames() (tools/writers/demo_map.cpp), from 3101; the
+# map's name records carry these ids.
+for n, text in enumerate(["졸음운전은 사고의 지름길입니다", "안전띠를 매세요", "어린이 보호구역입니다"]):
+    put(3013 + n, text)
+district_names = ["한빛로", "새솔로", "누리대로", "가람로", "마루로", "별빛길", "솔내길", "바람길", "들꽃길", "은하길",
+                  "푸른고속도로", "하늘고속도로", "별빛나들목", "누리옆길", "하늘연결로", "누리1가", "누리2가", "누리3가",
+                  "누리4가", "누리5가", "푸른요금소", "하늘IC", "별빛IC", "솔내시", "푸른시", "한빛지구", "하늘시", "푸른휴게소"]
+for n, text in enumerate(district_names):
+    put(3101 + n, text)
 
 def codec(i):
     r = i % 10

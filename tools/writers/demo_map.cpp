@@ -38,6 +38,7 @@ const char* const kMainCrossings[kNodes] = {"누리1가", "누리2가", "누리3
 const char* const kTollGateName = "푸른요금소";
 const char* const kJunctionName = "하늘IC";
 const char* const kSkyExpressway = "하늘고속도로";
+const char* const kRestAreaName = "푸른휴게소";
 
 std::vector<DemoLink> MakeLinks() {
     std::vector<DemoLink> links;
@@ -234,6 +235,26 @@ bool Put(const std::string& root, const char* name, const std::vector<uint8_t>& 
 
 }  // namespace
 
+const std::vector<DemoSpokenName>& DemoSpokenNames() {
+    static const std::vector<DemoSpokenName> names = [] {
+        const char* const texts[] = {
+            "한빛로", "새솔로", "누리대로", "가람로", "마루로", "별빛길", "솔내길", "바람길", "들꽃길", "은하길",
+            "푸른고속도로", "하늘고속도로", "별빛나들목", "누리옆길", "하늘연결로", "누리1가", "누리2가", "누리3가",
+            "누리4가", "누리5가", "푸른요금소", "하늘IC", "별빛IC", "솔내시", "푸른시", "한빛지구", "하늘시", "푸른휴게소",
+        };
+        std::vector<DemoSpokenName> out;
+        for (const char* t : texts) out.push_back({t, 3101 + static_cast<uint32_t>(out.size())});
+        return out;
+    }();
+    return names;
+}
+
+uint32_t DemoNameClip(const std::string& text) {
+    for (const DemoSpokenName& n : DemoSpokenNames())
+        if (text == n.text) return n.clipId;
+    return 0;
+}
+
 const std::vector<DemoLink>& DemoLinks() {
     static const std::vector<DemoLink> links = MakeLinks();
     return links;
@@ -251,10 +272,10 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
     NameFileBuilder names;
     std::map<std::string, uint32_t> nameIds;
     for (const auto& l : links)
-        if (!nameIds.count(l.nameUtf8)) nameIds[l.nameUtf8] = names.Add(l.nameUtf8, l.number);
+        if (!nameIds.count(l.nameUtf8)) nameIds[l.nameUtf8] = names.Add(l.nameUtf8, DemoNameClip(l.nameUtf8));
     auto nameId = [&](const std::string& text) -> uint32_t {
         if (text.empty()) return 0;
-        if (!nameIds.count(text)) nameIds[text] = names.Add(text);
+        if (!nameIds.count(text)) nameIds[text] = names.Add(text, DemoNameClip(text));
         return nameIds[text];
     };
 
@@ -291,6 +312,15 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         r.forward[2] = nameId(l.towardForward);
         r.backward[2] = l.twoWay ? nameId(l.towardBackward) : 0;
         r.nameId = nameIds[l.nameUtf8];
+        // The rest area's own name is the second name of the links of its
+        // road that lead into it (where its guidance point is made).
+        for (const auto& sa : links) {
+            if (!sa.serviceArea || sa.number == l.number || sa.nameUtf8 != l.nameUtf8) continue;
+            auto same = [](const MapPoint& a, const MapPoint& b) { return a.x == b.x && a.y == b.y; };
+            if (same(l.shape.back(), sa.shape.front()) || same(l.shape.front(), sa.shape.back()) ||
+                same(l.shape.front(), sa.shape.front()) || same(l.shape.back(), sa.shape.back()))
+                r.value4 = nameId(kRestAreaName);
+        }
         r.words[0] = l.roadNumber;
         for (int k = 0; k < 3; ++k) r.words[1 + k] = l.signIds[k];
         r.setAWord = static_cast<uint16_t>(l.roadClass == 0 ? 100 : 50);  // speed limit
@@ -367,7 +397,7 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         if (l.serviceArea) {
             areaLinks[l.number] = static_cast<int>(areas.size());
             // Its services: a restaurant, a shop, toilets and a filling station.
-            areas.push_back({"푸른휴게소", {100, 300, 400, 601}});
+            areas.push_back({kRestAreaName, {100, 300, 400, 601}});
         }
     }
     const ServiceAreaFiles saFiles = BuildServiceAreaFiles(areas, areaLinks);

@@ -92,6 +92,18 @@ inline constexpr uint16_t kDemoWestSectionLength100m = 28;
 // The district's links, numbered from 1 without gaps.
 const std::vector<DemoLink>& DemoLinks();
 
+// The district's spoken names: every road, crossing, junction, gate and
+// direction name with its clip in the demo voice banks' extended range
+// (tools/demo_voice/make_vocabulary.py gives each the same id and text).
+// A name record carries its clip id as its 24-bit value.
+struct DemoSpokenName {
+    const char* text;
+    uint32_t clipId;
+};
+const std::vector<DemoSpokenName>& DemoSpokenNames();
+// The clip of a name (0: not spoken).
+uint32_t DemoNameClip(const std::string& text);
+
 // Writes the road network, guidance records, names, lanes, turns, toll gate
 // and service area into root/Map. True when every file was written.
 // WriteLinkMap does the same for any links numbered from 1 without gaps
