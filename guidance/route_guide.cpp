@@ -10,6 +10,7 @@
 #include "guidance/user_camera.h"
 #include "mapdb/mgr_map.h"
 #include "mapdb/road_network.h"
+#include "mapdb/service_map.h"
 #include "mapdb/small_readers.h"
 
 namespace {
@@ -110,6 +111,19 @@ void CMneRouteGuideService::RoadOfSection(int32_t linkIndex, SvcRoadInfo& road) 
     CopyStateName(sec.name, road.name, kSvcStateNameUnits);
 }
 
+void CMneRouteGuideService::RoadOfLink(const tagMAPMATCHINFO& match, SvcRoadInfo& road) const {
+    road = SvcRoadInfo();
+    road.roadClass = match.roadClass;
+    MneLinkGuideRecord r{};
+    if (!m_map || match.linkId == 0 || m_map->GetLinkRecord(static_cast<uint32_t>(match.linkId), &r) != 1) return;
+    road.roadClass = r.roadClass;
+    const int32_t signs[3] = {r.word22, r.word24, r.word26};
+    std::copy(std::begin(signs), std::end(signs), road.signIds);
+    road.signCount = static_cast<int32_t>(std::count_if(std::begin(signs), std::end(signs), [](int32_t v) { return v != 0; }));
+    if (r.nameId > 0 && r.nameId <= static_cast<uint32_t>(INT32_MAX))
+        CopyStateName(Name(static_cast<int32_t>(r.nameId)), road.name, kSvcStateNameUnits);
+}
+
 void CMneRouteGuideService::BuildLaneGuide(const SvcObserveResult& at, int32_t carClass, tagSVCGUIDESTATE& s) const {
     const tagSVCROUTEDATA& d = *m_route;
     const size_t li = static_cast<size_t>(at.linkIndex);
@@ -146,32 +160,76 @@ void CMneRouteGuideService::BuildLaneGuide(const SvcObserveResult& at, int32_t c
 }
 
 void CMneRouteGuideService::FindLanesAhead(const tagMAPMATCHINFO& match, tagSVCGUIDESTATE& s) const {
-    // Off the route: the lanes of the matched link when its end lies within
-    // 500 m. Following the road beyond it needs the link graph's successors,
-    // which guidance does not read yet.
+    // Off the route: the first lanes within 500 m along the road. The road
+    // goes on onto a single follow-on link (not an expressway's), or at a
+    // fork of two roads of different classes onto the ordinary one (class
+    // 7 or below) when the other is minor (8 and above); anywhere else the
+    // way on is unclear and no lanes are shown.
     CMneExtLaneMapFile* lanes = m_map ? m_map->Lanes() : nullptr;
     CMneRoadLineMapFile* lines = m_map ? m_map->RoadLines() : nullptr;
-    if (!lanes || !lines || match.linkId == 0 || match.distanceToEndM > kLaneShowMinorM) return;
-    MneLaneInfo info;
-    {
-        MgrLock hold(lanes->Lock());
-        const MneLaneInfo* l = lanes->GetLaneInfo(static_cast<uint32_t>(match.linkId));
-        if (!l) return;
-        info = *l;
+    CMnePathMapFile* paths = m_map ? m_map->Paths() : nullptr;
+    if (!lanes || !lines || match.linkId == 0) return;
+    auto classOf = [&](uint32_t linkId, int32_t* lengthM) {
+        MneLinkGuideRecord r{};
+        if (m_map->GetLinkRecord(linkId, &r) != 1) return -1;
+        if (lengthM) *lengthM = static_cast<int32_t>(std::min<uint32_t>(r.length, 1000000));
+        return static_cast<int>(r.roadClass);
+    };
+    uint32_t linkId = static_cast<uint32_t>(match.linkId);
+    int32_t aheadM = std::max(match.distanceToEndM, 0);
+    std::vector<MnePathEntry> next;
+    for (int step = 0; step < kLaneWalkLinks && aheadM <= kLaneShowMinorM; ++step) {
+        MneLaneInfo info{};
+        bool haveLanes = false;
+        {
+            MgrLock hold(lanes->Lock());
+            if (const MneLaneInfo* l = lanes->GetLaneInfo(linkId)) {
+                info = *l;
+                haveLanes = true;
+            }
+        }
+        const SvcLaneWords words = haveLanes ? DecodeLaneWords(info.value4, info.lanes) : SvcLaneWords();
+        if (words.count > 0) {
+            std::vector<MapPoint> shape;
+            if (lines->GetLinkShapeCopy(linkId, 1, shape) != 1 || shape.empty()) return;
+            SvcLaneSet& set = s.lanes[0];
+            set = SvcLaneSet();
+            set.arrowValid = 1;
+            set.position = shape.back();
+            set.wordCount = std::min(words.count, kSvcLaneWordMax);
+            for (int i = 0; i < set.wordCount; ++i) set.words[i] = words.words[i];
+            set.arrowLanes = ArrowLanes(set);
+            set.distanceM = aheadM;
+            s.laneDisplay = 1;
+            return;
+        }
+        if (!paths || paths->GetLinkPathCopy(linkId, next) != 1) return;
+        int32_t lengthM[2] = {};
+        uint32_t onto = 0;
+        int32_t ontoLengthM = 0;
+        if (next.size() == 1) {
+            const int c = classOf(next[0].linkId, &lengthM[0]);
+            if (c <= 0) return;
+            onto = next[0].linkId;
+            ontoLengthM = lengthM[0];
+        } else if (next.size() == 2) {
+            const int a = classOf(next[0].linkId, &lengthM[0]), b = classOf(next[1].linkId, &lengthM[1]);
+            if (a <= 0 || b <= 0 || a == b) return;
+            if (a <= 7 && b >= 8) {
+                onto = next[0].linkId;
+                ontoLengthM = lengthM[0];
+            } else if (b <= 7 && a >= 8) {
+                onto = next[1].linkId;
+                ontoLengthM = lengthM[1];
+            } else {
+                return;
+            }
+        } else {
+            return;
+        }
+        linkId = onto;
+        aheadM += ontoLengthM;
     }
-    const SvcLaneWords words = DecodeLaneWords(info.value4, info.lanes);
-    if (words.count <= 0) return;
-    std::vector<MapPoint> shape;
-    if (lines->GetLinkShapeCopy(static_cast<uint32_t>(match.linkId), 1, shape) != 1 || shape.empty()) return;
-    SvcLaneSet& set = s.lanes[0];
-    set = SvcLaneSet();
-    set.arrowValid = 1;
-    set.position = shape.back();
-    set.wordCount = std::min(words.count, kSvcLaneWordMax);
-    for (int i = 0; i < set.wordCount; ++i) set.words[i] = words.words[i];
-    set.arrowLanes = ArrowLanes(set);
-    set.distanceM = std::max(match.distanceToEndM, 0);
-    s.laneDisplay = 1;
 }
 
 void CMneRouteGuideService::Distances(const SvcObserveResult& at, int32_t linkLengthM, int32_t linkTimeS,
@@ -320,7 +378,9 @@ void CMneRouteGuideService::HipassInfo(const SvcObserveResult& at, tagSVCGUIDEST
 
 bool CMneRouteGuideService::TurnRecord(int32_t linkIndex, MneTurnInfo* out) const {
     const tagSVCROUTEDATA& d = *m_route;
-    if (linkIndex < 0 || static_cast<size_t>(linkIndex) + 1 >= d.linkIds.size()) return false;
+    if (linkIndex < 0 || static_cast<size_t>(linkIndex) + 1 >= d.linkIds.size() ||
+        static_cast<size_t>(linkIndex) >= d.cumLengthM.size())
+        return false;
     const uint32_t from = static_cast<uint32_t>(d.linkIds[static_cast<size_t>(linkIndex)]);
     const uint32_t to = static_cast<uint32_t>(d.linkIds[static_cast<size_t>(linkIndex) + 1]);
     if (m_turnOf) return m_turnOf(from, to, out);
@@ -425,7 +485,7 @@ int CMneRouteGuideService::Update(int matchState, const tagMAPMATCHINFO& match, 
                          (matchState == kSvcMatchOnRoute || matchState == kSvcMatchArrived);
     if (!onRoute) {
         FindLanesAhead(match, s);
-        s.road.roadClass = match.roadClass;
+        RoadOfLink(match, s.road);
         s.offRoute = matchState == kSvcMatchOffReroute ? 1 : 0;
         *out = s;
         return 1;

@@ -28,6 +28,9 @@ public:
     static constexpr int32_t kNearViaRouteM = 500;
     static constexpr int32_t kNearViaLineM = 200;
     static constexpr int32_t kTurnImageM = 300;
+    // Off the route the road is followed this many links at the most (the
+    // 500 m bound ends it sooner unless links have no length).
+    static constexpr int kLaneWalkLinks = 64;
     // Exit signs: shown this far ahead when the turn-by-turn record names
     // no distance (class 0 or 1, elsewhere); a sign met within this many
     // metres after entering its exit stretch waits (pending) one step.
@@ -72,6 +75,7 @@ private:
     void ExitInfo(const SvcObserveResult& at, tagSVCGUIDESTATE& s);
     bool TurnRecord(int32_t linkIndex, MneTurnInfo* out) const;
     void RoadOfSection(int32_t linkIndex, SvcRoadInfo& road) const;
+    void RoadOfLink(const tagMAPMATCHINFO& match, SvcRoadInfo& road) const;
     std::u16string Name(int32_t nameId) const;
 
     CMgrMap* m_map = nullptr;

@@ -9,7 +9,11 @@
 #include <numeric>
 
 #include "guidance/collect_data.h"
+#include "mapdb/mgr_map.h"
+#include "mapdb/service_map.h"
 #include "support/drawn_route.h"
+#include "support/temp_dir.h"
+#include "tools/writers/demo_map.h"
 
 namespace {
 
@@ -375,6 +379,97 @@ TEST(RouteGuideTest, ExitSignWalksPastLaneRecordsAndKeepsOrClears) {
         EXPECT_EQ(e.show, 1);
         EXPECT_EQ(e.number, 10023451);
         EXPECT_EQ(e.distanceM, 0);
+    }
+}
+
+// Off the route the lanes ahead are looked for along the road: the matched
+// link 1 (north, 150 m left on it) ends at a node where the road goes on
+// onto link 2 (north) and, at a fork, link 3 (east); lanes on links 2 and 3.
+// The current road is the matched link's record.
+TEST(RouteGuideTest, OffTheRouteLanesAlongTheRoadAhead) {
+    const auto at = [](double lon, double lat) {
+        return MapPoint{static_cast<int32_t>(lon * kMapUnitsPerDegree), static_cast<int32_t>(lat * kMapUnitsPerDegree)};
+    };
+    struct Case {
+        const char* what;
+        int nextClass;    // link 2
+        int forkClass;    // link 3; -1: no fork
+        bool forkFirst;   // link 3 numbered before link 2
+        int32_t nextM;    // length of link 2 (north), about
+        int matchedLanes;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"one road on, 300 m", 3, -1, false, 300, 0, true},
+        {"one road on, lanes beyond 500 m", 3, -1, false, 400, 0, false},
+        {"onto an expressway", 0, -1, false, 300, 0, false},
+        {"fork of classes 3 and 9", 3, 9, false, 300, 0, true},
+        {"fork of classes 9 and 3, listed the other way", 3, 9, true, 300, 0, true},
+        {"fork of classes 3 and 5", 3, 5, false, 300, 0, false},
+        {"fork of classes 8 and 9", 8, 9, false, 300, 0, false},
+        {"lanes on the matched link", 3, -1, false, 300, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double lat0 = 37.6, latNode = 37.6 + 0.0018, lon = 127.1;  // about 200 m
+        const double latEnd = latNode + c.nextM / 111000.0;
+        std::vector<writers::DemoLink> links;
+        writers::DemoLink matched;
+        matched.shape = {at(lon, lat0), at(lon, latNode)};
+        matched.roadClass = 3;
+        matched.laneCount = static_cast<uint8_t>(c.matchedLanes);
+        matched.signIds[0] = 7;
+        matched.signIds[2] = 9;
+        writers::DemoLink next;
+        next.shape = {at(lon, latNode), at(lon, latEnd)};
+        next.roadClass = static_cast<uint8_t>(c.nextClass);
+        next.laneCount = 3;
+        writers::DemoLink fork;
+        fork.shape = {at(lon, latNode), at(lon + 0.003, latNode)};
+        fork.roadClass = static_cast<uint8_t>(std::max(c.forkClass, 0));
+        fork.laneCount = 2;
+        links.push_back(matched);
+        if (c.forkClass >= 0 && c.forkFirst) links.push_back(fork);
+        links.push_back(next);
+        if (c.forkClass >= 0 && !c.forkFirst) links.push_back(fork);
+        for (size_t k = 0; k < links.size(); ++k) {
+            links[k].number = static_cast<uint32_t>(k + 1);
+            links[k].nameUtf8 = "누리로";
+            links[k].twoWay = false;
+        }
+        const uint32_t nextId = c.forkClass >= 0 && c.forkFirst ? 3 : 2;
+        testsupport::TempDir dir;
+        std::string error;
+        ASSERT_TRUE(writers::WriteLinkMap(dir.Path(), links, &error)) << error;
+        CMgrMap map;
+        ASSERT_EQ(map.Open(dir.Path()), 1);
+        MneLinkGuideRecord nextRecord{};
+        ASSERT_EQ(map.GetLinkRecord(nextId, &nextRecord), 1);
+
+        CMneRouteGuideService guide;
+        ASSERT_EQ(guide.Init(&map), 1);
+        tagMAPMATCHINFO match;
+        match.status = 1;
+        match.linkId = 1;
+        match.roadClass = 3;
+        match.distanceToEndM = 150;
+        tagSVCGUIDESTATE s;
+        ASSERT_EQ(guide.Update(kSvcMatchOffReroute, match, 0, 0, SvcObserveResult(), &s), 1);
+        EXPECT_EQ(s.laneDisplay, c.shown ? 1 : 0);
+        // The current road is the matched link's: its class, name and signs.
+        EXPECT_EQ(s.road.roadClass, 3);
+        EXPECT_EQ(std::u16string(s.road.name), u"누리로");
+        EXPECT_EQ(s.road.signCount, 2);
+        EXPECT_EQ(std::vector<int32_t>(s.road.signIds, s.road.signIds + 3), (std::vector<int32_t>{7, 0, 9}));
+        if (!c.shown) continue;
+        if (c.matchedLanes) {
+            EXPECT_EQ(s.lanes[0].distanceM, 150);
+            EXPECT_EQ(s.lanes[0].position, links[0].shape.back());
+        } else {
+            EXPECT_EQ(s.lanes[0].distanceM, 150 + static_cast<int32_t>(nextRecord.length));
+            EXPECT_EQ(s.lanes[0].position, next.shape.back());
+            EXPECT_EQ(s.lanes[0].wordCount, 3);
+        }
     }
 }
 
