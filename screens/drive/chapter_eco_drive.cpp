@@ -106,6 +106,7 @@ void ChapterEcoDrive::ActivateDriving() {
     m_forceRedraw = 1;
     m_skipPopupCheck = 0;
     m_popupTick = 0;
+    TakeEcoPendingRefresh();
     m_painter.Reset();
     m_advisor.Reset();
     CMgrDriveService::Instance().ResetStartFix();
@@ -225,6 +226,8 @@ void ChapterEcoDrive::ControlDispatch(int32_t layoutId, int32_t value, int32_t a
     }
     if (m_kind.half && layoutId == kDriveMapControl) CompanionLink::Instance().ResizeAndPostEvent(31, 22);
     const int result = DispatchSceneHandlerEvent({m_chapterId, &m_painter, layoutId, value, action});
+    // A press in the zoom popup counts its time again from the press.
+    if (TakeEcoPendingRefresh() == kEcoRefreshZoomPopup) m_popupTick = CurrentTickCount();
     BoardHelper helper;
     switch (result) {
     case kSceneRedrawBoard: helper.RedrawBoard(true); break;
@@ -314,7 +317,12 @@ void ChapterEcoDrive::RunStateMachine() {
             m_painter.Copy(kDriveMapControl, 0, 0);
             UpdateSceneHandlers({m_chapterId, &m_painter, kDriveMapControl});
             BoardHelper().RedrawBoard(true);
-            m_firstFrame = 1;
+            // The other programs learn that the map is on screen, as from
+            // the full-map screen.
+            if (m_firstFrame == 0) {
+                m_firstFrame = 1;
+                Links().BroadcastStatus(kStatusFirstFrame, 0);
+            }
             m_updateState = 3;
             break;
         case 3:

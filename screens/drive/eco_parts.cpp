@@ -199,6 +199,18 @@ int EcoCompactMapButtonsSceneHandler::OnControlEvent(const SceneEventRecord& rec
 
 // ---- zoom popup ---------------------------------------------------------------------------
 
+namespace {
+int32_t g_pendingRefresh = 0;
+}  // namespace
+
+void SetEcoPendingRefresh(int32_t code) { g_pendingRefresh = code; }
+
+int32_t TakeEcoPendingRefresh() {
+    const int32_t code = g_pendingRefresh;
+    g_pendingRefresh = 0;
+    return code;
+}
+
 void ZoomPopupSceneHandler::Open() {
     BoardHelper helper;
     if (helper.IsPopupOpen(kEcoZoomPopup)) return;
@@ -225,6 +237,7 @@ int ZoomPopupSceneHandler::OnControlEvent(const SceneEventRecord& record) {
     if (!helper.IsPopupOpen(kEcoZoomPopup)) return 0;
     const int32_t id = record.layoutId;
     if (id != 307 && id != 316 && id != 317) return 0;
+    SetEcoPendingRefresh(kEcoRefreshZoomPopup);
     UISettingRecord* r = Settings();
     if (!r) return 0;
     int32_t& level = ZoomLevel(*r);

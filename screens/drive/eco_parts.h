@@ -33,6 +33,15 @@ inline constexpr int32_t kEcoMapViewPopup = 318;
 inline constexpr int32_t kEcoMapStylePopup = 323;
 inline constexpr uint32_t kEcoPopupKeepMs = 5000;
 
+// The eco screen's pending refresh code, left by its parts for the screen
+// to take after their event. The zoom popup leaves kEcoRefreshZoomPopup
+// with every press in it, a press that changes nothing included: the
+// screen then counts the popup's 5000 ms again from that press.
+inline constexpr int32_t kEcoRefreshZoomPopup = 13;
+void SetEcoPendingRefresh(int32_t code);
+// The code left since the last call (0 none); taking it clears it.
+int32_t TakeEcoPendingRefresh();
+
 // The compass image of a view: 2071 while the view is drawn north-up with
 // its direction flag, else one of 24 images by the map heading in
 // 15-degree steps (headings 353..359 and 0..7 share the first).

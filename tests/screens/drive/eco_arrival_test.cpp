@@ -1,14 +1,20 @@
 // The eco screen on arrival: the trip report it opens is built from the
-// trip that just ended, not one built earlier (another trip's).
+// trip that just ended, not one built earlier (another trip's). The eco and
+// half-map screens tell the other programs when their first frame is on
+// screen (status 19), once per activation.
 #include "shell/shell_board_fixture.h"
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "guidance/trip_info.h"
 #include "screens/drive/chapter_eco_drive.h"
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/eco_parts.h"
 #include "screens/drive/map_painter.h"
+#include "screens/drive/simulation_panel.h"
 #include "shell/board_helper.h"
 
 namespace {
@@ -17,6 +23,13 @@ namespace {
 class ArrivedLinks : public DriveRouteLinks {
 public:
     int ArrivalFlag() override { return 1; }
+};
+
+// Statuses broadcast to the other programs.
+class StatusLinks : public DriveRouteLinks {
+public:
+    void BroadcastStatus(int32_t code, int32_t value) override { statuses.push_back({code, value}); }
+    std::vector<std::pair<int32_t, int32_t>> statuses;
 };
 
 class InstantDraw : public DrawModuleSeam {
@@ -38,6 +51,7 @@ protected:
     void SetUp() override {
         InstallDrivePopupParts();
         InstallEcoParts();
+        InstallSimulationPanel();
         StartHost();
         BoardHelper::SetHost(m_host.get());
         SetDriveRouteLinks(&links);
@@ -72,6 +86,38 @@ TEST_F(EcoArrivalTest, TheTripReportOnArrivalIsBuiltFromTheTripThatEnded) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::u16string(first->GetText(false)), report.Text(0));
     eco.DeActiveChapter();
+}
+
+TEST_F(EcoArrivalTest, TheFirstFrameIsAnnouncedOncePerActivation) {
+    StatusLinks status;
+    SetDriveRouteLinks(&status);
+    auto first = [&] {
+        int n = 0;
+        for (const auto& s : status.statuses) n += s.first == 19 && s.second == 0;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<ChapterEcoDrive> (*make)();
+    };
+    const Case cases[] = {
+        {"eco 33", [] { return std::make_unique<ChapterEcoDrive>(33); }},
+        {"eco 96", [] { return std::make_unique<ChapterEcoDrive>(96); }},
+        {"half-map 31", []() -> std::unique_ptr<ChapterEcoDrive> { return std::make_unique<ChapterHalfDrive>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ChapterEcoDrive> screen = c.make();
+        for (int activation = 1; activation <= 2; ++activation) {
+            status.statuses.clear();
+            screen->ActiveChapter();
+            EXPECT_EQ(first(), 0) << "not before a frame";
+            for (int i = 0; i < 6; ++i) screen->Update();
+            EXPECT_EQ(first(), 1) << "activation " << activation;
+            screen->DeActiveChapter();
+        }
+    }
+    SetDriveRouteLinks(&links);
 }
 
 }  // namespace

@@ -55,6 +55,15 @@ protected:
         output = navi.Output();
         return code;
     }
+    // The first frame after the screen's activation was announced to the
+    // other programs (status 19) before the next screen came.
+    bool FirstFrameAnnounced(const std::string& activation) const {
+        const size_t at = output.find(activation);
+        if (at == std::string::npos) return false;
+        const size_t status = output.find("[SHELL] status 19 0", at);
+        const size_t next = output.find("::ActiveChapter", at + activation.size());
+        return status != std::string::npos && status < next;
+    }
     size_t Count(const std::string& text) const {
         size_t n = 0;
         for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
@@ -126,6 +135,8 @@ TEST_F(OtherDriveProgramTest, TheEcoAndHalfMapScreensAndBack) {
     ASSERT_EQ(code, 0) << output;
     EXPECT_EQ(Count("ChapterEcoDrive::ActiveChapter"), 1u);
     EXPECT_EQ(Count("ChapterHalfDrive::DeActiveChapter"), 1u);
+    EXPECT_TRUE(FirstFrameAnnounced("ChapterEcoDrive::ActiveChapter")) << output;
+    EXPECT_TRUE(FirstFrameAnnounced("ChapterHalfDrive::ActiveChapter")) << output;
     ExpectGolden(eco, "eco_drive");
     ExpectGolden(half, "half_drive");
     testsupport::PpmImage picture;

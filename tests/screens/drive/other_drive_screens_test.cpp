@@ -15,6 +15,7 @@
 #include "shell/drive_service.h"
 #include "shell/ui_utils.h"
 #include "shell/window_place.h"
+#include "uikit/presenter.h"
 
 namespace {
 
@@ -231,6 +232,55 @@ TEST_F(OtherDriveScreensTest, TheEcoScreensKeysAndTicksAcrossTheWrap) {
         EXPECT_EQ(ManualZoomRight, 0);
         eco.DeActiveChapter();
     }
+    SetDriveServiceTick(nullptr);
+    SetDriveRouteLinks(nullptr);
+}
+
+
+// The eco zoom popup stays while the driver works it: each press in it,
+// also one that changes nothing (the level at its end), restarts its
+// 5000 ms; 5000 ms after the last press the screen closes it.
+TEST_F(OtherDriveScreensTest, TheEcoZoomPopupStaysFiveSecondsAfterTheLastPress) {
+    DriveRouteLinks links;
+    SetDriveRouteLinks(&links);
+    SetDriveServiceTick([](int) { return 0; });
+    EcoMapButtonsSceneHandler::SetTrafficEnabledForTest(0);
+    platform::FakeClock clock(100000);
+    platform::ScopedClock scoped(clock);
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eRightZoomLevel = 14;
+    InstallSceneHandlerHooks();
+    ChapterEcoDrive eco(33);
+    eco.ActiveChapter();
+    auto advance = [&](uint32_t ms) {
+        clock.Advance(ms);
+        Tick(ms);
+        m_host->UpdateFrame(CurrentTickCount());
+    };
+    auto touch = [&](int32_t id) {
+        const NvRect rect = m_host->GetControl(id)->GetRect();
+        eco.OnMessage(kChapterMsgLButtonDown, 0, NvMakePoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    };
+    advance(kFirstFrameInputBoundMs);
+    eco.Update();
+    touch(37);
+    ASSERT_TRUE(BoardHelper().IsPopupOpen(kEcoZoomPopup) == 1) << "the zoom button opens it";
+    for (int i = 0; i < 3; ++i) {
+        advance(4000);
+        eco.Update();
+        ASSERT_TRUE(BoardHelper().IsPopupOpen(kEcoZoomPopup) == 1) << i;
+        touch(316);  // plus at 14: nothing changes
+        EXPECT_EQ(r.eRightZoomLevel, 14);
+        ASSERT_TRUE(BoardHelper().IsPopupOpen(kEcoZoomPopup) == 1) << "a press keeps it " << i;
+    }
+    advance(4999);
+    eco.Update();
+    EXPECT_TRUE(BoardHelper().IsPopupOpen(kEcoZoomPopup) == 1);
+    advance(1);
+    eco.Update();
+    EXPECT_FALSE(BoardHelper().IsPopupOpen(kEcoZoomPopup) == 1) << "5000 ms after the last press";
+    eco.DeActiveChapter();
+    EcoMapButtonsSceneHandler::SetTrafficEnabledForTest(-1);
     SetDriveServiceTick(nullptr);
     SetDriveRouteLinks(nullptr);
 }
