@@ -132,7 +132,7 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     });
     // The map-move screen's route and course buttons.
     general.insert(general.end(),
-                   {{9160, "경로 탐색"}, {9161, "메뉴"}, {9162, "출발지"}, {9163, "경유지"}, {9164, "목적지"}});
+                   {{9160, "경로 탐색"}, {9161, "메뉴"}, {9162, "출발지"}, {9163, "경유지"}, {9164, "목적지"}, {9165, "설정"}});
     // The place screens: the voice kinds of a place (116, 118..124), no icon
     // (312), no folder (345), and the captions of their boards.
     general.insert(general.end(), {

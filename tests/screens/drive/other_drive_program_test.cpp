@@ -227,4 +227,33 @@ TEST_F(OtherDriveProgramTest, ARouteSimulatedToItsDestinationFromThePanel) {
     ExpectGolden(end, "sim_end");
 }
 
+
+// The eco screen's map and remote keys: a touch on its map opens the
+// map-move screen at that point (back returns to the eco screen); the
+// office key (other programs' command 1005) and the home key (1004) each
+// plan the way to the registered place from the eco screen.
+TEST_F(OtherDriveProgramTest, TheEcoMapOpensTheMapMoveAndItsKeysRouteToThePlaces) {
+    const int code = Run(std::string(kToDriveScreen) +
+                         "event 32\n"
+                         "wait 2000\n"
+                         "expect-chapter 33\n"
+                         "touch 200 240\n"
+                         "wait 1500\n"
+                         "expect-chapter 19\n"
+                         "touch 46 446\n"
+                         "wait 2000\n"
+                         "expect-chapter 33\n"
+                         "command 1005\n"
+                         "wait 3000\n"
+                         "event 32\n"
+                         "wait 2000\n"
+                         "expect-chapter 33\n"
+                         "command 1004\n"
+                         "wait 3000\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("ChapterMapMove::ActiveChapter"), 1u) << output;
+    EXPECT_EQ(Count("chapter 18 shown"), 2u) << "the way to the office, then home: " << output;
+}
+
 }  // namespace
