@@ -5,6 +5,8 @@
 
 #include "foundation/debug_trace.h"
 #include "foundation/nv_string.h"
+#include "guidance/module_svc.h"
+#include "guidance/trip_info.h"
 #include "platform/codepage.h"
 #include "screens/drive/drive_guide_view.h"
 #include "screens/drive/drive_popups.h"
@@ -384,6 +386,10 @@ EcoPanelFigures ProgramEcoFigures() {
         NvString name;
         if (course->GetPointName(name, kCourseSlotStart) && name.GetData())
             f.startName.assign(name.GetData(), static_cast<size_t>(name.GetLength()));
+        // Without a name of its own the start is named after the trip's
+        // start as the guidance services recorded it.
+        if (f.startName.empty())
+            if (CModuleSVC* svc = CModuleSVC::Instance()) f.startName = std::u16string(svc->GetTripRecord().startName);
         NvString goal;
         if (course->GetPointName(goal, kCourseSlotGoal) && goal.GetData())
             f.goalName.assign(goal.GetData(), static_cast<size_t>(goal.GetLength()));
@@ -506,8 +512,10 @@ void EcoInfoPanelSceneHandler::ShowSpeedAndScore(const EcoPanelFigures& f, int32
 void EcoInfoPanelSceneHandler::ShowRoutePage(const EcoPanelFigures& f) {
     BoardHelper helper;
     helper.ShowControl(78, 1);
-    helper.SetControlText(86, f.startName.c_str());
-    helper.SetControlText(87, f.goalName.c_str());
+    // A point without a name (the start of a route resumed at start-up)
+    // shows a dash, as the trip report does.
+    helper.SetControlText(86, f.startName.empty() ? u" - " : f.startName.c_str());
+    helper.SetControlText(87, f.goalName.empty() ? u" - " : f.goalName.c_str());
     const int32_t seconds = f.remainS >= 0 ? f.remainS : EstimateTimeFromDistance(f.remainM);
     const std::string time = Utf8(FormatDurationHHMM(seconds));
     const std::string distance = Utf8(FormatDistanceWithUnit(f.remainM));

@@ -75,6 +75,9 @@ TEST_F(EcoPartsTest, ThePagesShowTheDrivingFiguresByTheirFormats) {
     route.economyKmPerL = 12.34;
     EcoPanelFigures noFix = route;
     noFix.fixValid = 0;
+    // A route resumed at start-up whose start point has no name.
+    EcoPanelFigures resumed = route;
+    resumed.startName.clear();
     EcoPanelFigures clock = route;
     clock.guiding = 0;
     clock.clock = {2026, 12, 12, 14, 5, 0};
@@ -99,6 +102,7 @@ TEST_F(EcoPartsTest, ThePagesShowTheDrivingFiguresByTheirFormats) {
           {92, "12.3km/L (평균 13.0km/L)"}},
          {69, 78}},
         {"page 0 without a valid fix", 72, noFix, {{89, "(평균 64km/h)"}}, {69, 78}},
+        {"page 0 of a resumed route without a start name", 72, resumed, {{86, " - "}, {87, "누리시장"}}, {69, 78}},
         {"page 0 without a route: the clock page",
          72,
          clock,
