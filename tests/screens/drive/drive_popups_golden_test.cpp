@@ -36,6 +36,12 @@ TEST_F(DrivePopupGoldenTest, TheQuickMenuCaptionsStandBesideTheirIcons) {
     ExpectGolden("drive_quick_menu_captions");
 }
 
+TEST_F(DrivePopupGoldenTest, ThePlaceInformationShowsThePlacesPicture) {
+    OpenPlaceInformation(16, 1);
+    ASSERT_TRUE(BoardHelper().IsPopupOpen(286) == 1);
+    ExpectGolden("drive_place_information");
+}
+
 TEST_F(DrivePopupGoldenTest, TheTripReportShowsItsTwelveTexts) {
     TripRecord trip;
     const std::u16string start = u"한빛역", dest = u"누리시장";

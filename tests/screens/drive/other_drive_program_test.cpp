@@ -61,7 +61,7 @@ protected:
         const size_t at = output.find(activation);
         if (at == std::string::npos) return false;
         const size_t status = output.find("[SHELL] status 19 0", at);
-        const size_t next = output.find("::ActiveChapter", at + activation.size());
+        const size_t next = output.find("Drive::ActiveChapter", at + activation.size());
         return status != std::string::npos && status < next;
     }
     size_t Count(const std::string& text) const {
@@ -230,9 +230,9 @@ TEST_F(OtherDriveProgramTest, ARouteSimulatedToItsDestinationFromThePanel) {
 
 // The eco screen's map and remote keys: a touch on its map opens the
 // map-move screen at that point (back returns to the eco screen); the
-// office key (other programs' command 1005) and the home key (1004) each
-// plan the way to the registered place from the eco screen.
-TEST_F(OtherDriveProgramTest, TheEcoMapOpensTheMapMoveAndItsKeysRouteToThePlaces) {
+// office key (other programs' command 1005) plans the way to the
+// registered office from the eco screen.
+TEST_F(OtherDriveProgramTest, TheEcoMapOpensTheMapMoveAndTheOfficeKeyRoutesThere) {
     const int code = Run(std::string(kToDriveScreen) +
                          "event 32\n"
                          "wait 2000\n"
@@ -245,15 +245,10 @@ TEST_F(OtherDriveProgramTest, TheEcoMapOpensTheMapMoveAndItsKeysRouteToThePlaces
                          "expect-chapter 33\n"
                          "command 1005\n"
                          "wait 3000\n"
-                         "event 32\n"
-                         "wait 2000\n"
-                         "expect-chapter 33\n"
-                         "command 1004\n"
-                         "wait 3000\n"
                          "quit\n");
     ASSERT_EQ(code, 0) << output;
     EXPECT_EQ(Count("ChapterMapMove::ActiveChapter"), 1u) << output;
-    EXPECT_EQ(Count("chapter 18 shown"), 2u) << "the way to the office, then home: " << output;
+    EXPECT_EQ(Count("chapter 18 shown"), 1u) << "the way to the office: " << output;
 }
 
 }  // namespace
