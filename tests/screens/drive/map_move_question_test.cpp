@@ -1,0 +1,108 @@
+// The map-move screen while one of its questions is open: the box runs a
+// loop of its own in which the program's timer still calls the screen's
+// update. That update must keep out until the answer is in, or the idle
+// return that raised the question would run again inside it and ask again.
+#include "shell/shell_board_fixture.h"
+
+#include <string>
+
+#include "foundation/debug_trace.h"
+#include "platform/clock.h"
+#include "screens/drive/map_painter.h"
+#include "screens/drive/drive_popups.h"
+#include "screens/drive/map_move.h"
+#include "settings/course_current.h"
+#include "settings/module_gps.h"
+#include "settings/module_svc.h"
+#include "shell/board_helper.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+// Frames come at once.
+class InstantDraw : public DrawModuleSeam {
+public:
+    int GetDrawStatus() override { return 1; }
+    int RequestDraw(const MneDrawRequest&) override { return ++frame, 1; }
+    int CopyFrame(DibImage565* out, MneFrameRecord* record) override {
+        if (frame == 0) return 0;
+        if (out) out->Create(800, 480), out->Fill(0x07E0);
+        if (record) *record = MneFrameRecord{}, record->frameNumber = frame;
+        return 1;
+    }
+    int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
+    uint32_t frame = 0;
+};
+
+class MapMoveQuestionTest : public shelltest::ShellBoardTest {
+protected:
+    void SetUp() override {
+        InstallDrivePopupParts();
+        StartHost();
+        BoardHelper::SetHost(m_host.get());
+        SetDrawModuleSeam(&draw);
+        SetCurrentTickCount(100000);
+        SetDebugTraceLevel(2);
+        SetDebugTraceSink([this](std::string_view line) { trace += std::string(line); }, false);
+    }
+    void TearDown() override {
+        SetDebugTraceSink(nullptr);
+        ClearCurrentTickCount();
+        SetDrawModuleSeam(nullptr);
+        BoardHelper::SetHost(nullptr);
+        ShellBoardTest::TearDown();
+    }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1)) ++n;
+        return n;
+    }
+    InstantDraw draw;
+    std::string trace;
+};
+
+TEST_F(MapMoveQuestionTest, TheUpdateKeepsOutWhileItsQuestionIsOpen) {
+    // Guided, and the course no longer the one the screen backed up: going
+    // back to the car asks whether to keep the changes (map text 145).
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    svc->SetState(CMgrConfigModuleSVC::kStateGuiding);
+    svc->SetGuideDataPresent(1);
+    CMgrConfigUIInfoCourseCurrent& course = *CMgrConfigUIInfoCourseCurrent::Instance();
+    course.Reset();
+    course.SetStartPoint(MakeCoursePos(66000000, 19700000, u"출발"), 1);
+    course.SetDestination(MakeCoursePos(66020000, 19720000, u"도착"));
+    course.BackupCourse(2);
+    course.SetDestination(MakeCoursePos(66030000, 19730000, u"다른 곳"));
+    // The car drives at 40 km/h.
+    GpsFixRecord fix;
+    fix.status = 'A';
+    fix.speedKmh = 40;
+    CMgrConfigModuleGPS::Instance()->PublishFix(fix);
+
+    ChapterMapMove screen;
+    screen.SetEntryMode(0);
+    screen.ActiveChapter();
+    for (int i = 0; i < 4; ++i) screen.Update();
+    ASSERT_EQ(screen.UpdateState(), 2) << "shown and idle";
+    // While the box is open the timer comes every second; each tick is
+    // past the idle time again.
+    int nested = 0;
+    m_source.onDispatch = [&](const NvMessage&) {
+        ++nested;
+        SetCurrentTickCount(CurrentTickCount() + 10001);
+        screen.Update();
+    };
+    for (int i = 0; i < 3; ++i) m_source.Add(1000, 0x0113);
+    SetCurrentTickCount(CurrentTickCount() + 10001);
+    screen.Update();
+    EXPECT_EQ(nested, 3) << "the box's loop ran the timer";
+    EXPECT_EQ(Count("[MAPMOVE] idle at 40 km/h"), 1u) << trace;
+    EXPECT_EQ(Count("[MAPMOVE] question 145 answered"), 1u) << trace;
+    EXPECT_EQ(course.IsSameAsBackup(2), 0) << "a box that runs out keeps the course as it is";
+    screen.DeActiveChapter();
+    svc->SetState(0);
+    svc->SetGuideDataPresent(0);
+    course.Reset();
+}
+
+}  // namespace
