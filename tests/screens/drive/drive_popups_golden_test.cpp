@@ -8,7 +8,9 @@
 #include <string>
 
 #include "guidance/trip_info.h"
+#include "screens/drive/chapter_eco_drive.h"
 #include "screens/drive/drive_popups.h"
+#include "screens/drive/eco_parts.h"
 #include "settings/ui_setting.h"
 
 namespace {
@@ -19,6 +21,7 @@ class DrivePopupGoldenTest : public DrivePartsTest {
 protected:
     void SetUp() override {
         InstallDrivePopupParts();
+        InstallEcoParts();
         DrivePartsTest::SetUp();
     }
 };
@@ -69,6 +72,56 @@ TEST_F(DrivePopupGoldenTest, TheShortcutPopupShowsItsFiveButtons) {
     OpenShortcutPopup(16);
     ASSERT_TRUE(BoardHelper().IsPopupOpen(324) == 1);
     ExpectGolden("drive_shortcut_popup");
+}
+
+// The eco screen's map popups: the map view and map style popups the
+// compass button opens together, and the zoom popup.
+TEST_F(DrivePopupGoldenTest, TheEcoMapPopups) {
+    ASSERT_EQ(m_host->LoadBoard(kEcoBoardId), 1);
+    Activate({"EcoMapButtonsSceneHandler", "ZoomPopupSceneHandler", "MapViewPopupSceneHandler",
+              "MapStylePopupSceneHandler"},
+             33);
+    CMgrConfigUISetting::Instance()->Record().eRightZoomLevel = 9;
+    EcoMapButtonsSceneHandler::SetTrafficEnabledForTest(0);
+    Update();
+    Press(36);
+    Press(37);
+    ASSERT_TRUE(BoardHelper().IsPopupOpen(kEcoMapViewPopup) == 1);
+    ASSERT_TRUE(BoardHelper().IsPopupOpen(kEcoMapStylePopup) == 1);
+    ASSERT_TRUE(BoardHelper().IsPopupOpen(kEcoZoomPopup) == 1);
+    ExpectGolden("eco_map_popups");
+    EcoMapButtonsSceneHandler::SetTrafficEnabledForTest(-1);
+}
+
+// The quick menus of the eco screen and of the half-map screen (whose
+// window is 400 pixels wide): two columns of captioned cells inside the
+// popup and inside the window.
+TEST_F(DrivePopupGoldenTest, TheEcoAndHalfMapQuickMenus) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eArrMenuIDSubToolBar[0] = 0;
+    r.eArrMenuIDSubToolBar[1] = 0;
+    const int n = static_cast<int>(QuickMenuPart::ItemIds().size());
+    struct Case {
+        int32_t board, chapter;
+        const char* golden;
+    };
+    for (const Case& c : {Case{kEcoBoardId, 33, "eco_quick_menu"}, Case{kHalfBoardId, 31, "half_quick_menu"}}) {
+        SCOPED_TRACE(c.golden);
+        ASSERT_EQ(m_host->LoadBoard(c.board), 1);
+        const QuickMenuPart::Ids ids = QuickMenuPart::IdsFor(c.chapter);
+        OpenQuickMenu(c.chapter);
+        ASSERT_TRUE(BoardHelper().IsPopupOpen(ids.popup) == 1);
+        const NvRect popup = RectOf(ids.popup);
+        EXPECT_LE(popup.x + popup.width, 400) << "inside the map half";
+        for (int j = 0; j < n; ++j) {
+            const NvRect cell = RectOf(ids.first + j);
+            EXPECT_GE(cell.x, popup.x) << j;
+            EXPECT_LE(cell.x + cell.width, popup.x + popup.width) << j;
+            EXPECT_LE(cell.y + cell.height, popup.y + popup.height) << j;
+        }
+        ExpectGolden(c.golden);
+        BoardHelper().ClosePopup(ids.popup);
+    }
 }
 
 }  // namespace
