@@ -851,23 +851,27 @@ int NcSearchMain::GetDetail(uint32_t record, uint8_t& kind, int16_t& dx, int16_t
     return 1;
 }
 
+bool NcSearchMain::ReadBuilding(uint32_t index, double& key, Building& out) const {
+    uint8_t b[kBuildingEntryBytes];
+    if (!m_building.ReadExactAt((uint64_t{index} + 1) * kBuildingEntryBytes, b, sizeof b)) return false;
+    platform::ByteReader r(b, sizeof b);
+    key = r.F64();
+    out.listOffset = r.U32();
+    out.count = r.U16();
+    const uint32_t nameOffset = r.U32();
+    out.name.assign(r.U8(), '\0');
+    if (!m_building.ReadExactAt(nameOffset, out.name.data(), out.name.size())) out.name.clear();
+    out.name = std::string(CutCp949(out.name, 36));
+    return true;
+}
+
 bool NcSearchMain::FindBuilding(double key, Building& out) const {
     uint32_t lo = 0, hi = m_buildingCount;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        uint8_t b[kBuildingEntryBytes];
-        if (!m_building.ReadExactAt((uint64_t{mid} + 1) * kBuildingEntryBytes, b, sizeof b)) return false;
-        platform::ByteReader r(b, sizeof b);
-        const double at = r.F64();
-        if (at == key) {
-            out.listOffset = r.U32();
-            out.count = r.U16();
-            const uint32_t nameOffset = r.U32();
-            out.name.assign(r.U8(), '\0');
-            if (!m_building.ReadExactAt(nameOffset, out.name.data(), out.name.size())) out.name.clear();
-            out.name = std::string(CutCp949(out.name, 36));
-            return true;
-        }
+        double at = 0;
+        if (!ReadBuilding(mid, at, out)) return false;
+        if (at == key) return true;
         // A key that is not a number matches nothing and ends the search.
         if (at < key) lo = mid + 1;
         else if (at > key) hi = mid;
@@ -941,7 +945,24 @@ int NcSearchMain::SearchBuildingFacilities(double key, std::string_view keyword,
 int NcSearchMain::ListBuildingFacilities(double key, uint32_t poiId, std::vector<FacilityRow>& rows) {
     rows.clear();
     Building building;
-    if (!m_places.IsOpen() || !FindBuilding(key, building)) return 0;
+    if (!m_places.IsOpen()) return 0;
+    if (!FindBuilding(key, building)) {
+        // A place's preview knows its POI id but not the key of the building
+        // it lies in: the buildings are walked for the one that lists it.
+        if (poiId == 0) return 0;
+        for (uint32_t i = 0; i < m_buildingCount; ++i) {
+            double at = 0;
+            if (!ReadBuilding(i, at, building)) return 0;
+            const int listed = ListFacilitiesOf(building, poiId, rows);
+            if (!rows.empty()) return listed;
+        }
+        return 0;
+    }
+    return ListFacilitiesOf(building, poiId, rows);
+}
+
+int NcSearchMain::ListFacilitiesOf(const Building& building, uint32_t poiId, std::vector<FacilityRow>& rows) {
+    rows.clear();
     uint8_t buf[(kNameReadBufferBytes / kFacilityBytes) * kFacilityBytes];
     uint32_t lastPoi = 0;
     for (uint32_t done = 0; done < building.count;) {

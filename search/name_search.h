@@ -225,7 +225,8 @@ public:
     // The facility list of a building in stored order: with a POI id the
     // entries whose record has it, without one the entries of kind 1; an
     // entry of the same POI id as the row before is skipped. At most 15
-    // rows; 0 nothing, 1 below the cap, 2 at it.
+    // rows; 0 nothing, 1 below the cap, 2 at it. A key of no building
+    // with a POI id: the first building (in key order) that lists the POI.
     int ListBuildingFacilities(double buildingKey, uint32_t poiId, std::vector<FacilityRow>& rows);
     // The sub-places of request.nRecordID as results (nIndex from 0,
     // distance from request.ptCenter); at most 200. 0 none (or no file), 1
@@ -318,6 +319,9 @@ private:
         std::string name;
     };
     bool FindBuilding(double key, Building& out) const;
+    // Entry index of "building.sdb": its key and building.
+    bool ReadBuilding(uint32_t index, double& key, Building& out) const;
+    int ListFacilitiesOf(const Building& building, uint32_t poiId, std::vector<FacilityRow>& rows);
 
     // Windows over the base records, the names, record-number lists and
     // index entries; reset whenever the files are opened again.

@@ -351,7 +351,7 @@ bool CMneSearchManager::FillNameRow(uint32_t record, uint32_t distance, uint32_t
     row.wTelArea = r.wTelArea;
     row.uTelNumber = r.uTelNumber;
     row.nPOIID = r.nPOIID;
-    row.bDetail = r.bFlags;
+    row.bDetail = r.bFlags & 1;  // bit 0: the place has sub-places
     const std::string name(CutCp949(places ? m_name->ReadPlaceName(record) : m_name->ReadName(record), 36));
     SetSearchText(row.szName, kSchNameChars, FromCp949(name));
     std::string second = name;

@@ -150,6 +150,7 @@ int CMgrConfigGlobalData::Load() {
     dataIni.GetInt(u"CROSSIMG", &m_crossImage, 1);
     dataIni.GetInt(u"PHONEDB", &m_phoneDb, 1);
     dataIni.GetInt(u"SUBPOI", &m_subPoi, 1);
+    dataIni.GetInt(u"POIDETAIL", &m_poiDetail, 1);
 
     NvFilePath::SetFolders(NvString(m_configFolder), NvString(m_routeFolder));
     return 1;

@@ -101,6 +101,9 @@ public:
 
     // --- content switches from "\UI\Data.ini"
     int32_t m_extendWave = 0, m_crossImage = 0, m_phoneDb = 0, m_subPoi = 0;
+    // "POIDETAIL": the data carries buildings and floors; the name search
+    // shows them in its preview with the details button (0: an older file).
+    int32_t m_poiDetail = 0;
     // Set by the sound unit when the base voice bank is of the older form
     // (fewer than 1375 clips); the sentence builder then uses its older clips.
     int32_t m_waveBaseCompat = 0;

@@ -152,6 +152,7 @@ ShellSearchSwitches& ShellSearchSwitches::Instance() {
     static ShellSearchSwitches switches = [] {
         ShellSearchSwitches s;
         s.subPlaceFeature = CMgrConfigGlobalData::Instance().m_subPoi == 1 ? 1 : 0;
+        s.showDetails = CMgrConfigGlobalData::Instance().m_poiDetail == 1 ? 1 : 0;
         return s;
     }();
     return switches;

@@ -104,7 +104,8 @@ void EndSavedDestinationHold();
 
 // Switches the name search reads: the sub-place feature (1: sub-place
 // buttons; the "SUBPOI" item of the UI data) and the details setting (1:
-// building and floor in the preview text, the details button shown).
+// building and floor in the preview text, the details button shown; the
+// "POIDETAIL" item of the UI data).
 struct ShellSearchSwitches {
     int32_t subPlaceFeature = 0;
     int32_t showDetails = 0;

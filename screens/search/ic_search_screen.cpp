@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/debug_trace.h"
+#include "platform/codepage.h"
 #include "screens/search/search_chapter.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
@@ -65,7 +67,10 @@ ChapterSchByIC::ChapterSchByIC(int32_t chapterId)
 
 ChapterSchByIC::~ChapterSchByIC() = default;
 
-std::u16string ChapterSchByIC::Keyword() const { return FitText(m_textInput->GetBuffer()); }
+std::u16string ChapterSchByIC::Keyword() const {
+    // The keyword box's text: the committed letters and the one being composed.
+    return FitText(m_textInput->GetDisplayText());
+}
 
 void ChapterSchByIC::ActiveChapter() {
     m_pointRole = GetEntryMode();
@@ -145,6 +150,11 @@ void ChapterSchByIC::Search() {
         m_selectedIndex = -1;
     }
     FillRows();
+    std::string names;
+    for (int i = 0; i < std::min(m_icCount, kICResultRows); ++i)
+        names += (i ? "|" : "") + platform::Utf16ToUtf8(NameOf(m_icResults[static_cast<size_t>(i)]));
+    DebugTrace(2, "[SEARCH] chapter %d keyword \"%s\": %d interchanges: %s\n", m_chapterId,
+               platform::Utf16ToUtf8(Keyword()).c_str(), m_icCount, names.c_str());
 }
 
 void ChapterSchByIC::FillRows() {
@@ -225,6 +235,7 @@ int ChapterSchByIC::Choose() {
     const std::u16string name = FitText(NameOf(ic), kCourseNameUnits - 1);
     std::copy(name.begin(), name.end(), pos.PosInfo.szName);
     CMgrConfigUIInfo::Instance()->ChosenInterchange = pos;
+    DebugTrace(2, "[SEARCH] interchange chosen (role %d): %s\n", m_pointRole, platform::Utf16ToUtf8(name).c_str());
     ChapterManager::PostChapterEvent(kEventInterchangeChosen);
     return 1;
 }

@@ -84,6 +84,12 @@ ChapterSchByDongLi::ChapterSchByDongLi(int32_t chapterId)
     : SearchChapterBase(chapterId, chapterId == kChapterSchByRoadName ? kSearchKindNewAddrDongLi : kSearchKindAddrDongLi,
                         chapterId == kChapterSchByRoadName ? kDlgSearchRoadName : kDlgSearchDongLi, DongLiLayout()) {}
 
+void ChapterSchByDongLi::ActiveChapter() {
+    SearchChapterBase::ActiveChapter();
+    // The board's category button has no part in an address search.
+    ShowControl(SearchBoardLayout{}.category, false);
+}
+
 std::u16string ChapterSchByDongLi::TitleText() const {
     return m_chapterId == kChapterSchByRoadName ? u"새주소 길이름 검색" : u"동/리 이름검색";
 }

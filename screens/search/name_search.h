@@ -46,6 +46,8 @@ public:
     // Chapter 34 searches dong and li names (kind 6), 46 road names (kind 7).
     explicit ChapterSchByDongLi(int32_t chapterId);
 
+    void ActiveChapter() override;
+
     uint32_t ChosenArea() const { return m_chosenArea; }
     const MapPoint& ChosenRoad() const { return m_chosenRoad; }
 

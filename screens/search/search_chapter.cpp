@@ -147,6 +147,13 @@ void SearchChapterBase::ActiveChapter() {
     if (NvCtrlComboBox* box = KeywordBox())
         if (NvControl* field = box->GetTextControl()) StyleDarkText(field, true, 16, 6);
     RefreshLabels();
+    if (!HasOptions()) {
+        // A variant without options leaves no blank option buttons behind.
+        for (int i = 0; i < 2; ++i) ShowControl(m_layout.orderFirst + i, false);
+        for (int i = 0; i < 5; ++i) ShowControl(m_layout.radiusFirst + i, false);
+        if (m_layout.wordFirst >= 0)
+            for (int i = 0; i < 2; ++i) ShowControl(m_layout.wordFirst + i, false);
+    }
     if (HasOptions()) {
         m_orderGroup.Clear();
         m_radiusGroup.Clear();
@@ -334,6 +341,9 @@ void SearchChapterBase::StartSearch() {
     }
     const int accepted = Module() ? Module()->DoSearch(m_request) : -1;
     m_sentRequest = m_request;
+    DebugTrace(2, "[SEARCH] chapter %d starts kind %u in area %u, category %u, radius %u, order %u: \"%s\"\n",
+               m_chapterId, m_request.SearchKindID, m_request.uAreaCode, m_request.nSubCode, m_request.nRadius,
+               static_cast<unsigned>(m_request.eOrderBy), platform::Utf16ToUtf8(RequestKeyword(m_request)).c_str());
     if (accepted != 1) {
         // A search that never started is never polled: it shows an empty
         // list instead of waiting for a count that cannot come.
@@ -516,6 +526,9 @@ void SearchChapterBase::RunPreview() {
     if (!panel) return;
     const std::u16string detail = DetailText(m_current);
     if (NvControl* c = NvChildControl(panel, kPanelDetail)) c->SetText(detail.c_str(), false, true);
+    DebugTrace(2, "[SEARCH] chapter %d preview of %s: %s\n", m_chapterId,
+               platform::Utf16ToUtf8(Terminated(m_current.szName, kSchNameChars)).c_str(),
+               platform::Utf16ToUtf8(detail).c_str());
     if (NvControl* c = NvChildControl(panel, kPanelLevelText))
         c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + level), false, true);
     if (NvControl* c = NvChildControl(panel, kPanelNote)) c->SetText(step == SearchMapPreview::kNoMap ? kNoMapNote : u"", false, true);

@@ -2,7 +2,9 @@
 // headless, by scripts that touch the screen as a driver does: the keyword
 // typed on the screen keyboard (syllables and initial consonants), the
 // order by distance, a row previewed on the map and routed to; the rows
-// the screen shows against the search module's own pages.
+// the screen shows against the search module's own pages; the area picker,
+// the company, dong/li, category and interchange searches, the building
+// floors of a place and the sub-places of another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,12 @@ constexpr const char* kOrderByDistance = "touch 474 28\nwait 600\n";
 constexpr const char* kFirstRow = "touch 170 140\nwait 900\n";
 constexpr const char* kRouteButton = "touch 748 448\nwait 300\n";
 constexpr const char* kClearKey = "touch 548 439\n";
+// Board 61: the area button, the details button, row 0's sub-place button;
+// board 68: the region picker's second cell (서울특별시, then 한빛구).
+constexpr const char* kAreaButton = "touch 52 80\nwait 300\nexpect-chapter 41\n";
+constexpr const char* kDetailsButton = "touch 748 378\nwait 300\n";
+constexpr const char* kFirstSubPlaceButton = "touch 314 138\nwait 900\n";
+constexpr const char* kSecondRegionCell = "touch 276 98\nwait 400\n";
 
 // One page the screen listed, from its trace line.
 struct ShownPage {
@@ -106,6 +114,22 @@ protected:
         return code;
     }
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+    // The names of the last trace line that starts with mark, split at '|'
+    // up to each '@' (the distance) or the line's end.
+    std::vector<std::string> LastNames(const std::string& mark) const {
+        const size_t at = output.rfind(mark);
+        std::vector<std::string> names;
+        if (at == std::string::npos) return names;
+        const std::string rows = output.substr(at + mark.size(), output.find('\n', at) - at - mark.size());
+        for (size_t start = 0; start < rows.size();) {
+            size_t bar = rows.find('|', start);
+            if (bar == std::string::npos) bar = rows.size();
+            const std::string row = rows.substr(start, bar - start);
+            names.push_back(row.substr(0, row.find('@')));
+            start = bar + 1;
+        }
+        return names;
+    }
     void ExpectGolden(const std::string& shot, const std::string& golden, const std::string& name) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(platform::ReadWholeFile(shot, bytes));
@@ -208,6 +232,126 @@ TEST_F(SearchScreensRunTest, RowsShownAreTheModulesOwnPages) {
         EXPECT_EQ(shown.names, names);
     }
     module.Stop();
+}
+
+// An area chosen in the picker (서울특별시, then 한빛구) searches the typed
+// initials again at once in that area: the label shows it and the rows are
+// the search module's own for the keyword in the area.
+TEST_F(SearchScreensRunTest, AreaChosenInThePickerSearchesTheKeywordThere) {
+    const std::string shot = dir.File("area.ppm");
+    ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(u"ㅎㅂ") + "wait 600\n" + kAreaButton + kSecondRegionCell +
+                  kSecondRegionCell + "wait 600\nexpect-chapter 40\nscreenshot " + shot + "\nquit\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[SEARCH] chapter 40 starts kind 0 in area 1030, category 0, radius 0, order 0: \"ㅎㅂ\"")) << output;
+    const std::vector<ShownPage> pages = ShownPages(output);
+    ASSERT_FALSE(pages.empty());
+
+    CMgrConfigModuleSCH settings;
+    CModuleSCH module(&settings);
+    ASSERT_TRUE(searchtest::StartModule(module, root, 1));
+    SearchRequest q = searchtest::Request(kSearchKindName, u"ㅎㅂ");
+    q.uAreaCode = 1030;
+    const int count = searchtest::RunSearch(module, q);
+    std::vector<std::string> names;
+    for (const SearchResult& r : searchtest::FetchRows(module, kSearchKindName, std::min(count, 6)))
+        names.push_back(platform::Utf16ToUtf8(r.szName));
+    module.Stop();
+    EXPECT_EQ(pages.back().total, count);
+    EXPECT_EQ(pages.back().names, names);
+    ExpectGolden(shot, "tests/screens/golden/name_search_area.ppm", "name_search_area");
+}
+
+// The company, dong/li, category and interchange searches, each opened
+// from the drive screen, listing what the demo district holds for the
+// keyword and handing the first row on to where it leads.
+TEST_F(SearchScreensRunTest, OtherSearchScreensListAndHandTheRowOn) {
+    struct Case {
+        const char* name;
+        std::string toScreen;  // from the drive screen to the search
+        std::u16string typed;  // touched on the keyboard
+        std::string hand;      // the preview's button and where it leads
+        std::string mark;      // the trace line of the list
+        std::vector<std::string> rows;  // its first rows (empty: checked below)
+        std::string handed;    // the trace line of the hand-over
+    };
+    const Case cases[] = {
+        {"company", "event 67\nwait 300\nexpect-chapter 64\ntouch 590 240\nwait 300\nexpect-chapter 66\n", u"ㅎㅂ",
+         std::string(kRouteButton) + "expect-chapter 18\n", "[SEARCH] chapter 66 kind 1 keyword \"ㅎㅂ\": 1 results, rows from 0: ",
+         {"한빛전자"}, "[SEARCH] course point (role 0): 한빛전자 at "},
+        {"dong/li", "event 35\nwait 300\nexpect-chapter 34\n", u"ㄴㄹ", std::string(kRouteButton) + "expect-chapter 47\n",
+         "[SEARCH] chapter 34 kind 6 keyword \"ㄴㄹ\": 1 results, rows from 0: ", {"서울특별시>한빛구>누리동"},
+         "[SEARCH] chapter 47 number 0-0 in 103002: "},
+        {"category around the car", "event 36\nwait 600\nexpect-chapter 35\n", u"",
+         std::string(kRouteButton) + "expect-chapter 18\n", "[SEARCH] chapter 35 kind 4 keyword \"\": ", {},
+         "[SEARCH] course point (role 0): "},
+        {"interchange",
+         "event 16\nwait 300\nexpect-chapter 30\nevent 28\nwait 300\nexpect-chapter 29\nevent 86\nwait 600\n"
+         "expect-chapter 91\nevent 89\nwait 600\nexpect-chapter 93\n",
+         u"ㄴ", std::string(kRouteButton) + "expect-chapter 92\n", "[SEARCH] chapter 93 keyword \"ㄴ\": 1 interchanges: ",
+         {"누리나들목"}, "[SEARCH] interchange chosen (role 0): 누리나들목"},
+    };
+    const char* goldens[] = {"company_search", "dong_li_search", "category_around", "interchange_search"};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string golden = goldens[k++];
+        const std::string shot = dir.File(golden + ".ppm");
+        ASSERT_EQ(Run("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n" + c.toScreen + TouchKeys(c.typed) +
+                      "wait 600\n" + kFirstRow + "screenshot " + shot + "\n" + c.hand + "quit\n"),
+                  0)
+            << output;
+        ASSERT_TRUE(Has(c.mark)) << output;
+        std::vector<std::string> rows = LastNames(c.mark);
+        if (!c.rows.empty()) {
+            EXPECT_EQ(rows, c.rows) << output;
+        } else {
+            // Around the car within the first radius (5 km), nearest first.
+            const size_t at = output.rfind(c.mark);
+            int total = 0;
+            std::sscanf(output.c_str() + at + c.mark.size(), "%d results", &total);
+            EXPECT_GT(total, 6);
+            EXPECT_TRUE(Has("[SEARCH] chapter 35 starts kind 4 in area 0, category 0, radius 5000, order 1: ")) << output;
+            const size_t colon = output.find("rows from 0: ", at) + 13;
+            std::vector<int> distances;
+            for (size_t p = output.find('@', colon); p < output.find('\n', at); p = output.find('@', p + 1))
+                distances.push_back(std::atoi(output.c_str() + p + 1));
+            ASSERT_EQ(distances.size(), 6u) << output;
+            EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end())) << output;
+            EXPECT_LE(distances.back(), 5000);
+            const std::string first = output.substr(colon, output.find('@', colon) - colon);
+            EXPECT_TRUE(Has(c.handed + first + " at ")) << output;
+            ExpectGolden(shot, "tests/screens/golden/" + golden + ".ppm", golden);
+            continue;
+        }
+        EXPECT_TRUE(Has(c.handed)) << output;
+        ExpectGolden(shot, "tests/screens/golden/" + golden + ".ppm", golden);
+    }
+}
+
+// With the details setting of the demo data: a shop of the mall previewed
+// shows its building and floor (a basement as B1) and the details button
+// opens the building information; the park lists its four sub-places, and
+// the first routed to is named after the park.
+TEST_F(SearchScreensRunTest, BuildingFloorInThePreviewAndSubPlacesOfAPark) {
+    const std::string floor = dir.File("floor.ppm");
+    ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(u"ㄴㄹㅁㅁㅌ") + "wait 600\n" + kFirstRow + "screenshot " +
+                  floor + "\n" + kDetailsButton + "expect-chapter 36\nquit\n"),
+              0)
+        << output;
+    EXPECT_EQ(LastNames("[SEARCH] chapter 40 kind 0 keyword \"ㄴㄹㅁㅁㅌ\": 1 results, rows from 0: "),
+              std::vector<std::string>{"누리몰마트"})
+        << output;
+    EXPECT_TRUE(Has("[SEARCH] chapter 40 preview of 누리몰마트: 현위치에서 2.5km\\n(누리몰 B1)\n")) << output;
+    ExpectGolden(floor, "tests/screens/golden/name_search_floor.ppm", "name_search_floor");
+
+    const std::string sub = dir.File("sub.ppm");
+    ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(u"ㅁㄹㄹㄱㅇ") + "wait 600\n" + kFirstSubPlaceButton +
+                  "screenshot " + sub + "\n" + kRouteButton + "expect-chapter 18\nquit\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[SEARCH] course point (role 0): 마루로공원(마루로공원 정문) at ")) << output;
+    ExpectGolden(sub, "tests/screens/golden/name_search_sub_places.ppm", "name_search_sub_places");
 }
 
 }  // namespace

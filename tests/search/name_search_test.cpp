@@ -569,6 +569,17 @@ TEST_F(NameSearchTest, BuildingListsAndSubPlaces) {
     EXPECT_EQ(static_cast<int8_t>(rows[0].cFloor), 1);
     EXPECT_EQ(engine.ListBuildingFacilities(mall.key, mallPoi, listed), 1);
     EXPECT_EQ(manager->ListBuildingFacilities(mall.key + 0.5, 0, rows), 0);
+    // A place's preview knows no building key: its POI id finds the
+    // building that lists it, with the floor of its entry; a POI no
+    // building lists finds nothing.
+    for (const auto& f : mall.facilities) {
+        if (f.floor >= 0 || places[f.place].poi.flags & 0x10) continue;
+        SCOPED_TRACE(f.place);
+        ASSERT_EQ(manager->ListBuildingFacilities(0, places[f.place].poi.poiId, rows), 1);
+        EXPECT_EQ(SearchText(rows[0].szBuilding, kSchNameChars), u"누리몰");
+        EXPECT_EQ(static_cast<int8_t>(rows[0].cFloor), f.floor);
+    }
+    EXPECT_EQ(manager->ListBuildingFacilities(0, 0xFFFFFFF0u, rows), 0);
 
     // The park's sub-places, every field from the source.
     ASSERT_EQ(demo->subPlaces.size(), 1u);

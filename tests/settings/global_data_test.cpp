@@ -143,12 +143,12 @@ TEST_F(GlobalData, ContentSwitchesFromDataIni) {
     struct Case {
         const char* name;
         const char* bytes;  // null: no file
-        int extendWave, crossImage, phoneDb, subPoi;
+        int extendWave, crossImage, phoneDb, subPoi, poiDetail;
     } cases[] = {
-        {"all four", "EXTENDWAVE|1=1\r\nCROSSIMG|1=1\r\nPHONEDB|1=0\r\nSUBPOI|1=1\r\n", 1, 1, 0, 1},
-        {"missing key", "CROSSIMG|1=1\r\n", 0, 1, 0, 0},
-        {"damaged after two keys", "EXTENDWAVE|1=1\r\nPHONEDB|1=1\r\nbroken\r\nSUBPOI|1=1\r\n", 1, 0, 1, 0},
-        {"no file", nullptr, 0, 0, 0, 0},
+        {"all five", "EXTENDWAVE|1=1\r\nCROSSIMG|1=1\r\nPHONEDB|1=0\r\nSUBPOI|1=1\r\nPOIDETAIL|1=1\r\n", 1, 1, 0, 1, 1},
+        {"missing key", "CROSSIMG|1=1\r\n", 0, 1, 0, 0, 0},
+        {"damaged after two keys", "EXTENDWAVE|1=1\r\nPHONEDB|1=1\r\nbroken\r\nSUBPOI|1=1\r\n", 1, 0, 1, 0, 0},
+        {"no file", nullptr, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +159,7 @@ TEST_F(GlobalData, ContentSwitchesFromDataIni) {
         EXPECT_EQ(data->m_crossImage, c.crossImage);
         EXPECT_EQ(data->m_phoneDb, c.phoneDb);
         EXPECT_EQ(data->m_subPoi, c.subPoi);
+        EXPECT_EQ(data->m_poiDetail, c.poiDetail);
         if (c.bytes) {
             EXPECT_EQ(m_dir.Read("UI/Data.ini"), c.bytes);  // content is never moved or rewritten
         }
@@ -176,7 +177,7 @@ TEST_F(GlobalData, ContentSwitchesFromDataIni) {
 TEST_F(GlobalData, DemoRootSettingsAndTexts) {
     std::string error;
     ASSERT_TRUE(settingswriter::WriteDemoSettings(m_dir.Path(), &error)) << error;
-    EXPECT_EQ(m_dir.Read("UI/Data.ini"), "EXTENDWAVE|1=1\r\nCROSSIMG|1=1\r\nPHONEDB|1=0\r\nSUBPOI|1=1\r\n");
+    EXPECT_EQ(m_dir.Read("UI/Data.ini"), "EXTENDWAVE|1=1\r\nCROSSIMG|1=1\r\nPHONEDB|1=0\r\nSUBPOI|1=1\r\nPOIDETAIL|1=1\r\n");
     EXPECT_EQ(m_dir.Read("UI/text_file_config.txt"),
               "# index\tname\tunused\tfile\r\n1\ttext_general\t0\t\"text_general.txt\"\r\n"
               "2\ttext_map\t0\t\"text_map.txt\"\r\n");
@@ -189,6 +190,7 @@ TEST_F(GlobalData, DemoRootSettingsAndTexts) {
     EXPECT_EQ(data->m_crossImage, 1);
     EXPECT_EQ(data->m_phoneDb, 0);
     EXPECT_EQ(data->m_subPoi, 1);
+    EXPECT_EQ(data->m_poiDetail, 1);
 
     MgrText text;
     ASSERT_EQ(text.Init(data->m_uiFolder, 0), 1);

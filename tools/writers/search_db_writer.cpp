@@ -827,8 +827,9 @@ void AddDemoBuildings(SearchDbSource& s, uint32_t& poiId) {
     s.pois.push_back(park);
     s.placeBuildings.push_back(building);
 
-    for (const SearchPoi& p : s.pois) {
+    for (SearchPoi& p : s.pois) {
         if (p.nameUtf8 != "마루로공원") continue;
+        p.flags |= 1;  // the park lists its sub-places
         SearchSubPlaces sub;
         sub.key = p.poiId;
         const char* const names[] = {"마루로공원 정문", "마루로공원 후문", "마루로공원 주차장", "마루로공원 화장실"};

@@ -55,7 +55,7 @@ std::string TextFileListBytes(const std::vector<std::pair<int, std::string>>& fi
 
 bool WriteDemoSettings(const std::string& root, std::string* error) {
     std::string dataIni;
-    if (!SettingsFileBytes({{"EXTENDWAVE", 1, "1"}, {"CROSSIMG", 1, "1"}, {"PHONEDB", 1, "0"}, {"SUBPOI", 1, "1"}},
+    if (!SettingsFileBytes({{"EXTENDWAVE", 1, "1"}, {"CROSSIMG", 1, "1"}, {"PHONEDB", 1, "0"}, {"SUBPOI", 1, "1"}, {"POIDETAIL", 1, "1"}},
                            dataIni, error) ||
         !WriteFile(root, "UI/Data.ini", dataIni, error)) {
         return false;
@@ -114,7 +114,7 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
                     {9225, "도로명 주소 지역 선택"}, {9226, "도로명 주소 도로 이름"}, {9227, "주변 검색"},
                     {9228, "현위치 주변"}, {9229, "경로 주변"}, {9230, "목적지 주변"}, {9231, "전화/상호 검색"},
                     {9232, "전화번호 검색"}, {9233, "상호 검색"}, {9234, "모두 삭제"}, {9235, "삭제"},
-                    {9236, "등록"}, {9237, "설정"}, {9238, "자주 가는 곳"}});
+                    {9236, "등록"}, {9237, "설정"}, {9238, "자주 가는 곳"}, {9239, "상세정보"}});
     for (int value = 1; value <= 13; ++value) general.emplace_back(9240 + value, std::to_string(value));
     general.insert(general.end(), {
 #include "tools/writers/search_three_texts.inc"
