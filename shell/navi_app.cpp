@@ -638,6 +638,21 @@ int Program::ExecuteStep(const ScriptStep& step) {
             }
             break;
         }
+        case ScriptStep::kWaitSpeech: {
+            // The speech program answers in real time, as the receiver does.
+            auto stored = [] { return SpeechRecogLink::Instance().StoredCount(); };
+            const auto start = std::chrono::steady_clock::now();
+            while (stored() < static_cast<uint64_t>(step.a)) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptTrafficRealMs)) {
+                    return fail(step, "the speech link stored " + std::to_string(stored()) + " of " +
+                                          std::to_string(step.a) + " results");
+                }
+                if (m_window->QuitPosted()) break;
+                StartWait(kScriptTrafficStepMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            break;
+        }
         case ScriptStep::kScreenshot:
             if (!m_frame.WritePng(step.text)) return fail(step, "cannot write " + step.text);
             break;

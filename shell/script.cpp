@@ -124,8 +124,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
             ok = MicroDegrees(in, step.a, 180.0) && MicroDegrees(in, step.b, 90.0);
             if (ok && !Int(in, step.c)) step.c = 2;
             ok = ok && step.c >= 0;
-        } else if (verb == "wait-traffic") {
-            step.kind = ScriptStep::kWaitTraffic;
+        } else if (verb == "wait-traffic" || verb == "wait-speech") {
+            step.kind = verb == "wait-traffic" ? ScriptStep::kWaitTraffic : ScriptStep::kWaitSpeech;
             ok = Int(in, step.a) && step.a >= 0;
         } else if (verb == "quit") {
             step.kind = ScriptStep::kQuit;

@@ -21,6 +21,8 @@
 //                          the traffic engine since start (60 s of real time at most)
 //   wait-gps LON LAT [M]   the clock runs until the receiver's fix lies within M metres (2)
 //                          of LON LAT (a real receiver talks in real time; 60 s at most)
+//   wait-speech N          the clock runs until the speech program's link has stored N
+//                          recognised results since start (60 s of real time at most)
 //   quit                   ends the run as the window's close does
 // A message box a step opens does not stop the script: the next steps run
 // inside it (a touch on its button answers it 20 ms later, so a wait
@@ -35,7 +37,7 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kQuit };
+                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kWaitSpeech, kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree
     std::string text;

@@ -22,6 +22,7 @@ int SpeechRecogLink::StoreResult(int32_t code, int64_t, const uint8_t* block, si
     m_resultValue = result.value;
     m_resultText = std::move(result.text);
     m_resultFlag = 1;
+    ++m_storedCount;
     return 1;
 }
 

@@ -22,6 +22,8 @@ public:
     // 1 when a result was stored.
     int StoreResult(int32_t code, int64_t ignoredValue, const uint8_t* block, size_t size);
     int HasResult() const { return m_resultFlag; }
+    // Results stored since start (a scripted run waits for them).
+    uint64_t StoredCount() const { return m_storedCount; }
     void ClearResult() { m_resultFlag = 0; }
     int32_t GetResultValue() const { return m_resultValue; }
     const std::u16string& GetResultText() const { return m_resultText; }
@@ -33,6 +35,7 @@ public:
 private:
     int32_t m_state = 1;
     int32_t m_resultFlag = 0;
+    uint64_t m_storedCount = 0;
     int32_t m_resultValue = 0;
     std::u16string m_resultText;
 };

@@ -86,8 +86,14 @@ ChapterSchByDongLi::ChapterSchByDongLi(int32_t chapterId)
 
 void ChapterSchByDongLi::ActiveChapter() {
     SearchChapterBase::ActiveChapter();
-    // The board's category button has no part in an address search.
+    // The board's category button has no part in an address search, nor
+    // have its option buttons in the dong/li search: none is left blank.
     ShowControl(SearchBoardLayout{}.category, false);
+    if (!HasOptions()) {
+        for (int i = 0; i < 2; ++i) ShowControl(m_layout.orderFirst + i, false);
+        for (int i = 0; i < 5; ++i) ShowControl(m_layout.radiusFirst + i, false);
+        for (int i = 0; i < 2; ++i) ShowControl(m_layout.wordFirst + i, false);
+    }
 }
 
 std::u16string ChapterSchByDongLi::TitleText() const {

@@ -147,13 +147,6 @@ void SearchChapterBase::ActiveChapter() {
     if (NvCtrlComboBox* box = KeywordBox())
         if (NvControl* field = box->GetTextControl()) StyleDarkText(field, true, 16, 6);
     RefreshLabels();
-    if (!HasOptions()) {
-        // A variant without options leaves no blank option buttons behind.
-        for (int i = 0; i < 2; ++i) ShowControl(m_layout.orderFirst + i, false);
-        for (int i = 0; i < 5; ++i) ShowControl(m_layout.radiusFirst + i, false);
-        if (m_layout.wordFirst >= 0)
-            for (int i = 0; i < 2; ++i) ShowControl(m_layout.wordFirst + i, false);
-    }
     if (HasOptions()) {
         m_orderGroup.Clear();
         m_radiusGroup.Clear();

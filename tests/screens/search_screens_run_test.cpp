@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "tests/search/search_module_fixture.h"
 #include "tests/shell/navi_process.h"
+#include "tools/writers/app_files_writer.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ protected:
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
+        return RunWritten();
+    }
+    int RunWritten() {
         ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                                        "--script", dir.File("script.txt"), "--trace", "2"});
         const int code = navi.Wait();
@@ -352,6 +356,56 @@ TEST_F(SearchScreensRunTest, BuildingFloorInThePreviewAndSubPlacesOfAPark) {
         << output;
     EXPECT_TRUE(Has("[SEARCH] course point (role 0): 마루로공원(마루로공원 정문) at ")) << output;
     ExpectGolden(sub, "tests/screens/golden/name_search_sub_places.ppm", "name_search_sub_places");
+}
+
+// The speech program (the peer in its speech mode) answers the drive
+// screen's speech button with an area and a recognised text: the name
+// search takes them, searches the text in that area and previews the first
+// row; a text of 200 characters is cut to the keyword's 36 and finds
+// nothing, which leaves the list empty and the keyboard up.
+TEST_F(SearchScreensRunTest, RecognisedSpeechIsSearchedInItsArea) {
+    ASSERT_TRUE(appwriter::WriteAppSettings(root, {{"VOICEWARE", 1}}));
+    const std::u16string longText = u"한빛로" + std::u16string(197, u'가');
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string keyword;  // the request's keyword
+        const char* golden;
+    };
+    const Case cases[] = {
+        {"a place name", u"한빛로", "한빛로", "name_search_voice"},
+        {"200 characters", longText, platform::Utf16ToUtf8(longText.substr(0, 36)), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The drive screen's speech button (the frequent destinations' popup
+        // takes the first touch), the answer awaited, then the name search.
+        const std::string shot = dir.File("voice.ppm");
+        dir.Write("script.txt", std::string("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n") +
+                                    "touch 708 194\nwait 300\ntouch 708 194\nwait-speech 1\nevent 44\nwait 900\n"
+                                    "expect-chapter 40\nscreenshot " + shot + "\nquit\n");
+        ChildProcess peer(BuiltProgram("tools/navi_peer"),
+                          {"--folder", dir.File("ipc") + "/navi-windows", "--speech",
+                           "1030:" + platform::Utf16ToUtf8(c.text), "--listen-ms", "-1"});
+        ASSERT_TRUE(peer.WaitFor("\"event\":\"listening\"")) << peer.Output();
+        ASSERT_EQ(RunWritten(), 0) << output;
+        EXPECT_TRUE(peer.WaitFor("\"action\":\"speech-result\",")) << peer.Output();
+        EXPECT_TRUE(Has("[SEARCH] chapter 40 starts kind 0 in area 1030, category 0, radius 0, order 0: \"" + c.keyword +
+                        "\"\n"))
+            << output;
+        const std::vector<ShownPage> pages = ShownPages(output);
+        ASSERT_FALSE(pages.empty()) << output;
+        EXPECT_EQ(pages.back().keyword, c.keyword);
+        if (!c.golden) {
+            EXPECT_EQ(pages.back().total, 0);
+            EXPECT_FALSE(Has("[SEARCH] chapter 40 preview of ")) << output;
+            continue;
+        }
+        EXPECT_EQ(pages.back().total, 4);
+        ASSERT_FALSE(pages.back().names.empty());
+        EXPECT_TRUE(Has("[SEARCH] chapter 40 preview of " + pages.back().names.front() + ": ")) << output;
+        ExpectGolden(shot, std::string("tests/screens/golden/") + c.golden + ".ppm", c.golden);
+    }
 }
 
 }  // namespace
