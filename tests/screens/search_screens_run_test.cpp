@@ -408,4 +408,29 @@ TEST_F(SearchScreensRunTest, RecognisedSpeechIsSearchedInItsArea) {
     }
 }
 
+// With a route planned to 누리대로구청 and its guidance started, the nearby
+// search along the route (the around menu's second button, the first
+// category group, 음식점, as a whole) lists the eating places on the
+// route's roads: the mall's four on 누리대로, the others lie off it. The
+// screen reads the route's radius labels; the chosen place goes into the
+// course.
+TEST_F(SearchScreensRunTest, CategoryAlongThePlannedRoute) {
+    const std::string shot = dir.File("route.ppm");
+    ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(u"ㄴㄹㄷㄹㄱㅊ") + "wait 600\n" + kFirstRow + kRouteButton +
+                  "expect-chapter 18\nwait 3000\nexpect-chapter 21\ntouch 742 452\nwait 600\nexpect-chapter 16\n"
+                  "event 71\nwait 300\nexpect-chapter 70\ntouch 400 260\nwait 600\nexpect-chapter 71\n"
+                  "touch 144 90\nwait 600\ntouch 144 90\nwait 900\nexpect-chapter 35\n" +
+                  kFirstRow + "screenshot " + shot + "\n" + kRouteButton + "quit\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[SEARCH] course point (role 0): 누리대로구청 at ")) << output;
+    EXPECT_TRUE(Has("[SEARCH] chapter 35 starts kind 5 in area 0, category 1, radius 0, order 1: \"\"")) << output;
+    std::vector<std::string> rows = LastNames("[SEARCH] chapter 35 kind 5 keyword \"\": 4 results, rows from 0: ");
+    ASSERT_FALSE(rows.empty()) << output;
+    EXPECT_TRUE(Has("[SEARCH] course point (role 1): " + rows.front() + " at ")) << output;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"누리몰분식", "누리몰커피", "누리몰푸드코트", "누리몰한식당"}));
+    ExpectGolden(shot, "tests/screens/golden/category_along_route.ppm", "category_along_route");
+}
+
 }  // namespace
