@@ -464,6 +464,13 @@ int CModuleSCH::GetPOIDetail(double buildingKey, uint32_t poiId, SearchResult* r
     return m_manager->ListBuildingFacilities(buildingKey, poiId, results);
 }
 
+int CModuleSCH::FindBuildingOfPlace(uint32_t poiId, double* buildingKey) {
+    if (buildingKey) *buildingKey = 0;
+    if (!m_started.load(std::memory_order_acquire)) return 0;
+    MgrLock engines(m_engineLock);
+    return m_manager->FindBuildingOfPoi(poiId, buildingKey);
+}
+
 int CModuleSCH::GetPOIRecord(const SearchRequest& request, SearchResult* results) {
     if (!m_started.load(std::memory_order_acquire)) return 0;
     MgrLock engines(m_engineLock);

@@ -191,6 +191,9 @@ public:
     // listed without a POI id): at most 15 rows of name, building name and
     // floor; their count.
     int GetPOIDetail(double buildingKey, uint32_t poiId, SearchResult* results);
+    // The key of the building whose facilities include the place of the
+    // POI id: 1 with the key, 0 (key 0) when no building lists it.
+    int FindBuildingOfPlace(uint32_t poiId, double* buildingKey);
     // The sub-places of request.nRecordID (at most 200), distances from
     // request.ptCenter; their count.
     int GetPOIRecord(const SearchRequest& request, SearchResult* results);

@@ -992,6 +992,29 @@ int NcSearchMain::ListFacilitiesOf(const Building& building, uint32_t poiId, std
     return rows.empty() ? 0 : 1;
 }
 
+int NcSearchMain::FindBuildingOfPoi(uint32_t poiId, double* buildingKey) {
+    if (buildingKey) *buildingKey = 0;
+    if (poiId == 0 || !m_places.IsOpen()) return 0;
+    for (uint32_t b = 0; b < m_buildingCount; ++b) {
+        uint8_t e[kBuildingEntryBytes];
+        if (!m_building.ReadExactAt((uint64_t{b} + 1) * kBuildingEntryBytes, e, sizeof e)) return 0;
+        platform::ByteReader r(e, sizeof e);
+        const double key = r.F64();
+        const uint32_t listOffset = r.U32();
+        const uint16_t count = r.U16();
+        uint8_t f[kFacilityBytes];
+        for (uint32_t k = 0; k < count; ++k) {
+            if (!m_building.ReadExactAt(uint64_t{listOffset} + uint64_t{k} * kFacilityBytes, f, sizeof f)) break;
+            PoiBaseRecord record;
+            if (!ReadRecordFrom(m_places, m_placeCount, platform::ByteReader(f, sizeof f).U32(), record)) continue;
+            if (record.nPOIID != poiId) continue;
+            if (buildingKey) *buildingKey = key;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int NcSearchMain::ListSubPlaces(const SearchRequest& request, SearchResult* rows, int* count) {
     if (count) *count = 0;
     uint32_t lo = 0, hi = m_subCount, listOffset = 0, items = 0;

@@ -228,6 +228,9 @@ public:
     // rows; 0 nothing, 1 below the cap, 2 at it. A key of no building
     // with a POI id: the first building (in key order) that lists the POI.
     int ListBuildingFacilities(double buildingKey, uint32_t poiId, std::vector<FacilityRow>& rows);
+    // The key of the first building whose facility list holds a record of
+    // the POI id: 1 with the key, 0 when no building lists it.
+    int FindBuildingOfPoi(uint32_t poiId, double* buildingKey);
     // The sub-places of request.nRecordID as results (nIndex from 0,
     // distance from request.ptCenter); at most 200. 0 none (or no file), 1
     // below the cap, 2 at it; the number filled into count.

@@ -458,6 +458,10 @@ int CMneSearchManager::ListBuildingFacilities(double buildingKey, uint32_t poiId
     return static_cast<int>(rows.size());
 }
 
+int CMneSearchManager::FindBuildingOfPoi(uint32_t poiId, double* buildingKey) {
+    return m_name->FindBuildingOfPoi(poiId, buildingKey);
+}
+
 int CMneSearchManager::ListSubPlaces(const SearchRequest& request, SearchResult* results) {
     int count = 0;
     m_name->ListSubPlaces(request, results, &count);

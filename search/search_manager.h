@@ -135,6 +135,8 @@ public:
     // without a POI id when 0): at most 15 rows with the name, the building
     // name and the floor; the number filled.
     int ListBuildingFacilities(double buildingKey, uint32_t poiId, SearchResult* results);
+    // The key of the building that lists a place of the POI id: 1, or 0.
+    int FindBuildingOfPoi(uint32_t poiId, double* buildingKey);
     // The sub-places of request.nRecordID (at most 200); the number filled.
     int ListSubPlaces(const SearchRequest& request, SearchResult* results);
     // Kind 8: the companies whose number in the area wTelArea begins with

@@ -320,6 +320,9 @@ public:
     // for the number entry screens.
     const uint32_t* NumberEntryArea = nullptr;
     const MapPoint* NumberEntryRoad = nullptr;
+    // The building whose facilities the building screen lists (the key of
+    // the search data's building list), set by the screen that opens it.
+    double BuildingKey = 0;
     // The interchange chosen on the interchange search.
     _tagUISTRUCT_COURSEPOS ChosenInterchange{};
     // The theme screens: the place the theme-around screen searches around

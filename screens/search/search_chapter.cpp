@@ -248,6 +248,7 @@ void SearchChapterBase::DeActiveChapter() {
 void SearchChapterBase::ShowKeyboard(int layout) {
     m_keyboardMode = layout;
     ShowControl(m_layout.panel, false);
+    ShowControl(m_layout.details, false);
     m_preview.Stop();
     if (NvCtrlKeyboard* kb = Keyboard()) {
         kb->SetMode(layout, true);
@@ -641,6 +642,11 @@ int32_t SearchChapterBase::OnControlEvent(int32_t id, int32_t value, int32_t act
         return 1;
     }
     if (id == m_layout.details && HasDetails()) {
+        // The building screen lists the facilities of the building the
+        // place lies in (none for a place outside any building).
+        double key = 0;
+        if (Module()) Module()->FindBuildingOfPlace(m_current.nPOIID, &key);
+        CMgrConfigUIInfo::Instance()->BuildingKey = key;
         ChapterManager::PostChapterEvent(kEventDetails);
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "screens/settings/building_info.h"
 #include "screens/settings/gps_setting.h"
 #include "screens/settings/info_screens.h"
 #include "screens/settings/main_menu.h"
@@ -19,6 +20,7 @@ void RegisterSettingsScreens(ChapterFactory& factory) {
     // Boards without actions of their own.
     for (int32_t id : {122, 124, 159, 160})
         factory.Register(id, [](int32_t chapter) { return std::make_unique<ChapterPlainBoard>(chapter, 56); });
+    factory.Register(kChapterShowBuildingInfo, [](int32_t id) { return std::make_unique<ChapterShowBuildingInfo>(id); });
     factory.Register(157, [](int32_t id) { return std::make_unique<ChapterSamplePanel>(id); });
     RegisterSettingPages(factory);
     RegisterGpsScreens(factory);

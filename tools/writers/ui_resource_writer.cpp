@@ -44,6 +44,7 @@ extern "C" {
 #include "platform/paths.h"
 #include "render/aa_context.h"
 #include "render/vector_font.h"
+#include "search/theme_description.h"
 #include "tools/writers/font_writer.h"
 #include "tools/writers/source_tree.h"
 
@@ -600,6 +601,7 @@ private:
         if (s == "remocon") return Remocon(w);
         if (s == "pack") return Pack(w);
         if (s == "packimage") return PackImage(w);
+        if (s == "packtext") return PackText(w);
         return Error("unknown statement \"" + s + "\"");
     }
 
@@ -916,7 +918,35 @@ private:
 
     bool Pack(const std::vector<std::string>& w) {
         if (w.size() != 3) return Error("pack PATH NAMES");
+        // A pack named again (in a later file) takes further entries.
+        for (size_t i = 0; i < m_out.packs.size(); ++i)
+            if (m_out.packs[i].path == w[1]) {
+                if (m_out.packs[i].names != w[2]) return Error("pack " + w[1] + " with another name table");
+                std::rotate(m_out.packs.begin() + static_cast<std::ptrdiff_t>(i),
+                            m_out.packs.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_out.packs.end());
+                return true;
+            }
         m_out.packs.push_back({w[1], w[2], {}});
+        return true;
+    }
+
+    // packtext ENTRY NAME text="..." : a packed text entry (a theme item's
+    // description; "\n" in the text breaks a line).
+    bool PackText(const std::vector<std::string>& w) {
+        if (m_out.packs.empty()) return Error("packtext outside a pack");
+        int entry;
+        if (w.size() < 4 || !ToInt(w[1], entry) || entry < 1) return Error("packtext ENTRY NAME text=...");
+        ImageSpec desc;
+        desc.name = w[2];
+        desc.generator = "packtext";
+        desc.width = desc.height = 1;
+        for (char c : desc.name)
+            if (c >= 'a' && c <= 'z') return Error("entry names are upper case: " + desc.name);
+        desc.args = Options(w, 3);
+        if (!desc.args.count("text")) return Error("packtext needs text=");
+        for (const auto& [e, other] : m_out.packs.back().images)
+            if (e == entry || other.name == desc.name) return Error("pack entry or name twice");
+        m_out.packs.back().images.emplace_back(entry, desc);
         return true;
     }
 
@@ -1366,6 +1396,7 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         c.Gradient(d.bg, 0xFFFFFF, 255, 255);
         c.Ellipse(w * 0.75, h * 0.3, h * 0.14, h * 0.14, Canvas::Rgb(0xFFD040));
         c.Polygon({{0, 0.75}, {0.3, 0.45}, {0.55, 0.7}, {0.8, 0.5}, {1, 0.7}, {1, 1}, {0, 1}}, fg, UnitBox(0, 0, w, h));
+        if (!d.text.empty()) DrawLabel(c, d.text, 0x202020, std::min(labelSize, 28));
     } else if (g == "label") {
         c.Clear(d.bg, arg("opaque") == "1" ? 255 : 0);
         DrawLabel(c, d.text, d.fg, std::min(labelSize, 24));
@@ -1563,6 +1594,9 @@ bool WriteUiResources(const UiSource& source, const std::string& root, std::stri
     return WriteUiPacks(source, root, error);
 }
 
+// The kind byte of a packed text entry (not an image).
+constexpr uint8_t kPackTextKind = 3;
+
 bool WriteUiPacks(const UiSource& source, const std::string& root, std::string* error) {
     for (const PackSpec& pack : source.packs) {
         int highest = 0;
@@ -1580,6 +1614,16 @@ bool WriteUiPacks(const UiSource& source, const std::string& root, std::string* 
                 const auto it = s.args.find(key);
                 return it == s.args.end() ? 0 : std::atoi(it->second.c_str());
             };
+            if (s.generator == "packtext") {
+                std::string text = s.args.at("text");
+                for (size_t k = 0; (k = text.find("\\n", k)) != std::string::npos;) text.replace(k, 2, "\n");
+                std::string cp949;
+                if (!platform::Utf16ToCp949(platform::Utf8ToUtf16(text), cp949)) return Fail(error, "entry " + s.name + ": not CP949 text");
+                e.kind = kPackTextKind;
+                e.data = EncodeThemeDescription(cp949);
+                if (e.data.empty()) return Fail(error, "entry " + s.name + ": text too long");
+                continue;
+            }
             e.x = static_cast<uint16_t>(at("x"));
             e.y = static_cast<uint16_t>(at("y"));
             e.width = static_cast<uint16_t>(s.width);
