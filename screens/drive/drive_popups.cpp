@@ -522,6 +522,8 @@ int PlaceInfoPopupPart::OnControlEvent(const SceneEventRecord& record) {
     if (!helper.IsPopupOpen(ids.popup) || record.layoutId != ids.detail) return 0;
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     if (info && info->m_nUIMode == 3) return 1;
+    // The photo screen shows the place of this popup.
+    if (info) info->PhotoRecordId = static_cast<uint32_t>(m_placeId);
     ChapterManager::PostChapterEvent(11);
     return 1;
 }

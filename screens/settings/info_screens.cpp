@@ -13,6 +13,10 @@
 #include "settings/handover.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
+#include "uikit/board_manager.h"
+#include "uikit/ctrl_keyboard.h"
+#include "uikit/ctrl_list.h"
+#include "uikit/ctrl_value.h"
 
 namespace {
 
@@ -141,5 +145,86 @@ int32_t ChapterSamplePanel::OnControlEvent(int32_t controlId, int32_t, int32_t) 
     helper.OpenPopup(kPanel, 1, 0, 0);
     m_panelPlaced = true;
     m_fullRedraw = true;
+    return 1;
+}
+
+// ---------------------------------------------------------------- sample 158
+
+namespace {
+
+// 36 bytes of UTF-16: 18 characters, never half a surrogate pair.
+std::u16string FitSampleText(std::u16string_view text) {
+    size_t n = std::min<size_t>(text.size(), 18);
+    if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    return std::u16string(text.substr(0, n));
+}
+
+NvCtrlComboBox* SampleBox() {
+    NvBoardManager* host = ChapterBoardHost();
+    NvControl* c = host ? host->GetControl(ChapterSampleKeyword::kKeyword) : nullptr;
+    return c && c->IsKindOf(&NvCtrlComboBox::kClass) ? static_cast<NvCtrlComboBox*>(c) : nullptr;
+}
+
+}  // namespace
+
+ChapterSampleKeyword::ChapterSampleKeyword(int32_t chapterId) : BaseChapterBoard(chapterId) {
+    InitBoard(kBoardId, 2, 3);
+    m_input.SetMaxLength(18);
+}
+
+void ChapterSampleKeyword::ActiveChapter() {
+    BaseChapterBoard::ActiveChapter();
+    NvBoardManager* host = ChapterBoardHost();
+    if (!host) return;
+    m_group.Clear();
+    m_group.AddById(12);
+    m_group.AddById(13);
+    if (NvControl* c = host->GetControl(kList); c && c->IsKindOf(&NvCtrlList::kClass))
+        static_cast<NvCtrlList*>(c)->SetSubTextMode(true);
+    if (NvControl* c = host->GetControl(kKeyboard); c && c->IsKindOf(&NvCtrlKeyboard::kClass))
+        static_cast<NvCtrlKeyboard*>(c)->SetMode(m_inputMode, true);
+    if (NvControl* panel = host->GetControl(kPanel)) {
+        if (NvControl* c = NvChildControl(panel, 6)) c->SetText(u"상세정보", false, true);
+        if (NvControl* c = NvChildControl(panel, 7)) c->SetText(u"바로탐색", false, true);
+    }
+    m_fullRedraw = true;
+}
+
+void ChapterSampleKeyword::TakeText() {
+    m_text = FitSampleText(m_input.GetDisplayText());
+    DebugTrace(2, "[SAMPLE] keyword \"%s\"\n", platform::Utf16ToUtf8(m_text).c_str());
+}
+
+int32_t ChapterSampleKeyword::OnControlEvent(int32_t controlId, int32_t value, int32_t action) {
+    NvCtrlComboBox* box = SampleBox();
+    NvControl* field = box ? box->GetTextControl() : nullptr;
+    if (controlId == kKeyword) {
+        if (action == 0 && field) {
+            m_input.SetText(field->GetText(false) ? field->GetText(false) : u"");
+            m_input.SetCaretPos(field->GetCaretIndex());
+        } else if (action == 4 && box && value >= 0 && value < box->GetItemCount()) {
+            m_input.SetText(FitSampleText(box->GetItemText(value)).c_str());
+            m_input.SetCaretPos(m_input.GetLength());
+            if (field) field->SetText(m_input.GetDisplayText(), false, true);
+            TakeText();
+        }
+        return 1;
+    }
+    if (controlId != kKeyboard) return 0;
+    if (action >= 1 && action <= 4) {
+        m_inputMode = action - 1;
+        if (m_inputMode == 3 && field) field->SetText(u"[0]", true, true);
+        return 1;
+    }
+    if (action == kKeyboardActionKey) {
+        m_input.PressKey(value);
+        if (field) {
+            field->SetText(m_input.GetDisplayText(), false, true);
+            field->SetCaretEnable(true);
+            field->SetCaretIndex(static_cast<uint16_t>(m_input.GetCaretPos()), true);
+        }
+        TakeText();
+        m_fullRedraw = true;
+    }
     return 1;
 }

@@ -7,6 +7,8 @@
 
 #include "shell/chapter_base.h"
 #include "shell/shell_services.h"
+#include "uikit/ctrl_button.h"
+#include "uikit/text_input.h"
 
 struct MneVersionRecord;
 
@@ -80,4 +82,31 @@ public:
 
 private:
     bool m_panelPlaced = false;
+};
+
+// Sample 158 (board 81, the building facility board): its keyword box,
+// keyboard and list without a search. The typed text is kept as at most 36
+// bytes (18 characters).
+class ChapterSampleKeyword : public BaseChapterBoard {
+public:
+    static constexpr int32_t kBoardId = 81;
+    static constexpr int32_t kKeyword = 5;
+    static constexpr int32_t kList = 6;
+    static constexpr int32_t kKeyboard = 9;
+    static constexpr int32_t kPanel = 16;
+
+    explicit ChapterSampleKeyword(int32_t chapterId = 158);
+    void ActiveChapter() override;
+    int32_t OnControlEvent(int32_t controlId, int32_t value, int32_t action) override;
+
+    const std::u16string& Text() const { return m_text; }
+    int32_t InputMode() const { return m_inputMode; }
+
+private:
+    void TakeText();
+
+    NvRadioButtonGroup m_group;
+    NvTextInput m_input;
+    std::u16string m_text;
+    int32_t m_inputMode = 0;
 };

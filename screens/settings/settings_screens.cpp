@@ -8,6 +8,7 @@
 #include "screens/settings/main_menu.h"
 #include "screens/settings/menu_editors.h"
 #include "screens/settings/setting_page.h"
+#include "screens/settings/theme_photo.h"
 #include "shell/chapter_manager.h"
 
 void RegisterSettingsScreens(ChapterFactory& factory) {
@@ -21,6 +22,9 @@ void RegisterSettingsScreens(ChapterFactory& factory) {
     for (int32_t id : {122, 124, 159, 160})
         factory.Register(id, [](int32_t chapter) { return std::make_unique<ChapterPlainBoard>(chapter, 56); });
     factory.Register(kChapterShowBuildingInfo, [](int32_t id) { return std::make_unique<ChapterShowBuildingInfo>(id); });
+    factory.Register(kChapterThemePhoto, [](int32_t id) { return std::make_unique<ChapterThemePhoto>(id); });
+    factory.Register(kChapterThemePhotoSample, [](int32_t id) { return std::make_unique<ChapterThemePhotoSample>(id); });
+    factory.Register(158, [](int32_t id) { return std::make_unique<ChapterSampleKeyword>(id); });
     factory.Register(157, [](int32_t id) { return std::make_unique<ChapterSamplePanel>(id); });
     RegisterSettingPages(factory);
     RegisterGpsScreens(factory);

@@ -1709,6 +1709,7 @@ std::vector<uint8_t> BuildContactSheet(const UiSource& source, std::string* erro
         }
     for (const PackSpec& pack : source.packs)
         for (const auto& [entry, s] : pack.images) {
+            if (s.generator == "packtext") continue;  // a text, not a picture
             Tile t{{}, entry, false};
             if (!DrawImage(source, s, 0, t.picture, error)) return {};
             tiles.push_back(std::move(t));

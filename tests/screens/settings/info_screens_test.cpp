@@ -133,4 +133,24 @@ TEST_F(InfoScreenTest, PlainBoardAndSamplePanel) {
     Golden("menu_sample_panel");
 }
 
+// Sample 158 on the building board: typed keys go to the keyword box and at
+// most 18 characters into the kept text; no search, no event.
+TEST_F(InfoScreenTest, SampleKeywordBoardKeepsEighteenCharacters) {
+    ChapterSampleKeyword& sample = Open(std::make_unique<ChapterSampleKeyword>());
+    EXPECT_EQ(sample.GetBoardId(), 81);
+    // ㅋ and ㅓ (the keyboard's key indexes: the Hangul keys from 7).
+    sample.OnControlEvent(ChapterSampleKeyword::kKeyboard, 7 + 10, 5);
+    sample.OnControlEvent(ChapterSampleKeyword::kKeyboard, 7 + 20, 5);
+    EXPECT_EQ(sample.Text(), u"커");
+    // Twenty more syllables: the text stops at 18 characters.
+    for (int i = 0; i < 20; ++i) {
+        sample.OnControlEvent(ChapterSampleKeyword::kKeyboard, 7 + 10, 5);
+        sample.OnControlEvent(ChapterSampleKeyword::kKeyboard, 7 + 20, 5);
+    }
+    EXPECT_EQ(sample.Text().size(), 18u);
+    sample.OnControlEvent(ChapterSampleKeyword::kKeyboard, 0, 4);
+    EXPECT_EQ(sample.InputMode(), 3);
+    EXPECT_TRUE(PostedEvents().empty());
+}
+
 }  // namespace
