@@ -12,6 +12,7 @@
 #include "settings/ui_setting.h"
 #include "shell/main_queue.h"
 #include "shell/placeholder_chapter.h"
+#include "shell/run_record.h"
 
 namespace {
 
@@ -504,5 +505,6 @@ void ChapterManager::Activate(Entry& entry) {
     if (!entry.chapter) return;
     entry.active = true;
     DebugTrace(2, "[CHAPTER] chapter %d shown\n", entry.id);
+    runrecord::Chapter(entry.id);
     entry.chapter->ActiveChapter();
 }

@@ -12,6 +12,7 @@
 #include "settings/handover.h"
 #include "settings/module_gps.h"
 #include "shell/companion_link.h"
+#include "shell/run_record.h"
 #include "shell/speech_link.h"
 #include "shell/window_link.h"
 
@@ -60,6 +61,7 @@ bool IsRemoteMessageBlocked(uint32_t message) {
 void BroadcastStatus(int32_t code, int32_t value) {
     if (code == 6 && value >= CMgrConfigGlobalData::Instance().m_routeMessageFilter) return;
     DebugTrace(3, "[SHELL] status %d %d\n", code, value);
+    runrecord::Status(code, value);
     if (!g_linkWindow) return;
     g_linkWindow->Broadcast(RegisterLinkMessage(kRegStatus), static_cast<uint64_t>(static_cast<int64_t>(code)), value);
 }

@@ -48,6 +48,7 @@
 #include "shell/speech_link.h"
 #include "shell/periodic_links.h"
 #include "shell/program_services.h"
+#include "shell/run_record.h"
 #include "shell/script.h"
 #include "shell/window_place.h"
 #include "shell/shell_services.h"
@@ -145,6 +146,8 @@ bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options
             options.messageBox = false;
         } else if (a == "--module-wait" && hasValue) {
             options.moduleWaitMs = static_cast<uint32_t>(std::atol(args[++i].c_str()));
+        } else if (a == "--record" && hasValue) {
+            options.recordFolder = args[++i];
         } else if (a == "--local-time" && hasValue) {
             options.localTime = args[++i];
             if (!ParseLocalTimeOption(options.localTime)) {
@@ -155,7 +158,7 @@ bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options
             message = "unknown argument '" + a +
                       "' (use --root DIR, --trace N, --ipc DIR, --headless, --script FILE, "
                       "--screenshot PATH --after MS, --no-message-box, --module-wait MS, "
-                      "--local-time YYYY-MM-DDTHH:MM)";
+                      "--local-time YYYY-MM-DDTHH:MM, --record DIR)";
             return false;
         }
     }
@@ -654,8 +657,10 @@ int Program::ExecuteStep(const ScriptStep& step) {
             break;
         }
         case ScriptStep::kScreenshot:
-            if (!m_frame.WritePng(step.text)) return fail(step, "cannot write " + step.text);
+            if (!m_frame.WritePng(runrecord::PathIn(step.text))) return fail(step, "cannot write " + step.text);
+            runrecord::Screenshot(step.text);
             break;
+        case ScriptStep::kNote: runrecord::Note(step.text); break;
         case ScriptStep::kExpectChapter: {
             ShellChapters* chapters = PublishedChapters();
             const int current = chapters ? chapters->CurrentChapterId() : 0;
@@ -774,6 +779,14 @@ int Program::Run() {
     if (prepared >= 0) {
         ReleasePrepared();
         return prepared;
+    }
+    if (!m_options.recordFolder.empty()) {
+        std::string error;
+        if (!runrecord::Open(m_options.recordFolder, &error)) {
+            std::fprintf(stderr, "navi: --record: %s\n", error.c_str());
+            ReleasePrepared();
+            return kExitUsage;
+        }
     }
     CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
     MainWindowSettings settings;
@@ -952,6 +965,7 @@ int Program::Run() {
     if (exitCode == 0 && failed) exitCode = kExitStartupFailed;
     if (exitCode == 0 && !stopped) exitCode = kExitStartupFailed;
     DebugTrace(0, "[MAIN] ended with %d\n", exitCode);
+    if (runrecord::IsOpen()) runrecord::Close(exitCode);
     return exitCode;
 }
 
@@ -963,6 +977,8 @@ int RunNavi(const NaviOptions& options) {
         Program program(options);
         code = program.Run();
     }
+    // A run that ended early (a refused frame, a bad script) closes its record here.
+    if (runrecord::IsOpen()) runrecord::Close(code);
     // The window system's helpers (its message bus among them) go too.
     SDL_Quit();
     return code;

@@ -29,6 +29,7 @@ struct NaviOptions {
     bool messageBox = true;      // the resolution refusal also as a message box
     uint32_t moduleWaitMs = 30000;
     std::string localTime;       // scripted runs: "YYYY-MM-DDTHH:MM" the calendar starts at; empty: now
+    std::string recordFolder;    // the run's record (shell/run_record.h); empty: none
 };
 
 // Exit codes besides 0.

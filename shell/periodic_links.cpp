@@ -15,6 +15,7 @@
 #include "shell/companion_link.h"
 #include "shell/drive_service.h"
 #include "shell/external_link.h"
+#include "shell/run_record.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ public:
         SvcPendingVoice voice;
         if (!svc->GetPendingVoice(&voice)) return 0;
         svc->ClearPendingVoice();
+        // The announcement the sentence came from, for the run's record.
+        if (CModuleSVC* m = Module()) {
+            m_taken = m->GetLastAnnouncement();
+            m_hasTaken = true;
+        }
         const int n = std::min(voice.count, maxIds);
         for (int i = 0; i < n; ++i) ids[i] = static_cast<uint32_t>(voice.clips[i]);
         return n;
@@ -184,6 +190,11 @@ public:
 
     int IsPlaying(int channel) override { return MgrSoundManager::Instance().IsPlaying(channel); }
     int PlayVoice(int channel, uint32_t flags, const uint32_t* ids, int count) override {
+        if (channel == 0 && ids && count > 0) {
+            if (m_hasTaken) runrecord::Voice(ids, count, m_taken.kind, m_taken.stage, m_taken.distanceM);
+            else runrecord::Voice(ids, count, -1, 0, 0);
+        }
+        m_hasTaken = false;
         return MgrSoundManager::Instance().PlayVoice(channel, flags, ids, count);
     }
     int PlayWaveFile(int channel, uint32_t flags, const std::u16string& path) override {
@@ -239,6 +250,11 @@ private:
         CModuleSVC* m = CModuleSVC::Instance();
         return m && m->IsInitialised() ? m : nullptr;
     }
+
+    // The announcement behind the sentence taken last, until it is played
+    // (main thread: the drive service takes and plays on one tick).
+    SvcVoiceAnnouncement m_taken;
+    bool m_hasTaken = false;
 };
 
 }  // namespace

@@ -127,6 +127,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
         } else if (verb == "wait-traffic" || verb == "wait-speech") {
             step.kind = verb == "wait-traffic" ? ScriptStep::kWaitTraffic : ScriptStep::kWaitSpeech;
             ok = Int(in, step.a) && step.a >= 0;
+        } else if (verb == "note") {
+            step.kind = ScriptStep::kNote;
+            step.text = Rest(in);
+            ok = !step.text.empty();
         } else if (verb == "quit") {
             step.kind = ScriptStep::kQuit;
         } else {

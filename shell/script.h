@@ -10,7 +10,8 @@
 //   command N [TEXT]       an inter-program command (traced until the link exists)
 //   close                  the window's close button
 //   wait MS                the program's clock runs MS milliseconds
-//   screenshot PATH        the picture on the window as PNG
+//   screenshot PATH        the picture on the window as PNG (PPM for a ".ppm"
+//                          name); with --record a relative PATH lies in its folder
 //   expect-chapter ID      the current chapter must be ID
 //   expect-pixel X Y RRGGBB [TOL]  the picture's colour at (X, Y), each channel within TOL (8)
 //   expect-shown 0|1       whether the window is shown
@@ -23,6 +24,8 @@
 //                          of LON LAT (a real receiver talks in real time; 60 s at most)
 //   wait-speech N          the clock runs until the speech program's link has stored N
 //                          recognised results since start (60 s of real time at most)
+//   note TEXT              a line of the run's record (--record): where the
+//                          journey stands; nothing else happens
 //   quit                   ends the run as the window's close does
 // A message box a step opens does not stop the script: the next steps run
 // inside it (a touch on its button answers it 20 ms later, so a wait
@@ -37,7 +40,8 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kWaitSpeech, kQuit };
+                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kWaitSpeech, kNote,
+                kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree
     std::string text;

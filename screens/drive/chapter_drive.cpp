@@ -23,6 +23,7 @@
 #include "settings/theme_proposal.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
+#include "shell/run_record.h"
 #include "shell/chapter_manager.h"
 #include "shell/program_services.h"
 #include "shell/companion_link.h"
@@ -528,6 +529,7 @@ void ChapterDrive::StepRerouteState() {
         links.BroadcastStatus(7, value);
     } else {
         DebugTrace(1, "[DRIVE] re-route failed; the old route stays\n");
+        runrecord::Reroute("failed");
     }
     m_updateState = 0;
     m_forceRedraw = 1;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "search/module_sch.h"
 #include "shell/drive_service.h"
+#include "shell/run_record.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ int BaseChapterDrive::CheckReroute(int32_t trafficAllowed) {
         links.ClearRouteAndGuideState();
         links.PushVoiceId(501);
         links.PushVoiceId(472);
+        runrecord::Arrival();
         m_rerouteDecision = kRerouteArrived;
         return 1;
     }
@@ -292,11 +294,13 @@ int BaseChapterDrive::TakeRouteResult(const RouteRequest& request) {
     links.StartGuidance();
     if (links.SaveGuideData() == 1) links.StoreRoutedCourse(request, progress);
     links.ResetRouteMatch();
+    runrecord::Reroute("taken");
     return 1;
 }
 
 int BaseChapterDrive::StartReroute() {
     m_rerouteStartTick = platform::GetTickCount();
+    runrecord::Reroute("start");
     if (RequestRoute() != 1) {
         m_rerouteStage = 0;
         return 0;

@@ -29,11 +29,12 @@ TEST(ScriptTest, ReadsEveryStep) {
         "wait-gps 127.0 37.5 5\n"
         "expect-window 400 480\n"
         "wait-speech 1\n"
+        "note 2 the name search\n"
         "quit\n";
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript(text, steps, &error)) << error;
-    ASSERT_EQ(steps.size(), 19u);
+    ASSERT_EQ(steps.size(), 20u);
     EXPECT_EQ(steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(steps[0].a, 3000);
     EXPECT_EQ(steps[0].line, 2);
@@ -62,14 +63,16 @@ TEST(ScriptTest, ReadsEveryStep) {
     EXPECT_EQ(steps[16].b, 480);
     EXPECT_EQ(steps[17].kind, ScriptStep::kWaitSpeech);
     EXPECT_EQ(steps[17].a, 1);
-    EXPECT_EQ(steps[18].kind, ScriptStep::kQuit);
+    EXPECT_EQ(steps[18].kind, ScriptStep::kNote);
+    EXPECT_EQ(steps[18].text, "2 the name search");
+    EXPECT_EQ(steps[19].kind, ScriptStep::kQuit);
 }
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
     for (const char* text : {"tap 1 2", "touch 1", "wait -5", "wait 1x", "key nosuchkey", "expect-pixel 1 2 XYZ",
                              "screenshot", "event", "expect-gps 127", "expect-gps 181 37", "expect-gps 127 91",
                              "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127", "expect-window 400",
-                             "wait-speech", "wait-speech -1"}) {
+                             "wait-speech", "wait-speech -1", "note"}) {
         SCOPED_TRACE(text);
         std::vector<ScriptStep> steps;
         std::string error;
