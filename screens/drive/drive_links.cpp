@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/debug_trace.h"
+#include "guidance/module_svc.h"
 #include "positioning/gps_module.h"
 #include "route/module_rp.h"
 #include "screens/drive/drive_base.h"
@@ -16,11 +17,59 @@
 #include "settings/ui_setting.h"
 #include "shell/external_link.h"
 #include "shell/periodic_links.h"
+#include "shell/shell_services.h"
 
 namespace {
 
 class ProgramLinks : public DriveRouteLinks {
 public:
+    // The flags of the latest guidance update: off the route with a new
+    // route wanted, and at the destination.
+    int OffRouteFlag() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc && svc->GetGuideState().offRoute == 1 ? 1 : 0;
+    }
+    int ArrivalFlag() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc && svc->GetGuideState().arrived == 1 ? 1 : 0;
+    }
+    int StampRerouteCheck(int flag) override {
+        CModuleSVC* m = Guidance();
+        return m ? m->StampRerouteCheck(flag) : 0;
+    }
+    int IsOnRouteLink() override {
+        CModuleSVC* m = Guidance();
+        return m ? m->IsOnRouteLink() : -1;
+    }
+    uint32_t GuideElapsedMs() override {
+        CModuleSVC* m = Guidance();
+        return m ? m->GetGuideElapsed() : 0;
+    }
+    int32_t RemainingDistanceM() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetGuideState().remainLengthM : 0;
+    }
+    int32_t RemainingTimeS() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetGuideState().remainTimeS : 0;
+    }
+    int32_t CurrentRouteOption() override { return g_nSelectedRouteOption; }
+    int CheckAlternativePassed() override {
+        CModuleSVC* m = Guidance();
+        return m ? m->CheckAlternativePassed() : 0;
+    }
+    int DoSimpleGathering() override {
+        CModuleSVC* m = Guidance();
+        return m ? m->DoSimpleGathering() : 0;
+    }
+    int IsGatheringIdle() override {
+        CModuleSVC* m = Guidance();
+        return m ? m->IsGatheringIdle() : 1;
+    }
+    int CheckAlternativeRoute() override {
+        CModuleSVC* m = Guidance();
+        return m ? m->CheckAlternativeRoute() : 0;
+    }
     int32_t GuidanceState() override {
         CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
         return svc ? svc->GetState() : 0;
@@ -141,6 +190,11 @@ public:
     void BroadcastStatus(int32_t code, int32_t value) override { ::BroadcastStatus(code, value); }
 
 private:
+    // The guidance module once it runs; null before.
+    static CModuleSVC* Guidance() {
+        CModuleSVC* m = CModuleSVC::Instance();
+        return m && m->IsInitialised() ? m : nullptr;
+    }
     static tagMAPMATCHINFO Match() {
         tagMAPMATCHINFO m{};
         if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->GetMatchInfo(&m);
