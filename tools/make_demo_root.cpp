@@ -14,6 +14,7 @@
 #include "tools/writers/demo_style.h"
 #include "tools/writers/gps_sample_writer.h"
 #include "tools/writers/layer_writer.h"
+#include "tools/writers/journey_drive.h"
 #include "tools/writers/nmea_drive_writer.h"
 #include "tools/writers/route_fixture.h"
 #include "tools/writers/search_db_writer.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     }
     if (!writers::WriteDemoDrive(root, &error)) {
         std::fprintf(stderr, "make_demo_root: recorded drive: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writers::WriteJourneyDrives(root, &error)) {
+        std::fprintf(stderr, "make_demo_root: the journey's drive: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteDemoGuideDat(root, &error)) {

@@ -1,0 +1,55 @@
+#pragma once
+// The recorded drive of the driver's journey on the demo district, and the
+// receiver log of the car parked after it.
+//
+//   The car rolls out of its parking place on the main street 누리대로 in the
+//   middle of its first block, heading east, at walking pace while the driver finds 가람로한식당 by name and
+//   plans the way there (the route: east along 누리대로 to 누리5가, left
+//   onto 은하길, left again onto 가람로 to the place). It then drives east at
+//   50 km/h, but turns left one crossing early, at 누리4가, onto 들꽃길
+//   northwards, right onto 가람로 eastwards, and stops at the place, where it
+//   stays parked.
+//
+//   1 ------- 2 ------- 3 ------- 4 ------- 5      가람로 (street 3)
+//                                 | 16 -> G |
+//                                 | 35      | 39   (들꽃길 | 은하길)
+//   S -> 9 -> 10 ---- 11 -------> + -- 12 --+      누리대로 (street 2)
+//
+// S: the start, G: the place; the planned route goes on over 12 and turns at
+// 누리5가; the car leaves it at "+" (누리4가) and comes back onto the new
+// route over 35 and 16.
+//
+// The parked log is a receiver without a fix (no satellites, as in a car
+// park), so a program started on it keeps the position it last had.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/coords.h"
+#include "tools/writers/nmea_drive_writer.h"
+
+class CMgrMap;
+
+namespace writers {
+
+inline constexpr const char* kJourneyDriveFile = "JourneyDrive.gps";
+inline constexpr const char* kJourneyParkedFile = "JourneyParked.gps";
+// Seconds the car rolls out of its parking place at walking pace before it
+// drives off from the start (below the speed at which the route information
+// counts down), and stands at the place after it arrived (the log then
+// starts again from its beginning).
+inline constexpr int32_t kJourneyRollSeconds = 25;
+inline constexpr int32_t kJourneyRollKmh = 5;
+inline constexpr int32_t kJourneyParkedSeconds = 600;
+// Where the car starts and where it stops (decimal degrees).
+inline constexpr double kJourneyStartLon = 127.005, kJourneyStartLat = 37.516;
+inline constexpr double kJourneyGoalLon = 127.034;
+
+// The links the car drives, in order (bit 27: against the stored direction).
+const std::vector<uint32_t>& JourneyDriveLinks();
+// The fixes of the drive, one a second, the stands included.
+std::vector<DriveFix> PlanJourneyDrive(CMgrMap& map);
+// Plans the drive on the root's map (written before) and writes both logs.
+bool WriteJourneyDrives(const std::string& root, std::string* error = nullptr);
+
+}  // namespace writers
