@@ -2,7 +2,7 @@
 // (tools/journey/journey.txt, then restart.txt): the program starts, the
 // name search from the drive screen finds 가람로한식당 typed by touches, the
 // route is planned and guided after the countdown, the car (the recorded
-// drive "JourneyDrive.gps", tools/writers/journey_drive.h) turns left one
+// drive "Journey/JourneyDrive.gps", tools/writers/journey_drive.h) turns left one
 // crossing early at 누리4가, a new route is planned and guided, the car
 // arrives; the program is closed and started again on a parked receiver.
 // The run's record (--record) is compared with the journey written down
@@ -158,9 +158,9 @@ protected:
 };
 
 TEST_F(JourneyRunTest, TheWholeTripFollowsTheDistrictAndSurvivesARestart) {
-    UseReceiverLog("JourneyDrive.gps");
+    UseReceiverLog("Journey/JourneyDrive.gps");
     ASSERT_EQ(Run("journey.txt"), 0) << output;
-    UseReceiverLog("JourneyParked.gps");
+    UseReceiverLog("Journey/JourneyParked.gps");
     ASSERT_EQ(Run("restart.txt"), 0) << output;
 
     std::vector<uint8_t> bytes;

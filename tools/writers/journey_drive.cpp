@@ -65,6 +65,10 @@ bool WriteJourneyDrives(const std::string& root, std::string* error) {
         return false;
     }
     const DriveOptions options = DemoDriveOptions();
+    if (!platform::MakeDirectories(platform::ResolveUnder(root, kJourneyFolder))) {
+        if (error) *error = "cannot make the journey's folder";
+        return false;
+    }
     if (!platform::AtomicReplaceFile(platform::ResolveUnder(root, kJourneyDriveFile), FormatNmeaDrive(drive, options),
                                      error)) {
         return false;

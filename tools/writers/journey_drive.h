@@ -32,8 +32,10 @@ class CMgrMap;
 
 namespace writers {
 
-inline constexpr const char* kJourneyDriveFile = "JourneyDrive.gps";
-inline constexpr const char* kJourneyParkedFile = "JourneyParked.gps";
+// In a folder of their own: the GPS log screen lists the root's own logs.
+inline constexpr const char* kJourneyFolder = "Journey";
+inline constexpr const char* kJourneyDriveFile = "Journey/JourneyDrive.gps";
+inline constexpr const char* kJourneyParkedFile = "Journey/JourneyParked.gps";
 // Seconds the car rolls out of its parking place at walking pace before it
 // drives off from the start (below the speed at which the route information
 // counts down), and stands at the place after it arrived (the log then
