@@ -146,6 +146,8 @@ bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options
             options.messageBox = false;
         } else if (a == "--module-wait" && hasValue) {
             options.moduleWaitMs = static_cast<uint32_t>(std::atol(args[++i].c_str()));
+        } else if (a == "--real-time") {
+            options.realTime = true;
         } else if (a == "--record" && hasValue) {
             options.recordFolder = args[++i];
         } else if (a == "--local-time" && hasValue) {
@@ -158,9 +160,13 @@ bool ParseNaviOptions(const std::vector<std::string>& args, NaviOptions& options
             message = "unknown argument '" + a +
                       "' (use --root DIR, --trace N, --ipc DIR, --headless, --script FILE, "
                       "--screenshot PATH --after MS, --no-message-box, --module-wait MS, "
-                      "--local-time YYYY-MM-DDTHH:MM, --record DIR)";
+                      "--local-time YYYY-MM-DDTHH:MM, --record DIR, --real-time)";
             return false;
         }
+    }
+    if (options.realTime && options.scriptPath.empty()) {
+        message = "--real-time needs --script FILE";
+        return false;
     }
     if (!options.screenshotPath.empty() && options.screenshotAfterMs < 0) {
         message = "--screenshot needs --after MS";
@@ -226,6 +232,7 @@ private:
 
     NaviOptions m_options;
     bool m_scripted = false;
+    bool m_scriptClock = false;   // a scripted run on the script's own clock
     platform::FakeClock m_fakeClock;
     std::unique_ptr<platform::ScopedClock> m_clockScope;
     SingleInstance m_instance;
@@ -264,7 +271,10 @@ private:
 
 int Program::Prepare() {
     m_scripted = !m_options.scriptPath.empty() || !m_options.screenshotPath.empty();
-    if (m_scripted) {
+    // A script in real time keeps the real clock: its waits pass as a
+    // driver's would, and the receiver's log is replayed in real time.
+    m_scriptClock = m_scripted && !m_options.realTime;
+    if (m_scriptClock) {
         // Ticks start from a fixed value; the calendar is today's unless the
         // run names its own (pictures that show the clock stay the same).
         const std::optional<platform::LocalDateTime> start = ParseLocalTimeOption(m_options.localTime);
@@ -471,6 +481,25 @@ void Program::StartWait(uint32_t ms) {
 }
 
 void Program::RunClock(bool forBox, uint64_t boxUntil) {
+    if (!m_scriptClock) {
+        // Real time: the loop runs as it does for a driver until the wait
+        // (or the box's deadline) has passed.
+        platform::Event nap(false, false);
+        for (;;) {
+            Pump();
+            if (m_window->QuitPosted()) return;
+            if (forBox && !m_boxInbox.empty()) return;
+            const uint64_t now = platform::GetTickCount64();
+            const uint64_t until = forBox ? std::min(m_waitUntil, boxUntil) : m_waitUntil;
+            if (now >= until) return;
+            if (MainQueue::Instance().Size() > 0) continue;
+            const uint64_t next = std::min(until, m_window->Timers().NextDeadline());
+            const uint32_t waitMs =
+                next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
+            if (m_frame.IsHeadless()) nap.Wait(waitMs);
+            else m_frame.WaitEvents(waitMs);
+        }
+    }
     for (;;) {
         SettleStartup();
         SettleEngines();
@@ -553,6 +582,16 @@ std::string GpsFixOff(const ScriptStep& step) {
 
 int Program::RunScript() {
     PaintSplash();
+    if (!m_scriptClock && m_startup) {
+        // In real time the steps start once the start-up has made the first
+        // screen, as a scripted clock stands still while it works: the
+        // splash shows meanwhile.
+        const auto start = std::chrono::steady_clock::now();
+        while (!m_startup->IsFinished() && !m_window->QuitPosted() &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kScriptStartupRealMs)) {
+            StartWait(kScriptTrafficStepMs);
+        }
+    }
     for (;;) {
         // A wait that a message box's answer cut short runs out first.
         if (m_scriptResult == 0 && !m_window->QuitPosted() && platform::GetTickCount64() < m_waitUntil) {
@@ -922,7 +961,7 @@ int Program::Run() {
     modules.runtimeFolder = m_options.ipcFolder;
     modules.gpsReplayLog = ConfiguredGpsReplayLog(modules.dataRoot);
     ConfigureGpsPortFolder(modules.dataRoot);
-    m_replay.Configure(modules.gpsReplayLog, m_scripted);
+    m_replay.Configure(modules.gpsReplayLog, m_scriptClock);
     steps2.addModules = [modules](EngineModules& list) { AddProgramModules(list, modules); };
     steps2.createChapters = [this] {
         if (!g_chapterMaker) {

@@ -30,6 +30,7 @@ struct NaviOptions {
     uint32_t moduleWaitMs = 30000;
     std::string localTime;       // scripted runs: "YYYY-MM-DDTHH:MM" the calendar starts at; empty: now
     std::string recordFolder;    // the run's record (shell/run_record.h); empty: none
+    bool realTime = false;       // a script's steps on the real clock (the window a driver sees)
 };
 
 // Exit codes besides 0.
