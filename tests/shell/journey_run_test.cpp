@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,14 +18,9 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "support/golden_ppm.h"
-#include "support/source_dir.h"
-#include "support/temp_dir.h"
-#include "tests/shell/navi_process.h"
+#include "tests/shell/journey_fixture.h"
 
 namespace {
-
-using navitest::BuiltProgram;
-using navitest::ChildProcess;
 
 // The record's lines that tell the journey, without their times: notes,
 // screens, sentences (clip ids), the re-route and the arrival. Statuses and
@@ -52,7 +46,7 @@ std::vector<std::string> JourneyLines(const std::string& trace) {
 
 // Written from the demo district (tools/writers/demo_map.h, the clip words of
 // tools/demo_voice/vocabulary.txt): the route east on 누리대로 to 누리5가 and
-// left ("3킬로미터 앞 좌회전"), a speed camera of 50 km/h in the middle of
+// left ("3킬로미터 앞 누리5가 에서 좌회전", the crossing named), a speed camera of 50 km/h in the middle of
 // every block of 누리대로 ("전방에 700미터 앞 제한속도 50킬로미터", the chime
 // at 400 m, "카메라 지점입니다" at it), the left turn at 누리4가 off the route,
 // the re-route sentence, the new route north on 들꽃길 to 마루로 (one-way
@@ -68,11 +62,11 @@ const char* const kExpected[] = {
     R"({"chapter":6})",
     R"({"chapter":40})",
     R"({"voice":[7]})",     // the first block's camera, passed while the car rolls out
-    R"({"chapter":18})",
     R"({"note":"3 the route is planned; guidance starts after the countdown once the car moves"})",
+    R"({"chapter":18})",
     R"({"chapter":21})",
     R"({"chapter":16})",
-    R"({"voice":[602,204]})",
+    R"({"voice":[602,3120,532,204]})",   // 3킬로미터 앞 누리5가 에서 좌회전
     R"({"note":"4 the car drives along the route; the driver zooms the map out one step"})",
     R"({"voice":[6,579,385]})",
     R"({"voice":[3]})",
@@ -114,34 +108,8 @@ const char* const kExpected[] = {
     R"({"run":"end","code":0})",
 };
 
-class JourneyRunTest : public ::testing::Test {
+class JourneyRunTest : public navitest::JourneyFixture {
 protected:
-    void SetUp() override {
-        root = dir.File("root");
-        ASSERT_TRUE(navitest::CopyDemoRoot(root));
-    }
-    // The root's receiver log, as "System.ini" names it.
-    void UseReceiverLog(const std::string& log) {
-        const std::string ini = root + "/App/System.ini";
-        std::ifstream in(ini, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string s = text.str();
-        const size_t at = s.find("GPSREPLAY|2=");
-        ASSERT_NE(at, std::string::npos);
-        const size_t eol = s.find_first_of("\r\n", at);
-        s.replace(at, eol - at, "GPSREPLAY|2=" + log);
-        ASSERT_TRUE(platform::AtomicReplaceFile(ini, s));
-    }
-    int Run(const std::string& script) {
-        ChildProcess navi(BuiltProgram("shell/navi"),
-                          {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                           testsupport::SourceFile("tools/journey/" + script), "--record", dir.File("record"),
-                           "--trace", "2", "--local-time", "2026-12-12T14:30"});
-        const int code = navi.Wait(1200000);
-        output += navi.Output();
-        return code;
-    }
     void ExpectGolden(const std::string& name) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(platform::ReadWholeFile(dir.File("record/" + name + ".ppm"), bytes)) << name;
@@ -151,16 +119,12 @@ protected:
             testsupport::CompareWithGolden(image, "tests/shell/golden/journey_" + name + ".ppm", "journey_" + name);
         EXPECT_TRUE(golden.ok) << golden.message;
     }
-
-    testsupport::TempDir dir;
-    std::string root;
-    std::string output;
 };
 
 TEST_F(JourneyRunTest, TheWholeTripFollowsTheDistrictAndSurvivesARestart) {
-    UseReceiverLog("Journey/JourneyDrive.gps");
+    UseReceiverLog(navitest::kJourneyDrive);
     ASSERT_EQ(Run("journey.txt"), 0) << output;
-    UseReceiverLog("Journey/JourneyParked.gps");
+    UseReceiverLog(navitest::kJourneyParked);
     ASSERT_EQ(Run("restart.txt"), 0) << output;
 
     std::vector<uint8_t> bytes;
@@ -187,6 +151,10 @@ TEST_F(JourneyRunTest, TheWholeTripFollowsTheDistrictAndSurvivesARestart) {
                                        recentText));
     EXPECT_NE(recentText.find(u"가람로한식당"), std::u16string::npos);
     EXPECT_TRUE(platform::FileExists(root + "/LastGPS.dat"));
+    // The drive screen's view starts at level 12 (100 m); one step out is 11.
+    std::vector<uint8_t> map;
+    ASSERT_TRUE(platform::ReadWholeFile(root + "/User/Navi/Config/MapSetting.ust", map));
+    EXPECT_NE(std::string(map.begin(), map.end()).find("\neRightZoomLevel|1=11\r"), std::string::npos);
 
     for (const char* name : {"01_map", "02_name_search", "03_route_info", "04_guiding", "05_leaving", "06_rerouted",
                              "07_arrival", "08_restarted", "09_recent"}) {

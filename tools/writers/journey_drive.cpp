@@ -10,7 +10,8 @@ namespace writers {
 const std::vector<uint32_t>& JourneyDriveLinks() {
     // Street j, block i is link j * 4 + i + 1; avenue i, block j is link
     // 21 + i * 4 + j (see demo_map.cpp).
-    static const std::vector<uint32_t> links = {9, 10, 11, 35, 36, 20, 40 | kMneLinkReverseBit, 16 | kMneLinkReverseBit};
+    static const std::vector<uint32_t> links = {9,  10, 11, 35, 36,
+                                                20, 40 | kMneLinkReverseBit, 16 | kMneLinkReverseBit};
     return links;
 }
 

@@ -3,21 +3,26 @@
 // receiver log of the car parked after it.
 //
 //   The car rolls out of its parking place on the main street 누리대로 in the
-//   middle of its first block, heading east, at walking pace while the driver finds 가람로한식당 by name and
-//   plans the way there (the route: east along 누리대로 to 누리5가, left
-//   onto 은하길, left again onto 가람로 to the place). It then drives east at
+//   middle of its first block, heading east, at walking pace while the driver
+//   finds 가람로한식당 by name and plans the way there (the route: east along
+//   누리대로 to 누리5가, left onto 은하길, left again onto 가람로 to the place,
+//   which lies on the right-hand side driving west). It then drives east at
 //   50 km/h, but turns left one crossing early, at 누리4가, onto 들꽃길
-//   northwards, right onto 가람로 eastwards, and stops at the place, where it
+//   northwards. The new route keeps the place on the right-hand side: north
+//   to 마루로 (one-way eastwards), right, right again onto 은하길 southwards,
+//   right onto 가람로 westwards; the car follows it, stops at the place and
 //   stays parked.
 //
-//   1 ------- 2 ------- 3 ------- 4 ------- 5      가람로 (street 3)
-//                                 | 16 -> G |
-//                                 | 35      | 39   (들꽃길 | 은하길)
-//   S -> 9 -> 10 ---- 11 -------> + -- 12 --+      누리대로 (street 2)
+//                                     20
+//   + ------- + ------- + ------- + -------> +     마루로 (street 4, one-way east)
+//                                 ^ 36       | 40
+//   + ------- + ------- + ------- + ---- G <-+     가람로 (street 3; 16 westwards)
+//                                 ^ 35       | 39  (들꽃길 | 은하길)
+//   + S -> 9 -+-- 10 ---+-- 11 -->+--- 12 ---+     누리대로 (street 2)
 //
-// S: the start, G: the place; the planned route goes on over 12 and turns at
-// 누리5가; the car leaves it at "+" (누리4가) and comes back onto the new
-// route over 35 and 16.
+// S: the start, G: the place; the planned route goes on over 12 and 39; the
+// car leaves it at 누리4가 and follows the new route over 35, 36, 20, 40 and
+// 16 westwards.
 //
 // The parked log is a receiver without a fix (no satellites, as in a car
 // park), so a program started on it keeps the position it last had.
