@@ -273,6 +273,7 @@ int CMgrConfigModuleSVC::SaveGuideData(const char16_t* name) {
     }
 
     std::string error;
+    DebugTrace(3, "[SVC] Guide.dat: saving %zu bytes\n", bytes.size());
     if (!platform::AtomicReplaceFile(path, bytes, &error)) {
         DebugTrace(1, "[SVC] Guide.dat not saved: %s\n", error.c_str());
         return 0;

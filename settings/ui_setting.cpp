@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/debug_trace.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -432,6 +434,7 @@ int CMgrConfigUISetting::SaveMapSetting() {
     m_file.Clear();
     m_file.SetFilePath(NvFilePath().GetSettingsFileName(NV_FILE_MAP_SETTING, 1));
     WriteKeys(m_file, MapSettingKeys(m_record));
+    DebugTrace(3, "[CFG] map settings: saving\n");
     const int result = m_file.Save();
     m_file.Clear();
     return result;

@@ -699,7 +699,10 @@ int Program::ExecuteStep(const ScriptStep& step) {
             if (!m_frame.WritePng(runrecord::PathIn(step.text))) return fail(step, "cannot write " + step.text);
             runrecord::Screenshot(step.text);
             break;
-        case ScriptStep::kNote: runrecord::Note(step.text); break;
+        case ScriptStep::kNote:
+            DebugTrace(1, "[SCRIPT] note %s\n", step.text.c_str());
+            runrecord::Note(step.text);
+            break;
         case ScriptStep::kExpectChapter: {
             ShellChapters* chapters = PublishedChapters();
             const int current = chapters ? chapters->CurrentChapterId() : 0;

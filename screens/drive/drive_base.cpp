@@ -200,6 +200,7 @@ int BaseChapterDrive::CheckReroute(int32_t trafficAllowed) {
         links.ClearRouteAndGuideState();
         links.PushVoiceId(501);
         links.PushVoiceId(472);
+        DebugTrace(1, "[DRIVE] arrived: guidance ends\n");
         runrecord::Arrival();
         m_rerouteDecision = kRerouteArrived;
         return 1;

@@ -1,0 +1,97 @@
+// The driver's journey killed at five points, each found in the program's
+// own trace as it gets there (not by a timer): while the route is planned,
+// while the map settings the driver changed are saved, while the saved route
+// is written as guidance starts, at the re-route and at the arrival. Then
+// the program is started again: it reaches the map screen, every file the
+// root held before the journey is still there and not empty (the saved
+// route aside, which the journey itself removes and writes), and the stores
+// load (nothing set aside or refused, the last fix whole).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "positioning/gps_fix.h"
+#include "tests/shell/journey_fixture.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+// Regular files under root, relative to it.
+std::set<std::string> FilesUnder(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files.insert(std::filesystem::relative(entry.path(), root).string());
+    }
+    return files;
+}
+
+class JourneyKillTest : public navitest::JourneyFixture {};
+
+TEST_F(JourneyKillTest, KilledAtFivePointsTheProgramStartsAgainWithEveryStoreWhole) {
+    struct Point {
+        const char* name;
+        const char* after;    // the trace line the journey passes first ("" none)
+        const char* marker;   // the trace line at which it is killed
+    };
+    const Point points[] = {
+        {"the route plan", "[SCRIPT] note 3", "[SHELL] status 6 1"},
+        {"a settings save", "[SCRIPT] note 4", "[CFG] map settings: saving"},
+        {"a guidance save", "[SCRIPT] note 3", "[SVC] Guide.dat: saving"},
+        {"the re-route", "[SCRIPT] note 5", "[SHELL] status 6 2"},
+        {"the arrival", "[SCRIPT] note 6", "[DRIVE] arrived: guidance ends"},
+    };
+    // A root kept whole to start each point from.
+    const std::string pristine = dir.File("pristine");
+    std::filesystem::copy(root, pristine, std::filesystem::copy_options::recursive);
+    // The saved route comes and goes by design: the demo root's own is
+    // dropped at start (no course of it), guidance writes one and the
+    // arrival removes it. Whenever it is there, the restart must take it.
+    std::set<std::string> before = FilesUnder(pristine);
+    before.erase("Guide.dat");
+    const std::string restart = dir.File("restart.txt");
+    dir.Write("restart.txt",
+              "wait 1000\nexpect-chapter 3\ntouch 400 388\nwait 300\nexpect-chapter 16\nwait 2000\nquit\n");
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.name);
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(pristine, root, std::filesystem::copy_options::recursive);
+        UseReceiverLog(navitest::kJourneyDrive);
+        {
+            ChildProcess navi(BuiltProgram("shell/navi"), JourneyArgs("journey.txt", 3));
+            ASSERT_TRUE(navi.WaitFor(p.after, 600000)) << navi.Output();
+            const size_t from = navi.Output().find(p.after);
+            ASSERT_TRUE(navi.WaitFor(p.marker, 600000, from)) << navi.Output();
+            navi.Signal(SIGKILL);
+            EXPECT_EQ(navi.Wait(), -1) << "killed, not ended";
+        }
+        // Nothing the root held is lost or emptied.
+        for (const std::string& file : before) {
+            SCOPED_TRACE(file);
+            const std::string path = root + "/" + file;
+            ASSERT_TRUE(std::filesystem::exists(path));
+            if (std::filesystem::file_size(pristine + "/" + file) > 0) {
+                EXPECT_GT(std::filesystem::file_size(path), 0u);
+            }
+        }
+        UseReceiverLog(navitest::kJourneyParked);
+        ChildProcess again(BuiltProgram("shell/navi"), JourneyArgs(restart, 3));
+        ASSERT_EQ(again.Wait(), 0) << again.Output();
+        const std::string& out = again.Output();
+        EXPECT_EQ(out.find("; set aside"), std::string::npos) << out;
+        EXPECT_EQ(out.find("; not taken"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Guide.dat refused"), std::string::npos) << out;
+        if (std::filesystem::exists(root + "/LastGPS.dat")) {
+            GpsFixRecord fix;
+            EXPECT_EQ(LoadLastGpsFix(root + "/LastGPS.dat", fix), 1);
+        }
+    }
+}
+
+}  // namespace
