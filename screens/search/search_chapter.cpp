@@ -19,6 +19,7 @@
 #include "uikit/ctrl_keyboard.h"
 #include "uikit/ctrl_list.h"
 #include "uikit/ctrl_value.h"
+#include "uikit/image_resource.h"
 #include "uikit/message_box.h"
 
 namespace {
@@ -433,7 +434,11 @@ void SearchChapterBase::FillRows() {
         const std::u16string sub = RowSubTextOf(r);
         list->SetRowText(row, main.c_str(), false, false);
         list->SetRowText(row, sub.c_str(), true, false);
-        list->SetRowIconRsc(row, 0, RowIconImage(), false);
+        // The place's map symbol, else the screen's own row image.
+        const std::unique_ptr<NvImageData> symbol =
+            RowIconImage() == kNoSymbolImage ? SearchRowSymbol(r.nCateCode) : nullptr;
+        if (!symbol || !list->SetRowIconImage(row, 0, symbol.get(), false))
+            list->SetRowIconRsc(row, 0, RowIconImage(), false);
         list->SetRowIconPos(row, 0, 6, 15, false);
         // Six buttons at most: a seventh row's button would cover the
         // parent-name label below the list.
@@ -455,7 +460,9 @@ void SearchChapterBase::FillSubRows() {
         const std::u16string sub = RowSubTextOf(r);
         list->SetRowText(row, main.c_str(), false, false);
         list->SetRowText(row, sub.c_str(), true, false);
-        list->SetRowIconRsc(row, 0, kNoSymbolImage, false);
+        const std::unique_ptr<NvImageData> symbol = SearchRowSymbol(r.nCateCode);
+        if (!symbol || !list->SetRowIconImage(row, 0, symbol.get(), false))
+            list->SetRowIconRsc(row, 0, kNoSymbolImage, false);
         list->SetRowIconPos(row, 0, 6, 15, false);
     }
     if (NvCtrlListScroll* scroll = Scroll()) {

@@ -16,6 +16,7 @@
 #include "shell/ui_utils.h"
 #include "uikit/board_manager.h"
 #include "uikit/ctrl_panel.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -231,4 +232,38 @@ void RememberKeyword(const char16_t* dialog, std::u16string_view keyword) {
     const std::u16string text(keyword);
     if (!text.empty()) store->AddRecentText(dialog, text.c_str());
     store->Save(nullptr);
+}
+
+// ---- row symbols -----------------------------------------------------------------------
+
+namespace {
+
+SearchSymbolSource& SymbolSource() {
+    static SearchSymbolSource source;
+    return source;
+}
+
+}  // namespace
+
+void SetSearchSymbolSource(SearchSymbolSource source) { SymbolSource() = std::move(source); }
+
+std::unique_ptr<NvImageData> SearchRowSymbol(uint32_t cateCode) {
+    if (SymbolSource()) return SymbolSource()(cateCode);
+    CModuleDraw* draw = CModuleDraw::Instance();
+    MneBitmapDesc desc;
+    if (cateCode == 0 || !draw || !draw->IsInitialized() ||
+        draw->GetPOISymbolImage(static_cast<int>(cateCode), &desc) != 1)
+        return nullptr;
+    if (!desc.bits || desc.bitsPixel != 16 || desc.width <= 0 || desc.height <= 0 || desc.widthBytes < 2 * desc.width)
+        return nullptr;
+    auto image = std::make_unique<NvImageData>();
+    if (!image->CreateDib(desc.width, desc.height, false)) return nullptr;
+    image->kind = RESOURCE_BMP;
+    // Both are bottom-up 16-bit rows; only the padding may differ.
+    const auto* from = static_cast<const uint8_t*>(desc.bits);
+    for (int32_t row = 0; row < desc.height; ++row)
+        std::memcpy(image->bits + static_cast<size_t>(row) * image->stride,
+                    from + static_cast<size_t>(row) * static_cast<size_t>(desc.widthBytes),
+                    static_cast<size_t>(desc.width) * 2);
+    return image;
 }

@@ -5,6 +5,8 @@
 // the hand-over of a chosen place (show it on the map, route to it). Main
 // thread only.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,14 @@ inline constexpr int32_t kPreviewLevelMax = 14;
 inline constexpr int32_t kPreviewLevelTextBase = 624;
 // A row without a map symbol.
 inline constexpr int32_t kNoSymbolImage = 893;
+
+class NvImageData;
+// The map symbol of a place's category code: the draw module's symbol of
+// that kind with its pixels copied, null when it has none. A test may put
+// its own source in (an empty one puts the draw module's back).
+using SearchSymbolSource = std::function<std::unique_ptr<NvImageData>(uint32_t cateCode)>;
+void SetSearchSymbolSource(SearchSymbolSource source);
+std::unique_ptr<NvImageData> SearchRowSymbol(uint32_t cateCode);
 
 // The text cut to at most maxChars UTF-16 units without splitting a
 // surrogate pair.

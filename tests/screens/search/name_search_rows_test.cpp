@@ -1,0 +1,79 @@
+// The name search's rows on board 61: each row shows the map symbol of its
+// place's category when the draw module has one, else the image without a
+// symbol.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "screens/search/name_search.h"
+#include "screens/search/search_parts.h"
+#include "search/module_sch.h"
+#include "support/temp_dir.h"
+#include "tests/screens/search/picker_fixture.h"
+#include "tests/search/search_module_fixture.h"
+#include "tools/writers/search_db_writer.h"
+#include "uikit/ctrl_keyboard.h"
+#include "uikit/image_resource.h"
+
+namespace {
+
+// The program's search module on the demo district for the whole program.
+class DemoSearchModule : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(writers::WriteDemoSearch(m_dir.Path()));
+        ASSERT_TRUE(searchtest::StartModule(*CModuleSCH::Instance(), m_dir.Path()));
+    }
+    void TearDown() override { CModuleSCH::Instance()->Stop(); }
+
+private:
+    testsupport::TempDir m_dir;
+};
+const auto* const g_module = ::testing::AddGlobalTestEnvironment(new DemoSearchModule);
+
+class NameSearchRowsTest : public pickertest::PickerScreenTest {
+protected:
+    void TearDown() override {
+        SetSearchSymbolSource(nullptr);
+        PickerScreenTest::TearDown();
+    }
+    // Keys of the Hangul layout by their index, then the search module's
+    // answer followed until the first page is shown (bounded).
+    void TypeAndWait(ChapterSchByName& screen, std::initializer_list<int32_t> keys) {
+        for (int32_t key : keys) screen.OnControlEvent(9, key, kKeyboardActionKey);
+        for (int i = 0; i < 3000 && screen.FirstPagePending(); ++i) {
+            screen.PollResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(screen.FirstPagePending());
+    }
+};
+
+TEST_F(NameSearchRowsTest, RowsShowTheirCategorysMapSymbolElseTheNoSymbolImage) {
+    // The pharmacies' category (index 121: code 40100) has a green symbol,
+    // every other category none.
+    SetSearchSymbolSource([](uint32_t code) -> std::unique_ptr<NvImageData> {
+        if (code != 40100) return nullptr;
+        return std::unique_ptr<NvImageData>(NvCreateImageData(12, 10, 0x00FF00, false));
+    });
+    ChapterSchByName& screen = Open(std::make_unique<ChapterSchByName>());
+    TypeAndWait(screen, {20, 12});  // ㅎ ㅂ (the keys after the four groups and three function keys)
+    ASSERT_EQ(screen.RowsOnPage(), 4);
+    EXPECT_EQ(RowText(7, 0), "한빛로약국");
+    NvCtrlList* list = List(7);
+    ASSERT_NE(list, nullptr);
+    const NvImageData* pharmacy = list->Row(0)->m_images[4]->Current();
+    ASSERT_NE(pharmacy, nullptr);
+    EXPECT_EQ(pharmacy->width, 12);
+    EXPECT_EQ(pharmacy->Pixel(5, 5), 0x07E0);
+    for (int row = 1; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const NvImageData* none = list->Row(row)->m_images[4]->Current();
+        ASSERT_NE(none, nullptr);
+        EXPECT_NE(none->width, 12);
+        EXPECT_TRUE(none->pooled);  // the shared image without a symbol
+    }
+}
+
+}  // namespace
