@@ -948,15 +948,9 @@ int NcSearchMain::ListBuildingFacilities(double key, uint32_t poiId, std::vector
     if (!m_places.IsOpen()) return 0;
     if (!FindBuilding(key, building)) {
         // A place's preview knows its POI id but not the key of the building
-        // it lies in: the buildings are walked for the one that lists it.
-        if (poiId == 0) return 0;
-        for (uint32_t i = 0; i < m_buildingCount; ++i) {
-            double at = 0;
-            if (!ReadBuilding(i, at, building)) return 0;
-            const int listed = ListFacilitiesOf(building, poiId, rows);
-            if (!rows.empty()) return listed;
-        }
-        return 0;
+        // it lies in: the building that lists it.
+        double found = 0;
+        if (poiId == 0 || !FindBuildingOfPoi(poiId, &found) || !FindBuilding(found, building)) return 0;
     }
     return ListFacilitiesOf(building, poiId, rows);
 }
