@@ -6,15 +6,21 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "foundation/nv_config.h"
 #include "platform/codepage.h"
 #include "screens/drive/chapter_drive.h"
 #include "screens/drive/chapter_eco_drive.h"
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/eco_parts.h"
 #include "screens/drive/simulation_panel.h"
+#include "settings/course_current.h"
+#include "settings/reg_dest.h"
 #include "shell/drive_service.h"
+#include "shell/external_link.h"
+#include "shell/main_queue.h"
 #include "shell/ui_utils.h"
 #include "shell/window_place.h"
+#include "support/temp_dir.h"
 #include "uikit/presenter.h"
 
 namespace {
@@ -283,6 +289,81 @@ TEST_F(OtherDriveScreensTest, TheEcoZoomPopupStaysFiveSecondsAfterTheLastPress) 
     EcoMapButtonsSceneHandler::SetTrafficEnabledForTest(-1);
     SetDriveServiceTick(nullptr);
     SetDriveRouteLinks(nullptr);
+}
+
+// The link shell of the program: chapter events go into the main queue.
+class QueueShell : public ExternalShell {
+public:
+    void PostMainMessage(uint32_t message, uint64_t wParam, int64_t lParam) override {
+        MainQueue::Instance().Post({message, wParam, lParam});
+    }
+    int CurrentChapterId() override { return 33; }
+};
+
+std::vector<int> TakeChapterEvents() {
+    std::vector<int> events;
+    MainMessage m;
+    while (MainQueue::Instance().TryTake(m))
+        if (m.message == kWmChapterEvent) events.push_back(static_cast<int>(m.wParam));
+    return events;
+}
+
+// The eco screen's home and office keys: a registered place becomes the
+// destination (the course setter's route event 12, then the key's own
+// event 0); a place not registered is only told (a box, nothing routed).
+TEST_F(OtherDriveScreensTest, TheEcoHomeAndOfficeKeysRouteOnlyToARegisteredPlace) {
+    testsupport::TempDir config;
+    NvFilePath::SetFolders(NvString::FromUtf8(config.File("config")), NvString::FromUtf8(config.Path()));
+    QueueShell shell;
+    SetExternalShell(&shell);
+    DriveRouteLinks links;
+    SetDriveRouteLinks(&links);
+    SetDriveServiceTick([](int) { return 0; });
+    platform::FakeClock clock(100000);
+    platform::ScopedClock scoped(clock);
+    CMgrConfigUIDataRegDest* places = CMgrConfigUIDataRegDest::Instance();
+    while (places->GetItemCount() > 0) places->DeleteItem(0, -1, 1, 1);
+    constexpr MapPoint kHome{66030000, 19730000};
+    _tagUISTRUCT_REGDEST home;
+    home.eCate = 1;
+    home.PosInfo.wcPosition = kHome;
+    home.PosInfo.szName[0] = u'집';
+    ASSERT_EQ(places->AddItem(home, 1), 1);
+    CMgrConfigUIInfoCourseCurrent& course = *CMgrConfigUIInfoCourseCurrent::Instance();
+    course.Reset();
+    course.SetStartPoint(MakeCoursePos(66000000, 19700000, u"출발"), 1);
+
+    ChapterEcoDrive eco(33);
+    eco.ActiveChapter();
+    clock.Advance(kFirstFrameInputBoundMs);
+    TakeChapterEvents();
+    int boxes = 0;
+    m_source.onDispatch = [&](const NvMessage&) { ++boxes; };
+
+    // Office: not registered.
+    m_source.Add(100, 0x0113);
+    eco.OnMessage(RegisteredShellMessage("BMSG_RMC_OFFICE"), 0, 0);
+    EXPECT_EQ(boxes, 1) << "the driver is told";
+    EXPECT_TRUE(TakeChapterEvents().empty());
+    _tagUISTRUCT_COURSEPOS goal;
+    EXPECT_EQ(course.GetDestination(&goal), 0) << "nothing routed";
+
+    // Home: registered.
+    eco.OnMessage(RegisteredShellMessage("BMSG_RMC_HOME"), 0, 0);
+    EXPECT_EQ(TakeChapterEvents(), (std::vector<int>{12, 0}));
+    ASSERT_EQ(course.GetDestination(&goal), 1);
+    EXPECT_EQ(goal.PosInfo.wcPosition, kHome);
+    EXPECT_EQ(boxes, 1) << "no box";
+
+    eco.DeActiveChapter();
+    m_source.onDispatch = nullptr;
+    while (places->GetItemCount() > 0) places->DeleteItem(0, -1, 1, 1);
+    course.Reset();
+    SetDriveServiceTick(nullptr);
+    SetDriveRouteLinks(nullptr);
+    SetExternalShell(nullptr);
+    TakeChapterEvents();
+    NvFilePath::SetFolders(NvString(), NvString());
 }
 
 }  // namespace
