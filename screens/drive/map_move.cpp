@@ -558,8 +558,9 @@ void ChapterMapMove::ControlDispatch(int32_t layoutId, int32_t value, int32_t ac
             DrawZoom();
             break;
         case mapmove::kZoomBar:
-            // The bar's value as the level, held to the levels there are.
-            SetLevel(value);
+            // The bar's value (its position, which a press reports as the
+            // event's action) as the level, held to the levels there are.
+            SetLevel(action);
             Redraw();
             break;
         case mapmove::kZoomOut:

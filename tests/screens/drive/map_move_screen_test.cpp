@@ -1,7 +1,9 @@
-// The map-move screen while one of its questions is open: the box runs a
-// loop of its own in which the program's timer still calls the screen's
-// update. That update must keep out until the answer is in, or the idle
-// return that raised the question would run again inside it and ask again.
+// The map-move screen in a board host: while one of its questions is open
+// the box runs a loop of its own in which the program's timer still calls
+// the screen's update, which must keep out until the answer is in (or the
+// idle return that raised the question would run again inside it and ask
+// again); the zoom bar's value is held to the levels 1..14; an edited
+// course slot that is no slot of the course changes nothing.
 #include "shell/shell_board_fixture.h"
 
 #include <string>
@@ -15,7 +17,9 @@
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
 #include "shell/board_helper.h"
+#include "shell/route_point_helpers.h"
 #include "shell/shell_services.h"
+#include "uikit/presenter.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ public:
     uint32_t frame = 0;
 };
 
-class MapMoveQuestionTest : public shelltest::ShellBoardTest {
+class MapMoveScreenTest : public shelltest::ShellBoardTest {
 protected:
     void SetUp() override {
         InstallDrivePopupParts();
@@ -61,7 +65,7 @@ protected:
     std::string trace;
 };
 
-TEST_F(MapMoveQuestionTest, TheUpdateKeepsOutWhileItsQuestionIsOpen) {
+TEST_F(MapMoveScreenTest, TheUpdateKeepsOutWhileItsQuestionIsOpen) {
     // Guided, and the course no longer the one the screen backed up: going
     // back to the car asks whether to keep the changes (map text 145).
     CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
@@ -102,6 +106,61 @@ TEST_F(MapMoveQuestionTest, TheUpdateKeepsOutWhileItsQuestionIsOpen) {
     screen.DeActiveChapter();
     svc->SetState(0);
     svc->SetGuideDataPresent(0);
+    course.Reset();
+}
+
+TEST_F(MapMoveScreenTest, TheZoomBarSetsTheLevelOfItsPositionHeldToTheLevels) {
+    ChapterMapMove screen;
+    screen.SetEntryMode(0);
+    screen.ActiveChapter();
+    for (int i = 0; i < 4; ++i) screen.Update();
+    auto touch = [&](int32_t x, int32_t y) {
+        SetCurrentTickCount(CurrentTickCount() + 100);
+        screen.OnMessage(kChapterMsgLButtonDown, 0, NvMakePoint(x, y));
+        screen.OnMessage(514, 0, NvMakePoint(x, y));  // button up
+        m_host->UpdateFrame(CurrentTickCount());
+    };
+    const NvRect zoom = m_host->GetControl(mapmove::kZoom)->GetRect();
+    touch(zoom.x + zoom.width / 2, zoom.y + zoom.height / 2);
+    ASSERT_TRUE(BoardHelper().IsPopupOpen(mapmove::kZoomPopup) == 1);
+    // The bar of 15 positions over 280 pixels: a press at x is position
+    // x * 14 / 280, and the position is the level; position 0 is no level.
+    const NvRect bar = m_host->GetControl(mapmove::kZoomBar)->GetRect();
+    struct Case {
+        int32_t dx;
+        int32_t level;
+    };
+    for (const Case& c : {Case{140, 7}, Case{260, 13}, Case{20, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.dx);
+        touch(bar.x + c.dx, bar.y + bar.height / 2);
+        EXPECT_EQ(screen.GetRequest().scaleLevel, c.level);
+    }
+    screen.DeActiveChapter();
+}
+
+// Choosing a point for the course: the slot the route screens name is the
+// one the point goes to; a slot number that is no slot of the course
+// changes nothing (the point is not written anywhere).
+TEST_F(MapMoveScreenTest, AnEditedSlotThatIsNoCourseSlotChangesNothing) {
+    CMgrConfigUIInfoCourseCurrent& course = *CMgrConfigUIInfoCourseCurrent::Instance();
+    struct Case {
+        int32_t slot;
+        int viaPoints;
+    };
+    for (const Case& c : {Case{kCourseSlotGoal, 1}, Case{40, 0}, Case{-7, 0}}) {
+        SCOPED_TRACE(c.slot);
+        course.Reset();
+        course.SetStartPoint(MakeCoursePos(66000000, 19700000, u"출발"), 1);
+        course.SetDestination(MakeCoursePos(66020000, 19720000, u"도착"));
+        CourseEditState() = CourseEditSlots();
+        CourseEditState().editedSlot = c.slot;
+        ChapterMapMove screen;
+        screen.SetEntryMode(2);
+        screen.ActiveChapter();
+        EXPECT_EQ(course.GetPointCount(1), c.viaPoints);
+        screen.DeActiveChapter();
+    }
+    CourseEditState() = CourseEditSlots();
     course.Reset();
 }
 
