@@ -133,6 +133,10 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     // The map-move screen's route and course buttons.
     general.insert(general.end(),
                    {{9160, "경로 탐색"}, {9161, "메뉴"}, {9162, "출발지"}, {9163, "경유지"}, {9164, "목적지"}, {9165, "설정"}});
+    // The captions of the trip report's twelve lines and of the eco driving
+    // panel's lines.
+    general.insert(general.end(), {{9166, "출발지"}, {9167, "목적지"}, {9168, "출발 시각"}, {9169, "도착 시각"}, {9170, "주행"}, {9171, "차이"}, {9172, "경로 거리"}, {9173, "연비"}, {9174, "최고 속도"}, {9175, "연료"}, {9176, "평균 속도"}, {9177, "탄소 배출"}});
+    general.insert(general.end(), {{9680, "출발지"}, {9681, "목적지"}, {9682, "남은 시간"}, {9683, "속도"}, {9684, "가속도"}, {9685, "점수"}, {9686, "연비"}, {9687, "날짜"}, {9688, "시각"}, {9689, "주행"}, {9690, "급가속"}, {9691, "기준 연비"}, {9692, "점수 변화"}, {9693, "실시간 연비"}, {9694, "차량 연비"}, {9695, "연비 정보"}, {9696, "유가"}, {9697, "배기량"}, {9698, "연료"}, {9699, "변속기"}, {9700, "도로"}, {9701, "정보 표시"}});
     // The place screens: the voice kinds of a place (116, 118..124), no icon
     // (312), no folder (345), and the captions of their boards.
     general.insert(general.end(), {
