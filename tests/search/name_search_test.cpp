@@ -273,6 +273,13 @@ TEST_F(NameSearchTest, DemoNames) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(SearchText(rows[0].szName2, kSchNameChars), u"한빛로주유소");
     EXPECT_EQ(SearchText(rows[0].szCateName, kSchCateNameChars).empty(), false);
+    // Only bit 0 of the flags tells of sub-places: not the second name's
+    // bit 4, but the park's bit 0.
+    EXPECT_EQ(rows[0].bDetail, 0u);
+    rows.clear();
+    got = Run(Request(kSearchKindName, u"마루로공원"), nullptr, &rows);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(rows[0].bDetail, 1u);
     // A middle word with a bare consonant finds nothing, and is done.
     q = Request(kSearchKindName, u"빛ㄹ");
     q.bMiddleWord = 1;
