@@ -389,7 +389,11 @@ EcoPanelFigures ProgramEcoFigures() {
         // Without a name of its own the start is named after the trip's
         // start as the guidance services recorded it.
         if (f.startName.empty())
-            if (CModuleSVC* svc = CModuleSVC::Instance()) f.startName = std::u16string(svc->GetTripRecord().startName);
+            if (CModuleSVC* svc = CModuleSVC::Instance()) {
+                const TripRecord trip = svc->GetTripRecord();
+                const char16_t* end = std::find(std::begin(trip.startName), std::end(trip.startName), u'\0');
+                f.startName.assign(std::begin(trip.startName), end);
+            }
         NvString goal;
         if (course->GetPointName(goal, kCourseSlotGoal) && goal.GetData())
             f.goalName.assign(goal.GetData(), static_cast<size_t>(goal.GetLength()));
