@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "shell/ui_utils.h"
 #include "support/temp_dir.h"
 #include "tools/writers/ui_resource_writer.h"
 #include "demo_ui_root.h"
@@ -124,6 +126,68 @@ TEST_F(DemoUiTest, EveryImageDecodesInBothColours) {
     EXPECT_EQ(NvFindImageId("LANE_00000005"), 3504);
     EXPECT_EQ(NvLoadImageRsc(3530)->frameCount, 4);
     EXPECT_EQ(NvLoadImageRsc(1930)->frameCount, 4);
+}
+
+// The turn pictures are looked up by the turn display code of the
+// guidance point type, whose number is 10 + the clock hour the way on
+// points to: the picture of a left turn (type 19, 9 o'clock) must point
+// left, of a right turn (13) right, and those of the turns beside them
+// (sharp 7, 8 and 4, 5 o'clock, slight 10, 11 and 1, 2) to their side;
+// straight on (type 10, code 0) up.
+TEST_F(DemoUiTest, TurnPicturesPointTheWayOfTheirTurnCode) {
+    struct Case {
+        const char* name;
+        int type;
+        int side;  // -1 left, 0 the middle, 1 right
+    };
+    const Case cases[] = {
+        {"left", 19, -1}, {"right", 13, 1}, {"sharp left", 17, -1}, {"slight left", 21, -1},
+        {"slight right", 11, 1}, {"sharp right", 15, 1}, {"straight on", 10, 0},
+    };
+    for (const int base : {2648, 2958, 3026}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(base) + " " + c.name);
+            const int code = TurnTypeToTbtCode(c.type);
+            ASSERT_GE(code, 0);
+            const uiwriter::ImageSpec* desc = nullptr;
+            for (const uiwriter::ImageSpec& d : s_source->images) {
+                if (d.id == base + code) desc = &d;
+            }
+            ASSERT_NE(desc, nullptr);
+            uiwriter::Picture picture;
+            ASSERT_TRUE(uiwriter::DrawImage(*s_source, *desc, 0, picture));
+            // The arrow's ink: the pixels of the most frequent colour that is
+            // not the corner's (the ground).
+            const uint16_t ground = picture.pixels[0];
+            std::map<uint16_t, int> counts;
+            for (uint16_t p : picture.pixels) {
+                if (p != ground) ++counts[p];
+            }
+            ASSERT_FALSE(counts.empty());
+            uint16_t ink = counts.begin()->first;
+            for (const auto& [colour, n] : counts) {
+                if (n > counts[ink]) ink = colour;
+            }
+            // The arrow narrows to its tip and ends square at its tail: near
+            // the side it points to it is thin, near the other as wide as
+            // its stem (straight on: thin at the top).
+            auto inkAt = [&](int x0, int y0, int dx, int dy) {
+                int n = 0;
+                for (int x = x0, y = y0; x < picture.width && y < picture.height; x += dx, y += dy) {
+                    if (picture.pixels[static_cast<size_t>(y * picture.width + x)] == ink) ++n;
+                }
+                return n;
+            };
+            const int near = picture.width * 15 / 100, far = picture.width * 85 / 100;
+            if (c.side < 0) {
+                EXPECT_LT(inkAt(near, 0, 0, 1), inkAt(far, 0, 0, 1));
+            } else if (c.side > 0) {
+                EXPECT_GT(inkAt(near, 0, 0, 1), inkAt(far, 0, 0, 1));
+            } else {
+                EXPECT_LT(inkAt(0, near, 1, 0), inkAt(0, far, 1, 0));
+            }
+        }
+    }
 }
 
 TEST_F(DemoUiTest, NamedPacksOfStartUpOpen) {

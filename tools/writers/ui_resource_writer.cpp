@@ -1326,9 +1326,12 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
                         static_cast<size_t>(c.W()) * 4);
     } else if (g == "arrow" || g == "turn") {
         c.Clear(d.bg, 0);
-        // Turn pictograms by series index: straight, right, left, sharp
-        // right, sharp left, slight right, slight left, U-turn, and round.
-        static const double kTurnDegrees[] = {0, 90, -90, 135, -135, 45, -45, 180, 0};
+        // Turn pictograms by series index, which the screens take as the
+        // turn display code of the guidance point type (type 10 + the clock
+        // hour the way on points to): straight, left (9 o'clock), right
+        // (3), sharp left (7, 8), slight left (10, 11), slight right (1,
+        // 2), sharp right (4, 5), U-turn, and round.
+        static const double kTurnDegrees[] = {0, -90, 90, -135, -45, 45, 135, 180, 0};
         double degrees = 0;
         const std::string dir = arg("dir", "up");
         if (g == "turn")
