@@ -1,6 +1,7 @@
 #include "shell/navi_app.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "settings/module_draw.h"
 #include "settings/module_rp.h"
 #include "settings/module_sch.h"
+#include "settings/module_svc.h"
 #include "settings/old_data_import.h"
 #include "settings/ui_setting.h"
 #include "traffic/module_tpeg.h"
@@ -267,6 +269,9 @@ private:
     size_t m_nextStep = 0;
     uint64_t m_waitUntil = 0;
     int m_scriptResult = 0;
+
+    // With a record: the main thread's time of each update while guiding.
+    std::vector<uint32_t> m_tickUs;
 };
 
 int Program::Prepare() {
@@ -344,6 +349,20 @@ void Program::ShowFailure(const std::string& text) {
 }
 
 void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    if (message == kWmTimer && wParam == kUpdateTimerId && runrecord::IsOpen()) {
+        // The record's figures: the main thread's part of an update while
+        // guiding (the fix taken, guidance, the voice, the screen composed
+        // and presented).
+        const CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        const bool guiding = svc && svc->IsGuiding();
+        const auto start = std::chrono::steady_clock::now();
+        m_window->Dispatch(message, wParam, lParam, Now32());
+        if (guiding) {
+            m_tickUs.push_back(static_cast<uint32_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
+        }
+        return;
+    }
     if (message == kWmLButtonDown && m_splash.IsOpen()) m_splash.OnPress();
     if (message == kWmPaint) {
         PaintSplash();
@@ -1007,7 +1026,12 @@ int Program::Run() {
     if (exitCode == 0 && failed) exitCode = kExitStartupFailed;
     if (exitCode == 0 && !stopped) exitCode = kExitStartupFailed;
     DebugTrace(0, "[MAIN] ended with %d\n", exitCode);
-    if (runrecord::IsOpen()) runrecord::Close(exitCode);
+    if (runrecord::IsOpen()) {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        runrecord::Figures(std::move(m_tickUs), usage.ru_maxrss);
+        runrecord::Close(exitCode);
+    }
     return exitCode;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/run_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -110,5 +111,16 @@ void Reroute(const char* what) { WriteLine("\"reroute\":" + JsonText(what)); }
 void Arrival() { WriteLine("\"arrival\":1"); }
 void Screenshot(const std::string& file) { WriteLine("\"screenshot\":" + JsonText(file)); }
 void Note(const std::string& text) { WriteLine("\"note\":" + JsonText(text)); }
+
+void Figures(std::vector<uint32_t> tickUs, long peakRssKb) {
+    uint32_t median = 0, worst = 0;
+    if (!tickUs.empty()) {
+        std::sort(tickUs.begin(), tickUs.end());
+        median = tickUs[tickUs.size() / 2];
+        worst = tickUs.back();
+    }
+    WriteLine("\"ticks\":" + std::to_string(tickUs.size()) + ",\"tick_median_us\":" + std::to_string(median) +
+              ",\"tick_worst_us\":" + std::to_string(worst) + ",\"peak_rss_kb\":" + std::to_string(peakRssKb));
+}
 
 }  // namespace runrecord

@@ -73,6 +73,23 @@ TEST(RunRecordTest, AFolderThatCannotBeMadeIsRefused) {
     EXPECT_EQ(runrecord::PathIn("x.png"), "x.png");
 }
 
+TEST(RunRecordTest, FiguresGiveTheMedianAndTheWorstTick) {
+    testsupport::TempDir dir;
+    platform::FakeClock clock{1000};
+    platform::ScopedClock scoped{clock};
+    ASSERT_TRUE(runrecord::Open(dir.File("record")));
+    runrecord::Figures({500, 100, 900, 300, 700}, 20480);
+    runrecord::Figures({}, 0);
+    runrecord::Close(0);
+    const std::string text = ReadText(dir.File("record/trace.jsonl"));
+    EXPECT_NE(text.find("{\"t\":0,\"ticks\":5,\"tick_median_us\":500,\"tick_worst_us\":900,\"peak_rss_kb\":20480}\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{\"t\":0,\"ticks\":0,\"tick_median_us\":0,\"tick_worst_us\":0,\"peak_rss_kb\":0}\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(RunRecordTest, ControlCharactersAreEscaped) {
     EXPECT_EQ(runrecord::JsonText(std::string("a\x01" "b\nc\r")), "\"a\\u0001b\\nc\\r\"");
 }

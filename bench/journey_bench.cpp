@@ -1,0 +1,99 @@
+// The driver's journey (tools/journey/journey.txt) on the demo root, run
+// whole as a child process with its record: the main thread's time of one
+// 150 ms update while guiding (the fix taken, guidance with its voice
+// decision, the screen composed and presented), median and worst over the
+// trip's updates, and the program's peak resident memory during the trip.
+// The start to the first map frame is boot_bench's. One iteration is one
+// journey; the counters are the figures of the last one.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/file_io.h"
+#include "tests/shell/navi_process.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+struct JourneyRoot {
+    JourneyRoot() {
+        folder = (std::filesystem::temp_directory_path() / ("navi_journey_bench_" + std::to_string(getpid()))).string();
+        root = folder + "/root";
+        std::filesystem::create_directories(folder);
+        ok = navitest::WriteDemoRoot(root);
+        // The journey's receiver: "GPSREPLAY" of the root's "System.ini".
+        const std::string ini = root + "/App/System.ini";
+        std::ifstream in(ini, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string s = text.str();
+        const size_t at = s.find("GPSREPLAY|2=");
+        ok = ok && at != std::string::npos;
+        if (ok) {
+            s.replace(at, s.find_first_of("\r\n", at) - at, "GPSREPLAY|2=Journey/JourneyDrive.gps");
+            ok = platform::AtomicReplaceFile(ini, s);
+        }
+        pristine = folder + "/pristine";
+        if (ok) std::filesystem::copy(root, pristine, std::filesystem::copy_options::recursive);
+    }
+    ~JourneyRoot() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder, root, pristine;
+    bool ok = false;
+};
+
+// The figures line of a record: {"t":..,"ticks":N,...}.
+bool ReadFigures(const std::string& trace, long* ticks, long* medianUs, long* worstUs, long* peakKb) {
+    const size_t at = trace.rfind("\"ticks\":");
+    if (at == std::string::npos) return false;
+    return std::sscanf(trace.c_str() + at, "\"ticks\":%ld,\"tick_median_us\":%ld,\"tick_worst_us\":%ld,\"peak_rss_kb\":%ld",
+                       ticks, medianUs, worstUs, peakKb) == 4;
+}
+
+void BM_Journey(benchmark::State& state) {
+    static JourneyRoot journey;
+    if (!journey.ok) {
+        state.SkipWithError("the demo root could not be written");
+        return;
+    }
+    // The script beside this source in the tree.
+    const std::string source = __FILE__;
+    const std::string script = source.substr(0, source.rfind("bench/")) + "tools/journey/journey.txt";
+    long ticks = 0, medianUs = 0, worstUs = 0, peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(journey.root);
+        std::filesystem::remove_all(journey.folder + "/record");
+        std::filesystem::copy(journey.pristine, journey.root, std::filesystem::copy_options::recursive);
+        state.ResumeTiming();
+        ChildProcess navi(BuiltProgram("shell/navi"),
+                          {"--root", journey.root, "--headless", "--ipc", journey.folder + "/ipc", "--script", script,
+                           "--record", journey.folder + "/record", "--trace", "0", "--local-time", "2026-12-12T14:30"});
+        if (navi.Wait(1200000) != 0) {
+            state.SkipWithError("the journey did not run to its end");
+            return;
+        }
+        std::vector<uint8_t> bytes;
+        if (!platform::ReadWholeFile(journey.folder + "/record/trace.jsonl", bytes) ||
+            !ReadFigures(std::string(bytes.begin(), bytes.end()), &ticks, &medianUs, &worstUs, &peakKb)) {
+            state.SkipWithError("the record has no figures");
+            return;
+        }
+    }
+    state.counters["updates_guiding"] = static_cast<double>(ticks);
+    state.counters["update_median_us"] = static_cast<double>(medianUs);
+    state.counters["update_worst_us"] = static_cast<double>(worstUs);
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+}
+BENCHMARK(BM_Journey)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
