@@ -2,7 +2,9 @@
 // headless, touched as a driver does: a course to a map-book place planned
 // and guided, saved under a name (the saved courses then hold it), and the
 // same name in other letter case refused; chapter 126 shows its board with
-// back and home.
+// back and home; a course of two via points from the name search, reordered,
+// saved from the route-point list, found again in the saved-course picker
+// after a point was deleted, opened and planned.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,6 +117,57 @@ TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
     ExpectGolden("board_126");
     ExpectGolden("course_save");
     ExpectGolden("course_save_point");
+}
+
+// The route-point list (chapter 30, board 24): a place of the name search
+// added by its initials; the course and edit rows; on the order page the
+// second row moved up.
+std::string AddByName(const std::string& keys) {
+    return "touch 452 134\nwait 300\nexpect-chapter 42\nevent 44\nwait 300\nexpect-chapter 40\ntype " + keys +
+           "\nwait 600\ntouch 170 140\nwait 900\ntouch 748 448\nwait 900\nexpect-chapter 30\n";
+}
+constexpr const char* kToPointList = "event 16\nwait 600\nexpect-chapter 30\n";
+constexpr const char* kCourseRow = "touch 648 78\nwait 300\n";
+constexpr const char* kEditRow = "touch 548 78\nwait 300\n";
+constexpr const char* kMoveSecondUp =
+    "touch 648 134\nwait 600\nexpect-chapter 88\ntouch 170 202\nwait 900\ntouch 452 134\nwait 300\n"
+    "touch 648 134\nwait 900\nexpect-chapter 30\n";
+// The course row's load and save buttons, the edit row's delete button and
+// the question's "예".
+constexpr const char* kLoadCourse = "touch 452 134\nwait 300\nexpect-chapter 89\n";
+constexpr const char* kSaveCourse = "touch 548 134\nwait 300\nexpect-chapter 90\n";
+constexpr const char* kDeleteChosen = "touch 550 134\nwait 300\ntouch 310 312\nwait 600\n";
+// The saved-course picker (board 46): its first row and open button.
+constexpr const char* kPickerFirstRow = "touch 170 93\nwait 900\n";
+constexpr const char* kPickerOpen = "touch 546 28\nwait 600\nexpect-chapter 30\n";
+// The point list's clear choice, its route button and the conditions'
+// search.
+constexpr const char* kPlanCourse =
+    "touch 750 78\nwait 1500\ntouch 748 404\nwait 600\nexpect-chapter 25\ntouch 724 446\nwait 300\n"
+    "expect-chapter 18\n";
+
+TEST_F(CourseSaveRunTest, ACourseSavedFromThePointListIsFoundInThePickerOpenedAndPlanned) {
+    ASSERT_EQ(Run(std::string(kToDrive) + kToPointList + AddByName("ㅎㅂ") + AddByName("ㅅㄴ") + kCourseRow +
+                  kMoveSecondUp + kCourseRow + kSaveCourse + "type ㅅㅏㄴㅊㅐㄱ\nwait 150\n" + kSave + "wait 300\n" +
+                  kBoxOnly + "wait 300\nexpect-chapter 30\n" + kEditRow + kDeleteChosen + kCourseRow + kLoadCourse +
+                  "type ㅅㅏㄴ\nwait 600\n" + kPickerFirstRow + Shot("saved_course_found") + kPickerOpen + kPlanCourse),
+              0)
+        << output;
+    // Reordered, then saved as it stood.
+    EXPECT_TRUE(Has("[ROUTE] point list: 2 points, selected 0, rows from 0: 솔내길쉼터|한빛로약국\n")) << output;
+    EXPECT_TRUE(Has("[ROUTE] course \"산책\" of 2 points added 1 saved 1\n"));
+    // One point deleted; the picker finds the saved course by its first
+    // syllable, and opening it brings both points back in their order.
+    const size_t deleted = output.find("[ROUTE] point list: 1 points, selected -1, rows from 0: 한빛로약국\n");
+    ASSERT_NE(deleted, std::string::npos);
+    EXPECT_NE(output.find("[SEARCH] saved courses \"산\": 1, rows from 0: 산책 (2) 솔내길쉼터>>한빛로약국\n", deleted),
+              std::string::npos);
+    const size_t opened = output.find("[SEARCH] saved course 0 opened: 2 points\n", deleted);
+    ASSERT_NE(opened, std::string::npos);
+    EXPECT_NE(output.find("[ROUTE] point list: 2 points, selected -1, rows from 0: 솔내길쉼터|한빛로약국\n", opened),
+              std::string::npos);
+    EXPECT_NE(output.find("[CHAPTER] chapter 18 shown", opened), std::string::npos);
+    ExpectGolden("saved_course_found");
 }
 
 }  // namespace
