@@ -6,6 +6,9 @@
 // receiver can be tried.
 //
 // Usage: traffic_receiver_sim --script FILE [--runtime-dir DIR] [--name TPEGD]
+//                              [--price-time YYYY-MM-DDTHH:MM]
+// --price-time stamps every fuel price with that local time instead of the
+// time it is sent (runs whose pictures show the prices' date).
 //
 // Script: one command per line, '#' starts a comment. Lines belong to the
 // section last named: [setup] (default), [hello] (run once hello has been
@@ -26,7 +29,7 @@
 //                                 news items in one message (code 5); in the
 //                                 texts \r stands for a carriage return
 //   wait-file PATH [MS]           pause until PATH exists (at most MS, 60000)
-//   opi STATION:KIND:PRICE ...    fuel prices stamped now (code 6)
+//   opi STATION:KIND:PRICE ...    fuel prices stamped now or at --price-time (code 6)
 //   oversized CODE                a frame of 100 001 payload bytes
 //   unknown CODE                  an empty frame of any code
 //   stall MS                      stop reading the socket for a while
@@ -152,6 +155,20 @@ std::string Unescape(std::string s) {
 // "A:B:C" into three numbers.
 bool Triple(const std::string& word, uint32_t& a, uint32_t& b, uint32_t& c) {
     return std::sscanf(word.c_str(), "%u:%u:%u", &a, &b, &c) == 3;
+}
+
+// The local time the fuel prices are stamped with (seconds since 1970), -1:
+// the time they are sent.
+int64_t g_priceTime = -1;
+
+bool ParsePriceTime(const std::string& text, int64_t& out) {
+    platform::LocalDateTime t;
+    char tee = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d", &t.year, &t.month, &t.day, &tee, &t.hour, &t.minute) != 6 ||
+        tee != 'T' || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59)
+        return false;
+    out = platform::LocalToEpochSeconds(t);
+    return true;
 }
 
 class Simulator {
@@ -282,7 +299,8 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             Report(::access(args[0].c_str(), F_OK) == 0 ? "file" : "file-timeout", 0, 0);
         } else if (command == "opi") {
-            const uint32_t now = static_cast<uint32_t>(platform::LocalToEpochSeconds(platform::GetLocalTime()));
+            const uint32_t now = static_cast<uint32_t>(
+                g_priceTime >= 0 ? g_priceTime : platform::LocalToEpochSeconds(platform::GetLocalTime()));
             std::map<uint32_t, writers::PriceItem> stations;
             for (const std::string& w : args) {
                 if (!Triple(w, a, b, c)) continue;
@@ -329,6 +347,10 @@ int main(int argc, char** argv) {
         if (option == "--script") scriptPath = argv[i + 1];
         else if (option == "--runtime-dir") runtimeDir = argv[i + 1];
         else if (option == "--name") name = argv[i + 1];
+        else if (option == "--price-time" && !ParsePriceTime(argv[i + 1], g_priceTime)) {
+            std::fprintf(stderr, "traffic_receiver_sim: --price-time needs YYYY-MM-DDTHH:MM\n");
+            return 2;
+        }
     }
     if (scriptPath.empty()) {
         std::fprintf(stderr, "usage: traffic_receiver_sim --script FILE [--runtime-dir DIR] [--name TPEGD]\n");

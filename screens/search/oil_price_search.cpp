@@ -284,7 +284,9 @@ void ChapterSchByOilPrice::RunPreview() {
     if (step == SearchMapPreview::kBusy) return;
     NvControl* panel = BoardControl(kPanel);
     if (!panel) return;
-    if (NvControl* c = NvChildControl(panel, 0)) c->SetText(OilDetailText(row).c_str(), false, true);
+    const std::u16string detail = OilDetailText(row);
+    if (NvControl* c = NvChildControl(panel, 0)) c->SetText(detail.c_str(), false, true);
+    DebugTrace(2, "[SEARCH] fuel station preview: %s\n", platform::Utf16ToUtf8(detail).c_str());
     if (NvControl* c = NvChildControl(panel, 4))
         c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_level), false, true);
     if (NvControl* c = NvChildControl(panel, 1))
