@@ -1,8 +1,9 @@
 // The driver's journey (tools/journey/journey.txt) on the demo root, run
 // whole as a child process with its record: the main thread's time of one
-// 150 ms update while guiding (the fix taken, guidance with its voice
-// decision, the screen composed and presented), median and worst over the
-// trip's updates, and the program's peak resident memory during the trip.
+// 150 ms update while guiding, median and worst over the trip's updates,
+// the same over the updates that took a new fix (the fix, the match,
+// guidance with its voice decision, the screen composed and presented: once
+// a second), and the program's peak resident memory during the trip.
 // The start to the first map frame is boot_bench's. One iteration is one
 // journey; the counters are the figures of the last one.
 #include <benchmark/benchmark.h>
@@ -52,11 +53,17 @@ struct JourneyRoot {
 };
 
 // The figures line of a record: {"t":..,"ticks":N,...}.
-bool ReadFigures(const std::string& trace, long* ticks, long* medianUs, long* worstUs, long* peakKb) {
+struct Figures {
+    long ticks = 0, medianUs = 0, worstUs = 0, fixTicks = 0, fixMedianUs = 0, fixWorstUs = 0, peakKb = 0;
+};
+bool ReadFigures(const std::string& trace, Figures* f) {
     const size_t at = trace.rfind("\"ticks\":");
     if (at == std::string::npos) return false;
-    return std::sscanf(trace.c_str() + at, "\"ticks\":%ld,\"tick_median_us\":%ld,\"tick_worst_us\":%ld,\"peak_rss_kb\":%ld",
-                       ticks, medianUs, worstUs, peakKb) == 4;
+    return std::sscanf(trace.c_str() + at,
+                       "\"ticks\":%ld,\"tick_median_us\":%ld,\"tick_worst_us\":%ld,\"fix_ticks\":%ld,"
+                       "\"fix_tick_median_us\":%ld,\"fix_tick_worst_us\":%ld,\"peak_rss_kb\":%ld",
+                       &f->ticks, &f->medianUs, &f->worstUs, &f->fixTicks, &f->fixMedianUs, &f->fixWorstUs,
+                       &f->peakKb) == 7;
 }
 
 void BM_Journey(benchmark::State& state) {
@@ -68,7 +75,7 @@ void BM_Journey(benchmark::State& state) {
     // The script beside this source in the tree.
     const std::string source = __FILE__;
     const std::string script = source.substr(0, source.rfind("bench/")) + "tools/journey/journey.txt";
-    long ticks = 0, medianUs = 0, worstUs = 0, peakKb = 0;
+    Figures f;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(journey.root);
@@ -84,15 +91,18 @@ void BM_Journey(benchmark::State& state) {
         }
         std::vector<uint8_t> bytes;
         if (!platform::ReadWholeFile(journey.folder + "/record/trace.jsonl", bytes) ||
-            !ReadFigures(std::string(bytes.begin(), bytes.end()), &ticks, &medianUs, &worstUs, &peakKb)) {
+            !ReadFigures(std::string(bytes.begin(), bytes.end()), &f)) {
             state.SkipWithError("the record has no figures");
             return;
         }
     }
-    state.counters["updates_guiding"] = static_cast<double>(ticks);
-    state.counters["update_median_us"] = static_cast<double>(medianUs);
-    state.counters["update_worst_us"] = static_cast<double>(worstUs);
-    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["updates_guiding"] = static_cast<double>(f.ticks);
+    state.counters["update_median_us"] = static_cast<double>(f.medianUs);
+    state.counters["update_worst_us"] = static_cast<double>(f.worstUs);
+    state.counters["fix_updates"] = static_cast<double>(f.fixTicks);
+    state.counters["fix_update_median_us"] = static_cast<double>(f.fixMedianUs);
+    state.counters["fix_update_worst_us"] = static_cast<double>(f.fixWorstUs);
+    state.counters["peak_rss_mb"] = static_cast<double>(f.peakKb) / 1024.0;
 }
 BENCHMARK(BM_Journey)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

@@ -28,6 +28,7 @@
 #include "search/module_sch.h"
 #include "settings/global_data.h"
 #include "settings/module_draw.h"
+#include "settings/module_gps.h"
 #include "settings/module_rp.h"
 #include "settings/module_sch.h"
 #include "settings/module_svc.h"
@@ -270,8 +271,9 @@ private:
     uint64_t m_waitUntil = 0;
     int m_scriptResult = 0;
 
-    // With a record: the main thread's time of each update while guiding.
-    std::vector<uint32_t> m_tickUs;
+    // With a record: the main thread's time of each update while guiding,
+    // and of those that took a new fix.
+    std::vector<uint32_t> m_tickUs, m_fixTickUs;
 };
 
 int Program::Prepare() {
@@ -354,12 +356,16 @@ void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lPar
         // guiding (the fix taken, guidance, the voice, the screen composed
         // and presented).
         const CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        const CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance();
         const bool guiding = svc && svc->IsGuiding();
+        const bool newFix = gps && gps->IsNewFix();
         const auto start = std::chrono::steady_clock::now();
         m_window->Dispatch(message, wParam, lParam, Now32());
         if (guiding) {
-            m_tickUs.push_back(static_cast<uint32_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
+            const auto us = static_cast<uint32_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+            m_tickUs.push_back(us);
+            if (newFix) m_fixTickUs.push_back(us);
         }
         return;
     }
@@ -1029,7 +1035,7 @@ int Program::Run() {
     if (runrecord::IsOpen()) {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        runrecord::Figures(std::move(m_tickUs), usage.ru_maxrss);
+        runrecord::Figures(std::move(m_tickUs), std::move(m_fixTickUs), usage.ru_maxrss);
         runrecord::Close(exitCode);
     }
     return exitCode;

@@ -112,15 +112,26 @@ void Arrival() { WriteLine("\"arrival\":1"); }
 void Screenshot(const std::string& file) { WriteLine("\"screenshot\":" + JsonText(file)); }
 void Note(const std::string& text) { WriteLine("\"note\":" + JsonText(text)); }
 
-void Figures(std::vector<uint32_t> tickUs, long peakRssKb) {
+namespace {
+
+// "NAME": count, "NAME_median_us", "NAME_worst_us".
+std::string TickFigures(const char* name, std::vector<uint32_t> us) {
     uint32_t median = 0, worst = 0;
-    if (!tickUs.empty()) {
-        std::sort(tickUs.begin(), tickUs.end());
-        median = tickUs[tickUs.size() / 2];
-        worst = tickUs.back();
+    if (!us.empty()) {
+        std::sort(us.begin(), us.end());
+        median = us[us.size() / 2];
+        worst = us.back();
     }
-    WriteLine("\"ticks\":" + std::to_string(tickUs.size()) + ",\"tick_median_us\":" + std::to_string(median) +
-              ",\"tick_worst_us\":" + std::to_string(worst) + ",\"peak_rss_kb\":" + std::to_string(peakRssKb));
+    const std::string n = name;
+    return "\"" + n + "s\":" + std::to_string(us.size()) + ",\"" + n + "_median_us\":" + std::to_string(median) +
+           ",\"" + n + "_worst_us\":" + std::to_string(worst);
+}
+
+}  // namespace
+
+void Figures(std::vector<uint32_t> tickUs, std::vector<uint32_t> fixTickUs, long peakRssKb) {
+    WriteLine(TickFigures("tick", std::move(tickUs)) + "," + TickFigures("fix_tick", std::move(fixTickUs)) +
+              ",\"peak_rss_kb\":" + std::to_string(peakRssKb));
 }
 
 }  // namespace runrecord

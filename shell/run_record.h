@@ -14,11 +14,16 @@
 //   {"arrival": 1}
 //   {"screenshot": FILE}               a picture written into DIR
 //   {"note": TEXT}                     the script's note step
-//   {"ticks": N, "tick_median_us": M, "tick_worst_us": W, "peak_rss_kb": P}
+//   {"ticks": N, "tick_median_us": M, "tick_worst_us": W, "fix_ticks": N2,
+//    "fix_tick_median_us": M2, "fix_tick_worst_us": W2, "peak_rss_kb": P}
 //                                      at the end: the main thread's time for each
-//                                      150 ms update while guiding (real time, so
-//                                      for benchmarks, not for comparing records)
-//                                      and the process's peak resident memory
+//                                      150 ms update while guiding, and for those
+//                                      of them that took a new fix (the fix, the
+//                                      match, guidance, the voice decision, the
+//                                      screen composed and presented); real time,
+//                                      so for benchmarks, not for comparing
+//                                      records; and the process's peak resident
+//                                      memory
 // A second run with the same folder appends to the file, so a journey over a
 // restart is one record. Lines are written whole and flushed as they come:
 // a run that is killed leaves every line before its end.
@@ -44,7 +49,7 @@ void Arrival();
 void Screenshot(const std::string& file);
 void Note(const std::string& text);
 // The figures of the run (see above); ticks in microseconds, any order.
-void Figures(std::vector<uint32_t> tickUs, long peakRssKb);
+void Figures(std::vector<uint32_t> tickUs, std::vector<uint32_t> fixTickUs, long peakRssKb);
 
 // Text as a JSON string (quotes and escapes).
 std::string JsonText(const std::string& text);

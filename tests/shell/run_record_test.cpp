@@ -78,14 +78,17 @@ TEST(RunRecordTest, FiguresGiveTheMedianAndTheWorstTick) {
     platform::FakeClock clock{1000};
     platform::ScopedClock scoped{clock};
     ASSERT_TRUE(runrecord::Open(dir.File("record")));
-    runrecord::Figures({500, 100, 900, 300, 700}, 20480);
-    runrecord::Figures({}, 0);
+    runrecord::Figures({500, 100, 900, 300, 700}, {900, 300}, 20480);
+    runrecord::Figures({}, {}, 0);
     runrecord::Close(0);
     const std::string text = ReadText(dir.File("record/trace.jsonl"));
-    EXPECT_NE(text.find("{\"t\":0,\"ticks\":5,\"tick_median_us\":500,\"tick_worst_us\":900,\"peak_rss_kb\":20480}\n"),
+    // The median of an even count is the upper of the middle two.
+    EXPECT_NE(text.find("{\"t\":0,\"ticks\":5,\"tick_median_us\":500,\"tick_worst_us\":900,\"fix_ticks\":2,"
+                        "\"fix_tick_median_us\":900,\"fix_tick_worst_us\":900,\"peak_rss_kb\":20480}\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("{\"t\":0,\"ticks\":0,\"tick_median_us\":0,\"tick_worst_us\":0,\"peak_rss_kb\":0}\n"),
+    EXPECT_NE(text.find("{\"t\":0,\"ticks\":0,\"tick_median_us\":0,\"tick_worst_us\":0,\"fix_ticks\":0,"
+                        "\"fix_tick_median_us\":0,\"fix_tick_worst_us\":0,\"peak_rss_kb\":0}\n"),
               std::string::npos)
         << text;
 }
