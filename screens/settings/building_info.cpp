@@ -403,8 +403,9 @@ void ChapterShowBuildingInfo::RememberKeyword() {
     ::RememberKeyword(kDlgBuildingInfo, Terminated(m_request.szKeyword, kSchKeywordChars));
 }
 
-void ChapterShowBuildingInfo::UseAsCoursePoint() {
+void ChapterShowBuildingInfo::UseAsCoursePoint(const char* from) {
     if (m_selectedIndex < 0) return;
+    DebugTrace(2, "[BUILDING] course point from the %s in role %d\n", from, m_role);
     RememberKeyword();
     RouteToPlace(m_selected, Terminated(m_selected.szName, kSchNameChars), m_role);
 }
@@ -488,14 +489,14 @@ int32_t ChapterShowBuildingInfo::OnControlEvent(int32_t id, int32_t value, int32
                 ShowDetails();
             } else if (action == building::kPanelRouteButton) {
                 // The same course point as control 32, in the screen's role.
-                UseAsCoursePoint();
+                UseAsCoursePoint("map panel");
             }
             return 1;
         case building::kShowPanel:
             if (m_selectedIndex >= 0) ShowPanel();
             return 1;
         case building::kUsePoint:
-            UseAsCoursePoint();
+            UseAsCoursePoint("details");
             return 1;
         default: break;
     }

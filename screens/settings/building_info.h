@@ -107,7 +107,8 @@ private:
     void ShowPanel();
     void ShowKeyboardMode(int mode);
     void RememberKeyword();
-    void UseAsCoursePoint();
+    // from: which button (for the trace).
+    void UseAsCoursePoint(const char* from);
 
     std::unique_ptr<NvTextInput> m_textInput;
     NvRadioButtonGroup m_sortGroup;

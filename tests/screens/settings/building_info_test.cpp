@@ -84,8 +84,14 @@ constexpr const char* kMallDetails =
 constexpr const char* kOrderPlain = "touch 472 28\nwait 300\n";
 constexpr const char* kOrderKind = "touch 556 28\nwait 300\n";
 constexpr const char* kFirstRow = "touch 170 140\nwait 300\n";
+// The course-point button of the details and, on the map panel, the
+// panel's own button at the same place; the map button beside it.
 constexpr const char* kUsePoint = "touch 748 448\nwait 300\n";
+constexpr const char* kShowMap = "touch 648 448\nwait 900\n";
 constexpr const char* kTypeKeo = "touch 419 295\ntouch 419 367\nwait 300\n";
+// The category picker opened and left without a choice.
+constexpr const char* kCategoryAndBack =
+    "touch 348 80\nwait 300\nexpect-chapter 37\nevent 90\nwait 300\nexpect-chapter 36\n";
 
 class BuildingInfoRunTest : public ::testing::Test {
 protected:
@@ -119,11 +125,13 @@ protected:
 };
 
 // The mall's facilities in the data's order and by kind and floor, then by
-// the keyword "커": its one facility's details, and it becomes the
-// destination (route progress reached).
+// the keyword "커": its one facility's details, kept over a visit to the
+// category picker, and it becomes the destination (route progress
+// reached).
 TEST_F(BuildingInfoRunTest, FacilitiesByOrderAndKeywordRoutedTo) {
     ASSERT_EQ(Run(std::string(kStart) + kMallDetails + Shot("building_list") + kOrderKind + kOrderPlain + kOrderKind +
-                  kTypeKeo + kFirstRow + Shot("building_details") + kUsePoint + "expect-chapter 18\n"),
+                  kTypeKeo + kFirstRow + kCategoryAndBack + Shot("building_details") + kUsePoint +
+                  "expect-chapter 18\n"),
               0)
         << output;
     EXPECT_TRUE(Has("[BUILDING] keyword \"\" category 0 order 0: 19 facilities\n")) << output;
@@ -132,6 +140,11 @@ TEST_F(BuildingInfoRunTest, FacilitiesByOrderAndKeywordRoutedTo) {
     EXPECT_TRUE(Has("[BUILDING] keyword \"\" category 0 order 3: 19 facilities\n"));
     EXPECT_TRUE(Has("[BUILDING] rows from 0: 누리몰마트@-1|누리몰편의점@1|누리몰안경@2|누리몰서점@3|누리몰푸드코트@-1|누리몰커피@1\n"));
     EXPECT_TRUE(Has("[BUILDING] keyword \"커\" category 0 order 3: 1 facilities\n"));
+    // Back from the category picker with the same request: no new search,
+    // the list and the details as they were (the details golden).
+    const std::string searched = "[BUILDING] keyword \"커\"";
+    EXPECT_EQ(output.find(searched, output.find(searched) + 1), std::string::npos) << output;
+    EXPECT_TRUE(Has("[BUILDING] course point from the details in role 0\n")) << output;
     EXPECT_TRUE(Has("[SEARCH] course point (role 0): 누리몰커피 at ")) << output;
     ExpectGolden("building_list");
     ExpectGolden("building_details");
@@ -147,14 +160,16 @@ TEST_F(BuildingInfoRunTest, FacilitiesByOrderAndKeywordRoutedTo) {
     EXPECT_NE(saved.find("|2=" + keyword + "\r\n", at), std::string::npos) << saved;
 }
 
-// Opened for a via point from the route-point list: the facility joins the
-// course as a via point (no destination question) and the list comes back.
-TEST_F(BuildingInfoRunTest, FacilityChosenAsViaPoint) {
+// Opened for a via point from the route-point list: the facility's map, and
+// the map panel's own button makes it a via point (no destination
+// question) and the list comes back.
+TEST_F(BuildingInfoRunTest, FacilityChosenAsViaPointFromItsMap) {
     ASSERT_EQ(Run(std::string(kStart) +
                   "event 16\nwait 600\nexpect-chapter 30\ntouch 452 134\nwait 300\nexpect-chapter 42\n" + kMallDetails +
-                  kTypeKeo + kFirstRow + kUsePoint + "wait 600\nexpect-chapter 30\n"),
+                  kTypeKeo + kFirstRow + kShowMap + kUsePoint + "wait 600\nexpect-chapter 30\n"),
               0)
         << output;
+    EXPECT_TRUE(Has("[BUILDING] course point from the map panel in role 1\n")) << output;
     EXPECT_TRUE(Has("[SEARCH] course point (role 1): 누리몰커피 at ")) << output;
     EXPECT_TRUE(Has("[ROUTE] point list: 1 points, selected 0, rows from 0: 누리몰커피\n")) << output;
 }
