@@ -164,13 +164,18 @@ TEST_F(ThemePhotoRunTest, PhotosBannerAndDescriptionOfThreeParks) {
 
 // The sample of the photo board (chapter 156, by event 40 from chapter 155,
 // reached from the name search): the sample photo in the first thumbnail,
-// the sample text as plain lines, scrolled by the ball scroll.
+// the sample text as plain lines, scrolled by the ball scroll; then the
+// keyword sample (158, event 145) takes typed keys.
 TEST_F(ThemePhotoRunTest, SampleBoard) {
     ASSERT_EQ(Run("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\nevent 44\nwait 300\nexpect-chapter 40\n"
                   "event 143\nwait 300\nexpect-chapter 155\nevent 40\nwait 300\nexpect-chapter 156\n" +
-                  std::string(kBallDown) + Shot("theme_photo_sample") + kBack + "expect-chapter 155\n"),
+                  std::string(kBallDown) + Shot("theme_photo_sample") + kBack + "expect-chapter 155\n" +
+                  // The keyword sample on the building board: keys ㅋ and ㅓ.
+                  "event 145\nwait 300\nexpect-chapter 158\ntouch 419 295\ntouch 419 367\nwait 300\n" + kBack +
+                  "expect-chapter 155\n"),
               0)
         << output;
+    EXPECT_TRUE(Has("[SAMPLE] keyword \"커\"\n")) << output;
     ExpectGolden("theme_photo_sample");
 }
 
