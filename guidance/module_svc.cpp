@@ -682,6 +682,15 @@ TripRecord CModuleSVC::GetTripRecord() const { return m_trip.Record(); }
 
 void CModuleSVC::SetTripRecord(const TripRecord& record) { m_trip.SetRecord(record); }
 
+TripPanelFigures CModuleSVC::GetTripPanelFigures(int32_t plannedS, int32_t carType) const {
+    int32_t tolls[kTollVehicleClasses] = {};
+    {
+        MgrLock hold(m_dataLock);
+        if (m_activePresent) std::copy(std::begin(m_active.tollTotals), std::end(m_active.tollTotals), tolls);
+    }
+    return TripPanelFiguresOf(m_trip.Record(), m_trip.IsActive(), plannedS, tolls, carType);
+}
+
 void CModuleSVC::SetUserPointSources(SvcPointSource theme, SvcPointSource poi) {
     MgrLock hold(m_dataLock);
     m_themeSource = theme.count ? std::move(theme) : MyThemePointSource();

@@ -188,6 +188,10 @@ public:
     // --- trip record and progress
     TripRecord GetTripRecord() const;
     void SetTripRecord(const TripRecord& record);
+    // The trip panel's figures: plannedS is the guided route's planned time
+    // of the stretch driven (the guidance state's travelled time), carType
+    // the UI setting that picks the toll class.
+    TripPanelFigures GetTripPanelFigures(int32_t plannedS, int32_t carType) const;
     TripRecord SaveProgress() const { return GetTripRecord(); }
     void RestoreProgress(const TripRecord& record) { SetTripRecord(record); }
     void ResetProgressTimer();

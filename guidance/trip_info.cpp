@@ -411,3 +411,17 @@ bool CMgrTripService::IsLoaded() const {
     MgrLock hold(m_lock);
     return m_loaded;
 }
+
+TripPanelFigures TripPanelFiguresOf(const TripRecord& r, bool active, int32_t plannedS,
+                                    const int32_t (&tollTotals)[6], int32_t carType) {
+    TripPanelFigures f;
+    if (!active) return f;
+    f.active = 1;
+    f.drivenM = std::max(0, r.drivenM);
+    // In 64 bits, held to 32: both spans come from outside the panel.
+    const int64_t delay = int64_t{std::max(0, r.drivingS)} - std::max(0, plannedS);
+    f.delayS = static_cast<int32_t>(std::clamp<int64_t>(delay, INT32_MIN, INT32_MAX));
+    const int32_t toll = tollTotals[carType >= 1 && carType <= 6 ? carType - 1 : 0];
+    f.tollWon = std::max(0, toll);
+    return f;
+}

@@ -90,6 +90,21 @@ int32_t TripHms(int64_t seconds);
 // Adds seconds to a date (yyyymmdd) and time (hhmmss).
 void TripAddSeconds(int32_t* date, int32_t* time, int64_t seconds);
 
+// What the drive screens' trip panel shows of the running trip: whether a
+// trip runs, the driven distance, how far the trip runs behind its plan
+// (seconds driven minus the planned time of the stretch driven; negative:
+// ahead of it) and the route's toll for the driver's car type (won).
+struct TripPanelFigures {
+    int32_t active = 0;
+    int32_t drivenM = 0;
+    int32_t delayS = 0;
+    int32_t tollWon = 0;
+};
+// carType 1..6 picks the toll class (any other value the first); a
+// negative toll (not known) shows as none.
+TripPanelFigures TripPanelFiguresOf(const TripRecord& r, bool active, int32_t plannedS,
+                                    const int32_t (&tollTotals)[6], int32_t carType);
+
 struct TripUpdate {
     MapPoint position{};
     double fixTimeS = 0;       // seconds of the fix

@@ -8,6 +8,7 @@
 #include "settings/course_current.h"
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
+#include "settings/ui_setting.h"
 
 namespace {
 
@@ -199,7 +200,15 @@ void CaptureDriveGuideView() {
         if (p->flags & GUIDE_TOLL) v.tollPrice = std::max(0, p->tollPrice);
         v.highwayPanel = p->roadId != 0 && s.road.roadClass == 0 ? 1 : 0;
     }
-    v.tripDistanceM = GuidedTripDrivenM();
+    // The trip panel: the trip computer's figures while a trip runs.
+    CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance();
+    GuidedTripPanel trip;
+    if (GetGuidedTripPanel(s.travelTimeS, ui ? ui->Record().eCarType : 1, &trip) && trip.active) {
+        v.tripFlag = 1;
+        v.tripDistanceM = trip.drivenM;
+        v.tripDelayS = trip.delayS;
+        v.tripValue = trip.tollWon;
+    }
     g_view = std::move(v);
 }
 

@@ -8,9 +8,15 @@ bool CopyGuidedRoute(tagSVCROUTEDATA* out) {
     return module && module->GetActiveRoute(out) == 1;
 }
 
-int32_t GuidedTripDrivenM() {
+bool GetGuidedTripPanel(int32_t plannedS, int32_t carType, GuidedTripPanel* out) {
     CModuleSVC* module = CModuleSVC::Instance();
-    return module ? module->GetTripRecord().drivenM : 0;
+    if (!module || !out) return false;
+    const TripPanelFigures f = module->GetTripPanelFigures(plannedS, carType);
+    out->active = f.active;
+    out->drivenM = f.drivenM;
+    out->delayS = f.delayS;
+    out->tollWon = f.tollWon;
+    return true;
 }
 
 void AskGuideRepeat() {

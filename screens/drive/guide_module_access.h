@@ -8,8 +8,16 @@ struct tagSVCROUTEDATA;
 
 // A copy of the guided route's tables; false when none is guided.
 bool CopyGuidedRoute(tagSVCROUTEDATA* out);
-// The trip's driven distance (0 without the module).
-int32_t GuidedTripDrivenM();
+// The trip panel's figures of the running trip (see the trip computer):
+// plannedS the planned time of the stretch driven, carType the toll class.
+struct GuidedTripPanel {
+    int32_t active = 0;
+    int32_t drivenM = 0;
+    int32_t delayS = 0;
+    int32_t tollWon = 0;
+};
+// False without the module.
+bool GetGuidedTripPanel(int32_t plannedS, int32_t carType, GuidedTripPanel* out);
 // The next guidance update announces the current guidance again.
 void AskGuideRepeat();
 

@@ -239,9 +239,10 @@ void HighwayPanelPart::Row(const DriveGuideView& v, int r, int32_t index) {
             m_helper.ShowControl(id, 0);
         }
     }
-    // The stretch before the row: from the previous row's point, or from
-    // the point before the first (the current one when it is the first).
-    const int32_t from = index > 0 ? m_rows[static_cast<size_t>(index - 1)] : std::max(v.currentPoint, point - 1);
+    // The stretch before the row: from the previous row's point, or, for
+    // the first row, from the point before it (also when that point lies
+    // behind the car: the row's own section is the one before it).
+    const int32_t from = index > 0 ? m_rows[static_cast<size_t>(index - 1)] : point - 1;
     DriveSectionSpeed speed;
     if (from != point && v.SectionSpeed(from, point, &speed)) {
         m_helper.ShowControl(kRowSpeedPicture[r], 1);

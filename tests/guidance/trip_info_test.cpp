@@ -142,6 +142,54 @@ TEST_F(TripInfoTest, ArrivalEstimateInOneUnit) {
 }
 
 // Below a table's first breakpoint the look-up holds the first row.
+TEST(TripPanelTest, FiguresOfTheRunningTrip) {
+    TripRecord r;
+    r.drivenM = 4200;
+    r.drivingS = 600;
+    const int32_t tolls[6] = {1100, 1200, 1300, 1400, 1500, -1};
+    struct Case {
+        bool active;
+        int32_t plannedS, carType;
+        TripPanelFigures want;
+    } cases[] = {
+        {true, 480, 1, {1, 4200, 120, 1100}},   // two minutes behind the plan
+        {true, 700, 3, {1, 4200, -100, 1300}},  // ahead of it
+        {true, 600, 0, {1, 4200, 0, 1100}},     // no car type: the first class
+        {true, 600, 7, {1, 4200, 0, 1100}},
+        {true, 600, 6, {1, 4200, 0, 0}},        // toll not known
+        {false, 480, 1, {0, 0, 0, 0}},          // no trip: nothing
+    };
+    for (const Case& c : cases) {
+        const TripPanelFigures f = TripPanelFiguresOf(r, c.active, c.plannedS, tolls, c.carType);
+        EXPECT_EQ(f.active, c.want.active) << c.plannedS << " " << c.carType;
+        EXPECT_EQ(f.drivenM, c.want.drivenM);
+        EXPECT_EQ(f.delayS, c.want.delayS) << c.plannedS;
+        EXPECT_EQ(f.tollWon, c.want.tollWon) << c.carType;
+    }
+}
+
+TEST_F(TripInfoTest, ThePanelFollowsTheTripFromStartToEnd) {
+    ASSERT_EQ(trip.InitAt(dir.File("TripInfo.dat"), true), 1);
+    const int32_t tolls[6] = {2500, 0, 0, 0, 0, 0};
+    EXPECT_EQ(TripPanelFiguresOf(trip.Record(), trip.IsActive(), 0, tolls, 1).active, 0);
+    trip.StartTrip(u"한빛역", u"한빛도서관");
+    for (int k = 0; k < 4; ++k) {
+        TripUpdate u;
+        u.position = North(10.0 * k);
+        u.fixTimeS = k;
+        u.speedKmh = 36;
+        trip.Update(u);
+    }
+    // Three one-second steps of 10 m; planned: 5 s for those 30 m.
+    const TripPanelFigures f = TripPanelFiguresOf(trip.Record(), trip.IsActive(), 5, tolls, 1);
+    EXPECT_EQ(f.active, 1);
+    EXPECT_EQ(f.drivenM, 30);
+    EXPECT_EQ(f.delayS, 3 - 5);
+    EXPECT_EQ(f.tollWon, 2500);
+    trip.EndTrip(true);
+    EXPECT_EQ(TripPanelFiguresOf(trip.Record(), trip.IsActive(), 5, tolls, 1).active, 0);
+}
+
 TEST(TripEconomyTest, TablesClampAndInterpolate) {
     EXPECT_DOUBLE_EQ(TripEconomyAtSpeed(0), 7);
     EXPECT_DOUBLE_EQ(TripEconomyAtSpeed(-20), 7);

@@ -176,6 +176,27 @@ TEST_F(HighwayPanelTest, SectionSpeedOfEachRowFromThePointBefore) {
     EXPECT_FALSE(view.SectionSpeed(0, 7, &s));
 }
 
+TEST_F(HighwayPanelTest, TheFirstRowsSectionStartsAtThePointBeforeItEvenBehindTheCar) {
+    // The car is past 누리휴게소's predecessor: the first row is the rest
+    // area (the current point) and its section runs from 하늘IC behind the
+    // car, 5000 m in 200 s = 90 km/h; the second row's from the first row.
+    view.currentPoint = 1;
+    view.travelM = 5000;
+    Activate({"HighwayPanelPart"});
+    Update();
+    ASSERT_TRUE(Shown(173));
+    EXPECT_TRUE(Shown(185));
+    EXPECT_EQ(TextOf(185), u"90");
+    // 하늘요금소: 3000 m in 120 s = 90 km/h.
+    EXPECT_EQ(TextOf(172), u"90");
+    // The first point of the list has no point before it: no speed.
+    view.currentPoint = 0;
+    view.travelM = 400;
+    Update();
+    EXPECT_FALSE(Shown(185));
+    EXPECT_FALSE(Shown(184));
+}
+
 TEST_F(HighwayPanelTest, TheRoadBarFollowsTheCarAndAZeroLengthShowsNoProgress) {
     HighwayPanelPart* h = Highway();
     Activate({"HighwayPanelPart"});

@@ -266,6 +266,32 @@ TEST_F(PanelPartsTest, RouteOptionTextsAndTheTripDelay) {
     for (const Delay& d : delays) EXPECT_EQ(TripDelayMinutes(d.seconds), d.minutes) << d.seconds;
 }
 
+TEST_F(PanelPartsTest, TheTripPanelShowsTheTripsFiguresWhileATripRuns) {
+    Guiding();
+    Activate({"DriveButtonBarSceneHandler"});
+    Update();
+    for (int32_t id : {296, 297, 298, 299}) EXPECT_FALSE(Shown(id)) << id;
+    view.tripFlag = 1;
+    struct Case {
+        int32_t drivenM, delayS, tollWon;
+        std::u16string distance, delay, value;
+    } cases[] = {
+        {12345, -150, 3100, u"12.3 km", u"2" + Text2(3), u"3100 " + Text2(219)},
+        {0, 30, 0, Text2(4), u"1" + Text2(6), Text2(5)},
+        {640, 0, 900, u"640 m", u"0" + Text2(6), u"900 " + Text2(219)},
+    };
+    for (const Case& c : cases) {
+        view.tripDistanceM = c.drivenM;
+        view.tripDelayS = c.delayS;
+        view.tripValue = c.tollWon;
+        Update();
+        for (int32_t id : {296, 297, 298, 299}) EXPECT_TRUE(Shown(id)) << id;
+        EXPECT_EQ(TextOf(297), c.distance) << c.drivenM;
+        EXPECT_EQ(TextOf(298), c.delay) << c.delayS;
+        EXPECT_EQ(TextOf(299), c.value) << c.tollWon;
+    }
+}
+
 TEST_F(PanelPartsTest, AnUnknownRouteOptionShowsTheFirstTextAndIsReset) {
     Guiding();
     CMgrConfigUIInfoCourseCurrent::Instance()->Body().eRouteOption = 3;
