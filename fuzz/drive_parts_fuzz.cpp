@@ -10,14 +10,18 @@
 // Input: byte 0 the chapter, byte 1 the panel inputs, then the state's
 // words (little-endian 32-bit, read while bytes last), then point records
 // of 12 bytes (type, flags, road id, measure, time, services), then
-// layout ids to press (16-bit each).
+// layout ids to press (16-bit each), then a frame record (car position,
+// map and car headings, the view's size and scale) and a map of up to
+// 256 x 256 pixels with an area to draw the car mark in.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/byte_cursor.h"
+#include "screens/drive/car_mark.h"
 #include "screens/drive/drive_guide_view.h"
+#include "screens/drive/map_painter.h"
 #include "screens/drive/highway_panel.h"
 #include "screens/drive/scene_handler.h"
 #include "shell/shell_services.h"
@@ -145,5 +149,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetActiveGuidePanel(nullptr);
     SetDriveGuideViewForTest(nullptr);
     ClearCurrentTickCount();
+
+    // The draw module's record of a frame, as the painter takes it, and the
+    // car mark drawn where it says, as arrow and as picture, into a map of
+    // any size: nothing is written outside the picture or the area.
+    MneFrameRecord frame;
+    frame.gpsOnScreen = {Word(r), Word(r)};
+    frame.rotationDeg = Word(r);
+    frame.carHeadingDeg = Word(r);
+    MneDrawRequest request;
+    request.viewWidth = static_cast<uint16_t>(Word(r));
+    request.viewHeight = static_cast<uint16_t>(Word(r));
+    request.scaleStep = static_cast<uint16_t>(Word(r));
+    const DrawViewState state = MakeDrawViewState(frame, request);
+    const int32_t mapWidth = 1 + (Word(r) & 0xFF), mapHeight = 1 + (Word(r) & 0xFF);
+    const int32_t left = Word(r) % 300, right = Word(r) % 300;
+    static DibImage565 map;
+    map.Create(mapWidth, mapHeight);
+    DrawCarArrow(map, left, 0, right, mapHeight, state.carX, state.carY, state.carHeadingDeg, (panelByte & 0x80) != 0,
+                 (panelByte & 0x20) != 0);
+    static NvImageData* mark = [] {
+        auto* image = new NvImageData();
+        image->CreateDib(24, 24, false);
+        image->Fill(0x07E0);
+        return image;
+    }();
+    DrawCentredImage(map, left, 0, right, mapHeight, state.carX, state.carY, *mark);
     return 0;
 }

@@ -46,6 +46,9 @@ public:
             s.turnCode = state.eventCode[0];
             s.turnDistanceM = state.eventDistanceM[0];
         }
+        // The junction picture shown (the exit sign ahead).
+        s.crossImageId = state.exitSign.number;
+        s.crossImageSub = state.exitSign.subNumber;
         SvcPendingVoice voice;
         s.pendingVoiceCount = svc->GetPendingVoice(&voice) ? voice.count : 0;
         // The camera the guidance is warning of, for the lamps.

@@ -10,6 +10,7 @@
 #include "settings/recent_dest.h"
 #include "settings/repeat_dest.h"
 #include "settings/ui_setting.h"
+#include "uikit/image_resource.h"
 #include "shell/board_helper.h"
 #include "shell/drive_service.h"
 #include "shell/hw_control.h"
@@ -46,11 +47,22 @@ int HalfMonthIndex(int month, int day) {
     return month * 2 - 2 + day / 16;
 }
 
+// The slot the junction-pattern pack is opened in at start-up.
+constexpr int kJunctionPackSlot = 1;
+
 bool ImageExists(const std::string& name) {
     if (CrossImageLookup()) return CrossImageLookup()(name);
-    NvImageData* image = BoardHelper::LoadImageByName(name);
+    if (NvImageData* image = BoardHelper::LoadImageByName(name)) {
+        BoardHelper::ReleaseImage(image);
+        return true;
+    }
+    // The junction pictures themselves live in the junction-pattern pack,
+    // from which the junction panel loads them.
+    NvResourceLoaderEx* pack = NvGetResourceLoaderEx(kJunctionPackSlot);
+    if (!pack) return false;
+    NvImageData* image = pack->LoadImageByName(std::u16string(name.begin(), name.end()));
     if (!image) return false;
-    BoardHelper::ReleaseImage(image);
+    NvResourceLoaderEx::FreeImage(image);
     return true;
 }
 

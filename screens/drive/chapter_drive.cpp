@@ -26,6 +26,7 @@
 #include "shell/run_record.h"
 #include "shell/chapter_manager.h"
 #include "shell/program_services.h"
+#include "shell/route_course_helpers.h"
 #include "shell/companion_link.h"
 #include "shell/drive_service.h"
 #include "shell/external_link.h"
@@ -332,7 +333,7 @@ void ChapterDrive::ControlDispatch(int32_t layoutId, int32_t value, int32_t acti
 
 void ChapterDrive::MapTouch(int32_t x, int32_t y, int viewArgument) {
     const int viewIndex = viewArgument == 1 ? 0 : 1;
-    CModuleDraw* draw = CModuleDraw::Instance();
+    DrawModuleSeam* draw = &CurrentDrawModule();
     const ScreenPoint point{x, y};
     int32_t found = 0;
     DriveMapPick& pick = MapPickRecord();
@@ -389,6 +390,10 @@ int ChapterDrive::UpdateGuidePanel() {
     in.secondPanel = v.secondPanel;
     in.secondPanelId = v.secondPanelId;
     in.highwayPanel = v.highwayPanel;
+    // The junction pictures by name (day or night) of the current view.
+    in.junctionImageExists = [](int kind, int32_t) {
+        return (kind == 1 ? FormatCrossImageNameQ(nullptr) : FormatCrossImageNameS(0, nullptr)) == 1;
+    };
     if (const UISettingRecord* r = UiRecord()) {
         in.junctionViewsOn = r->bDetailCross;
         in.secondPanelOn = r->bZoomCross;

@@ -190,6 +190,15 @@ void CaptureDriveGuideView() {
     v.nextPointRemainM = s.nextRoutePointRemainM;
     v.nextPointRemainS = s.nextRoutePointRemainS;
     v.rerouteFlag = s.offRoute;
+    // The junction picture: the exit sign of the junction ahead, "Q" or "S".
+    const SvcExitSign& sign = s.exitSign;
+    if (sign.kind == 1 || sign.kind == 2) {
+        v.junctionValid = sign.show == 1 ? 1 : 0;
+        v.junctionKind = sign.kind;
+        v.junctionId = sign.number;
+        v.junctionDistanceM = sign.distanceM;
+        v.patternDistanceM = sign.distanceM;
+    }
 
     // The guidance-point table: copied again only for another route.
     const uint32_t key = svc->GetSelectTick() ^ static_cast<uint32_t>(s.totalLengthM);

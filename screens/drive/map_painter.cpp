@@ -32,6 +32,18 @@ public:
         CModuleDraw* m = CModuleDraw::Instance();
         return m ? m->CopyPicture(out, record) : 0;
     }
+    int PickPOI(int view, const ScreenPoint& point, int32_t* id) override {
+        CModuleDraw* m = CModuleDraw::Instance();
+        return m ? m->PickPOI(view, point, id) : 0;
+    }
+    int PickMapObject(int view, const ScreenPoint& point, int32_t* id) override {
+        CModuleDraw* m = CModuleDraw::Instance();
+        return m ? m->PickMapObject(view, point, id) : 0;
+    }
+    int ScreenToMap(int view, const ScreenPoint& point, MapPoint* out) override {
+        CModuleDraw* m = CModuleDraw::Instance();
+        return m ? m->ScreenToMap(view, point, out) : 0;
+    }
     int CalcAutoZoom(int level, uint32_t lastTick, int* newLevel, uint32_t* tickOut) override {
         CModuleDraw* m = CModuleDraw::Instance();
         return m ? m->CalcAutoZoom(level, lastTick, newLevel, tickOut) : 0;

@@ -41,6 +41,21 @@ public:
     // 1 with a new level at most one level from level and at most every
     // 3000 ms after lastTick.
     virtual int CalcAutoZoom(int level, uint32_t lastTick, int* newLevel, uint32_t* tickOut) = 0;
+    // What the last frame of a view (0 left, 1 right) shows under a screen
+    // point: a POI or a drawn map object (1 with its id), and the map point
+    // of a screen point (1 when the view has a frame). 0 when none.
+    virtual int PickPOI(int view, const ScreenPoint& point, int32_t* id) {
+        (void)view, (void)point, (void)id;
+        return 0;
+    }
+    virtual int PickMapObject(int view, const ScreenPoint& point, int32_t* id) {
+        (void)view, (void)point, (void)id;
+        return 0;
+    }
+    virtual int ScreenToMap(int view, const ScreenPoint& point, MapPoint* out) {
+        (void)view, (void)point, (void)out;
+        return 0;
+    }
 };
 
 // The draw module of the process.

@@ -1394,6 +1394,57 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         if (code & 1) Arrow(c, UnitBox(w * 0.2, h * 0.05, w * 0.6, h * 0.9, 0), arrow, 0.12);
         if (code & 2) Arrow(c, UnitBox(0, h * 0.2, w * 0.6, h * 0.6, -60), arrow, 0.12);
         if (code & 4) Arrow(c, UnitBox(w * 0.4, h * 0.2, w * 0.6, h * 0.6, 60), arrow, 0.12);
+    } else if (g == "junction") {
+        // A junction pattern: the carriageway running on to the horizon, an
+        // exit ramp branching off to the right, the route drawn along the
+        // ramp, and the two green signs of a gantry over them (ahead=,
+        // exit=). The drive screen's turn panel and lanes lie over the top
+        // of the panel: the signs hang below them, over the horizon.
+        const bool night = arg("night") == "1";
+        c.Gradient(night ? 0x0A1430 : 0x7EB6E8, night ? 0x24304A : 0xD8ECFA, 255, 255);
+        const agg::trans_affine box = UnitBox(0, 0, w, h);
+        const double horizon = 0.52;
+        c.Polygon({{0, horizon}, {1, horizon}, {1, 1}, {0, 1}}, Canvas::Rgb(night ? 0x1C2A1C : 0x76A85E), box);
+        const agg::rgba8 asphalt = Canvas::Rgb(night ? 0x3A3E46 : 0x6A6E76);
+        const agg::rgba8 paint = Canvas::Rgb(night ? 0xB8B8B8 : 0xF4F4F4);
+        // The carriageway and the ramp leaving it to the right.
+        c.Polygon({{0.0, 1}, {0.36, horizon}, {0.44, horizon}, {0.66, 1}}, asphalt, box);
+        c.Polygon({{0.56, 1}, {0.50, 0.80}, {0.72, horizon + 0.03}, {0.80, horizon + 0.03}, {1.0, 0.74}, {1.0, 1}},
+                  asphalt, box);
+        // Edge and lane lines.
+        c.Polygon({{0.03, 1}, {0.365, horizon}, {0.37, horizon}, {0.07, 1}}, paint, box);
+        auto lane = [&](double y) { return 0.40 + (y - horizon) / (1 - horizon) * (0.33 - 0.40); };
+        for (int k = 0; k < 4; ++k) {
+            const double y0 = horizon + 0.03 + k * 0.12, y1 = y0 + 0.06;
+            c.Polygon({{lane(y0) - 0.003, y0}, {lane(y0) + 0.003, y0}, {lane(y1) + 0.007, y1}, {lane(y1) - 0.007, y1}},
+                      paint, box);
+        }
+        // The route: along the right lane and up the ramp, with its head.
+        const agg::rgba8 route = Canvas::Rgb(night ? 0x40E070 : 0x20B050);
+        c.Polygon({{0.42, 1.0}, {0.50, 0.84}, {0.66, 0.64}, {0.71, 0.60}, {0.77, 0.64}, {0.64, 0.86}, {0.60, 1.0}}, route,
+                  box);
+        c.Polygon({{0.64, 0.57}, {0.82, 0.54}, {0.78, 0.68}}, route, box);
+        // The gantry and its signs: the road ahead on the left, the exit on
+        // the right.
+        const uint32_t signGreen = 0x1E7A3C;
+        const double signTop = h * 0.35, signH = h * 0.14;
+        const agg::rgba8 steel = Canvas::Rgb(night ? 0x606870 : 0x808890);
+        c.RoundRect(w * 0.02, signTop - 6, w * 0.03 + 6, h * horizon + 8, 1, steel);
+        c.RoundRect(w * 0.97 - 6, signTop - 6, w * 0.98, h * horizon + 8, 1, steel);
+        c.RoundRect(w * 0.02, signTop - 6, w * 0.98, signTop - 1, 1, steel);
+        for (double x0 : {0.04, 0.52}) {
+            c.RoundRect(w * x0, signTop, w * (x0 + 0.44), signTop + signH, 6, Canvas::Rgb(0xF4F4F4));
+            c.RoundRect(w * x0 + 3, signTop + 3, w * (x0 + 0.44) - 3, signTop + signH - 3, 4, Canvas::Rgb(signGreen));
+        }
+        const double arrowSide = signH * 0.6;
+        Arrow(c, UnitBox(w * 0.05, signTop + signH * 0.2, arrowSide, arrowSide, 0), Canvas::Rgb(0xFFFFFF), 0.14);
+        Arrow(c, UnitBox(w * 0.53, signTop + signH * 0.2, arrowSide, arrowSide, 45), Canvas::Rgb(0xFFFFFF), 0.14);
+        const int signText = std::clamp(static_cast<int>(signH * 0.5), 12, 28);
+        const int textW = static_cast<int>(w * 0.42 - arrowSide);
+        DrawLabel(c, arg("ahead"), 0xFFFFFF, signText, static_cast<int>(w * 0.06 + arrowSide), static_cast<int>(signTop),
+                  textW, static_cast<int>(signH));
+        DrawLabel(c, arg("exit"), 0xFFD040, signText, static_cast<int>(w * 0.54 + arrowSide), static_cast<int>(signTop),
+                  textW, static_cast<int>(signH));
     } else if (g == "photo") {
         // A small landscape for the JPEG entries: sky, hills, sun.
         c.Gradient(d.bg, 0xFFFFFF, 255, 255);

@@ -169,6 +169,8 @@ TEST_F(DriveProgramTest, TheGuidedDemoRouteShowsItsTurnsAndTheDestinationBox) {
 //   22 s (about 600 m): the camera ahead with its limit, the highway panel
 //     with the rest area and its services and the exit after it;
 //   144 s (about 4000 m): the section gauge between the section cameras;
+//   244 s (about 6800 m): the junction picture of the exit 별빛IC with its
+//     distance bar;
 //   270 s (about 7500 m): on the ramp, the toll gate ahead with its price
 //     on the road line, the ramp's camera of 50 km/h and the over-speed
 //     warning.
@@ -178,7 +180,7 @@ TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndT
     for (int32_t id : writers::DemoDriveExpressway().links) links.push_back(static_cast<uint32_t>(id));
     GuideRouteInRoot(links, 100, u"별빛마을", true);
     const std::string shots[] = {dir.File("expressway_22s.ppm"), dir.File("expressway_144s.ppm"),
-                                 dir.File("expressway_270s.ppm")};
+                                 dir.File("expressway_270s.ppm"), dir.File("expressway_244s.ppm")};
     const int code = Run("wait 1000\n"
                          "expect-chapter 3\n"
                          "touch 400 388\n"
@@ -189,7 +191,9 @@ TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndT
                          "screenshot " + shots[0] + "\n"
                          "wait 122000\n"
                          "screenshot " + shots[1] + "\n"
-                         "wait 126000\n"
+                         "wait 100000\n"
+                         "screenshot " + shots[3] + "\n"
+                         "wait 26000\n"
                          "screenshot " + shots[2] + "\n"
                          "quit\n");
     ASSERT_EQ(code, 0) << output;
@@ -197,6 +201,9 @@ TEST_F(DriveProgramTest, TheExpresswayDriveShowsCamerasTheSectionTheTollGateAndT
     ExpectGolden(shots[0], "expressway_22s");
     ExpectGolden(shots[1], "expressway_144s");
     ExpectGolden(shots[2], "expressway_270s");
+    // About 300 m before 별빛IC: the exit's junction picture over the left
+    // view with its distance bar.
+    ExpectGolden(shots[3], "expressway_244s");
 }
 
 // The remote control's keys on the drive screen (as other programs' commands
