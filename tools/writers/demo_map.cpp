@@ -105,6 +105,7 @@ std::vector<DemoLink> MakeLinks() {
     e.crossingAtStart = "별빛IC";
     e.towardBackward.clear();
     e.towardForward = "푸른시";
+    e.exitSignBackward = "20300110";
     add(e);
     const size_t eastIndex = links.size() - 1;
     DemoLink ramp;
@@ -380,25 +381,18 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         }
     }
 
-    // The exit 별빛IC (the expressway link 42 driven westwards onto its ramp
-    // 43) has an exit sign with a junction picture: an "S" record whose
-    // number and part name the pictures "0S20300110_1" (day) and
-    // "1S20300110_1" (night) of the junction-pattern pack, shown from 500 m
-    // before the exit; guidance looks at the signs of links whose record
-    // carries both exit attributes (the values at 8 and at 20).
-    constexpr uint32_t kExitLink = 42, kRampLink = 43;
-    if (guide.count(kExitLink) && guide.count(kRampLink) && links[kExitLink - 1].roadClass == 0 &&
-        links[kRampLink - 1].roadClass != 0) {
-        guide[kExitLink].value8 = 1;
-        guide[kExitLink].words[0] = 1;
-        if (turnsInGroup[kExitLink / 100] >= kGroupMaxRecords) {
-            if (error) *error = "no room for the exit sign of 별빛IC";
+    // Exit signs: the record of the link driven backwards onto the next
+    // link, and the two exit attributes (the values at 8 and at 20) on the
+    // link's own record.
+    for (const auto& l : links) {
+        if (l.exitSignBackward.empty() || !guide.count(l.number + 1)) continue;
+        guide[l.number].value8 = 1;
+        if (guide[l.number].words[0] == 0) guide[l.number].words[0] = 1;
+        if (turnsInGroup[l.number / 100]++ >= kGroupMaxRecords) {
+            if (error) *error = "no room for the exit sign of link " + std::to_string(l.number);
             return false;
         }
-        turns.push_back({0, kExitLink, kRampLink, 'S', "20300110", "1", "050"});
-    } else {
-        if (error) *error = "the exit 별빛IC is not where the demo drives expect it";
-        return false;
+        turns.push_back({0, l.number, l.number + 1, 'S', l.exitSignBackward, "1", "050"});
     }
 
     std::map<int, std::vector<std::array<uint8_t, 20>>> gates;

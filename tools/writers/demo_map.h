@@ -21,7 +21,9 @@
 //     is of class 0;
 //   - the main street's crossings are named "누리1가" to "누리5가", the
 //     expressway junction "별빛IC"; the expressway leads toward "푸른시"
-//     (east) and "솔내시" (west), the ramp toward "한빛지구";
+//     (east) and "솔내시" (west), the ramp toward "한빛지구"; westwards the
+//     exit onto the ramp has an exit sign "S" 20300110 (part 1), the number
+//     of its junction pictures;
 //   - lanes on every link of two lanes or more, one 16-bit word per lane: the
 //     arrows in the high byte (0x02 left, 0x08 straight, 0x20 right: the
 //     leftmost lane left and straight, the rightmost straight and right),
@@ -73,6 +75,12 @@ struct DemoLink {
     // sign ids of its road-name sections (0: none).
     uint16_t roadNumber = 0;
     uint16_t signIds[3] = {};
+    // An exit sign where the link, driven against its stored direction,
+    // leads onto the next link of the table (its ramp): the 8 digits of the
+    // turn-by-turn record ("S", part 1, shown from 500 m), which name the
+    // junction pictures; the link's record then carries the two exit
+    // attributes guidance looks for. Empty: none.
+    std::string exitSignBackward;
 };
 
 // The network level of a road class (0 local street .. 3 expressway), the
