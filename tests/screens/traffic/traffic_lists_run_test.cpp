@@ -207,11 +207,6 @@ TEST_F(TrafficListsRun, IncidentsOnTheMapAsTextAndByKind) {
 // east, 21.2 m north); the wide-view button, pressed twice, draws the map
 // again once the incidents have arrived.
 TEST_F(TrafficListsRun, IncidentTouchedOnTheMapOpensTheListAtIt) {
-    // Since the drive screen's latest changes, the standing car's first
-    // seconds on the drive screen open route progress (a route planned from
-    // the starting position, which lies off every road), so the map is never
-    // touched. Skipped until that is mended.
-    GTEST_SKIP() << "the drive screen opens route progress on its own for a car standing off the roads";
     DropSystem("GPSREPLAY");
     std::string line = "rtm ";
     for (int i = 1; i <= 13; ++i) {
@@ -220,12 +215,17 @@ TEST_F(TrafficListsRun, IncidentTouchedOnTheMapOpensTheListAtIt) {
     }
     const MapPoint at{CMgrConfigModuleGPS::kInitialX + 160, CMgrConfigModuleGPS::kInitialY + 100};
     line += writers::IncidentScriptItem(2, 9, at, "하수관 공사 14구역") + "\n";
+    // The start notice's button is pressed while the notice is surely up
+    // (its time-out is 5 s); the wait for the receiver, which moves the
+    // clock by what the link's round trips take, comes on the drive screen,
+    // and the frequent destinations' popup (10 s) has closed before the map
+    // is touched.
     const std::string script = "wait 1000\n"
                                "expect-chapter 3\n"
-                               "wait-traffic 1\n"
                                "touch 400 388\n"
                                "wait 2500\n"
                                "expect-chapter 16\n"
+                               "wait-traffic 1\n"
                                "wait 9500\n"
                                "touch 768 194\n" "wait 800\n"
                                "touch 768 194\n" "wait 800\n" +
