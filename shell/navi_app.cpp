@@ -674,14 +674,21 @@ int Program::ExecuteStep(const ScriptStep& step) {
             break;
         }
         case ScriptStep::kEvent: post(kWmChapterEvent, static_cast<uint64_t>(step.a), 0); break;
-        case ScriptStep::kCommand:
+        case ScriptStep::kCommand: {
             // Through the link to this program's own window, as another
-            // program's command comes.
+            // program's command comes. The step ends once the command has
+            // been carried out (or handed to the open message box), so the
+            // next step sees its effect on any machine.
+            const uint64_t handled = HandledLinkCommands();
             if (!m_link.SendOwnCommand(step.a, step.text)) {
                 return fail(step, "command " + std::to_string(step.a) + " did not go through the link");
             }
             Pump();
+            if (HandledLinkCommands() == handled && !NvIsMessageBoxOpen() && !m_window->QuitPosted()) {
+                return fail(step, "command " + std::to_string(step.a) + " came in but was not carried out");
+            }
             break;
+        }
         case ScriptStep::kClose:
         case ScriptStep::kQuit: post(kWmChapterEvent, kChapterEventExit, 0); break;
         case ScriptStep::kWait: StartWait(static_cast<uint32_t>(step.a)); break;

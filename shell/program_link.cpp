@@ -1,5 +1,6 @@
 #include "shell/program_link.h"
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -46,8 +47,10 @@ int ProgramLink::Start(const std::string& folder, const std::string& title) {
     if (!m_window.Open(folder, title)) return 0;
     const int started = m_receiver.Start(
         m_window,
-        [](uint32_t message, uint64_t wParam, int64_t lParam) {
-            return MainQueue::Instance().Post({message, wParam, lParam});
+        [this](uint32_t message, uint64_t wParam, int64_t lParam) {
+            if (!MainQueue::Instance().Post({message, wParam, lParam})) return false;
+            if (IsLinkCommand(message)) m_commandsQueued.fetch_add(1, std::memory_order_release);
+            return true;
         },
         [](const LinkMessage& message) { return AppManagerStateCache::Instance().Filter(message); });
     if (!started) {
@@ -70,7 +73,9 @@ int ProgramLink::SendOwnCommand(int32_t code, const std::string& args, int waitM
     std::istringstream in(args);
     std::string first;
     in >> first;
-    const uint64_t before = m_receiver.ReceivedCount();
+    // Counted are commands only: the program's own broadcasts come back to
+    // its window too, and one of them read meanwhile is not this command.
+    const uint64_t before = CommandsQueued();
     int sent = 0;
     auto utf16z = [](platform::ByteWriter& w, const std::string& utf8) {
         for (char16_t c : platform::Utf8ToUtf16(utf8)) w.U16(c);
@@ -104,16 +109,29 @@ int ProgramLink::SendOwnCommand(int32_t code, const std::string& args, int waitM
     }
     if (!sent) return 0;
     // The receive thread reads it soon; the wait is bounded.
-    for (int waited = 0; m_receiver.ReceivedCount() == before; ++waited) {
+    for (int waited = 0; CommandsQueued() == before; ++waited) {
         if (waited >= waitMs) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 1;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_commandsHandled{0};
+
+}  // namespace
+
+bool IsLinkCommand(uint32_t message) {
+    return message == kMsgCopyData || message == RegisterLinkMessage(kRegCommand);
+}
+
+uint64_t HandledLinkCommands() { return g_commandsHandled.load(std::memory_order_acquire); }
+
 bool HandleLinkMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    if (message == kMsgCopyData || message == RegisterLinkMessage(kRegCommand)) {
+    if (IsLinkCommand(message)) {
         ExternalCommandDispatcher(message, wParam, lParam);
+        g_commandsHandled.fetch_add(1, std::memory_order_release);
         return true;
     }
     switch (message) {

@@ -5,6 +5,7 @@
 // instead), and the shell the commands act on (the published chapters and
 // the main queue). The main window hands what comes from the link to
 // HandleLinkMessage.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     uint32_t Handle() const { return m_window.Handle(); }
     LinkWindow& Window() { return m_window; }
     uint64_t ReceivedCount() const { return m_receiver.ReceivedCount(); }
+    // Commands (command messages and copy data) the receive thread has put
+    // into the main queue.
+    uint64_t CommandsQueued() const { return m_commandsQueued.load(std::memory_order_acquire); }
     // Datagrams dropped on the way in (bad, or refused by a full mailbox or
     // queue).
     uint64_t RejectedCount() const { return m_receiver.RejectedCount(); }
@@ -41,7 +45,8 @@ public:
     // window, or, with a block, copy data: "position LON LAT NAME" (the
     // place block of 1024 and 1025), "text TEXT" (a UTF-16 text), "result
     // VALUE TEXT" (the speech result of 74). Waits, at most waitMs, until
-    // the receive thread has read it. 1 when it went out and came in.
+    // the receive thread has put a command into the main queue (broadcasts
+    // coming back meanwhile do not count). 1 when it went out and came in.
     int SendOwnCommand(int32_t code, const std::string& args, int waitMs = 2000);
 
 private:
@@ -49,7 +54,14 @@ private:
     LinkWindow m_window;
     LinkReceiver m_receiver;
     std::unique_ptr<Shell> m_shell;
+    std::atomic<uint64_t> m_commandsQueued{0};
 };
+
+// Whether a message from the link is a command of another program (the
+// command message or copy data).
+bool IsLinkCommand(uint32_t message);
+// Commands HandleLinkMessage has carried out since start.
+uint64_t HandledLinkCommands();
 
 // The main window's handling of a message from the link (commands, copy
 // data, the application manager's messages, the power wake-up notice).
