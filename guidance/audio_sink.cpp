@@ -116,6 +116,7 @@ int CaptureAudioSink::Write(const uint8_t* pcm, size_t bytes) {
     sound.device = m_device;
     m_playingUntilMs = sound.startTickMs + sound.durationMs;
     m_playing = true;
+    m_endsAtMs.store(m_playingUntilMs);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sounds.push_back(std::move(sound));
@@ -130,10 +131,14 @@ bool CaptureAudioSink::IsDone() {
     return !m_playing;
 }
 
-void CaptureAudioSink::Reset() { m_playing = false; }
+void CaptureAudioSink::Reset() {
+    m_playing = false;
+    m_endsAtMs.store(0);
+}
 
 void CaptureAudioSink::Close() {
     m_playing = false;
+    m_endsAtMs.store(0);
     m_open.store(false);
 }
 

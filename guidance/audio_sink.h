@@ -78,6 +78,9 @@ public:
     size_t SoundCount() const;
     size_t OpenCount() const { return m_openCount.load(); }
     uint16_t Volume() const { return m_volume.load(); }
+    // The tick at which the sound written last ends; 0 after a reset or a
+    // close, and before the first sound.
+    uint64_t EndsAtMs() const { return m_endsAtMs.load(); }
     // Set each time a sound is written.
     platform::Event& Written() { return m_written; }
 
@@ -94,5 +97,6 @@ private:
     std::atomic<bool> m_failWrites{false};
     std::atomic<size_t> m_openCount{0};
     std::atomic<uint16_t> m_volume{65535};
+    std::atomic<uint64_t> m_endsAtMs{0};
     platform::Event m_written{false, false};
 };

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <optional>
@@ -21,7 +22,9 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/thread_util.h"
+#include "guidance/audio_sink.h"
 #include "guidance/module_svc.h"
+#include "guidance/sound_manager.h"
 #include "positioning/gps_fix.h"
 #include "render/module_draw.h"
 #include "route/module_rp.h"
@@ -51,6 +54,7 @@
 #include "shell/speech_link.h"
 #include "shell/periodic_links.h"
 #include "shell/program_services.h"
+#include "shell/program_sound.h"
 #include "shell/run_record.h"
 #include "shell/script.h"
 #include "shell/window_place.h"
@@ -221,6 +225,7 @@ private:
     void SettleStartup();
     void SettleDrawing();
     void SettleEngines();
+    void SettleSound();
     int Shutdown();
     // Undoes what Prepare made (device library, periodic links, settings).
     void ReleasePrepared();
@@ -254,6 +259,7 @@ private:
     std::unique_ptr<ShellChapters> m_chapters;   // made by the start-up thread, owned here after it ended
     std::atomic<ShellChapters*> m_madeChapters{nullptr};
     bool m_settingsOpen = false;
+    bool m_soundOpen = false;
     std::unique_ptr<SystemSettingsSource> m_rootSource;
     bool m_screenSaverWasOn = false;
     bool m_startupFailed = false;
@@ -325,6 +331,12 @@ int Program::Prepare() {
     if (!CMgrHWControl::Instance().Initialize()) {
         DebugTrace(0, "[MAIN] the device library did not start: volume and brightness stay as they are\n");
     }
+    // The sound unit opens once the volume control has read its stored
+    // level, which it takes over when the program sets the volume itself.
+    // A headless program plays into capture sinks on the program's clock.
+    OpenProgramSound(m_options.headless);
+    m_soundOpen = true;
+    if (m_scriptClock) AddScriptBusyProbe(ProgramSoundSettling);
     return -1;
 }
 
@@ -500,6 +512,20 @@ void Program::SettleEngines() {
     }
 }
 
+// A sound asked for or run out on the program's clock is taken up by its
+// channel's thread before the clock moves on, so the screens see the same
+// channel states at the same script time on any machine.
+void Program::SettleSound() {
+    const auto start = std::chrono::steady_clock::now();
+    while (ProgramSoundSettling()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptEngineRealMs)) {
+            DebugTrace(0, "[SCRIPT] a sound channel still works after %u ms; the clock moves on\n", kScriptEngineRealMs);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void Program::StartWait(uint32_t ms) {
     m_waitUntil = platform::GetTickCount64() + ms;
     if (!NvIsMessageBoxOpen()) RunClock(false, 0);
@@ -531,6 +557,7 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
         Pump();
         if (m_window->QuitPosted()) return;
         if (forBox && !m_boxInbox.empty()) return;
+        SettleSound();
         SettleDrawing();
         const uint64_t now = platform::GetTickCount64();
         if (now >= m_waitUntil || (forBox && now >= boxUntil)) return;
@@ -790,6 +817,42 @@ int Program::ExecuteStep(const ScriptStep& step) {
             }
             break;
         }
+        case ScriptStep::kExpectSound: {
+            const CaptureAudioSink* sink = ProgramCaptureSink(step.a);
+            if (!sink) return fail(step, "no captured sound (not a headless run)");
+            const std::vector<CaptureAudioSink::Sound> sounds = sink->Sounds();
+            if (sounds.size() != static_cast<size_t>(step.b)) {
+                return fail(step, "channel " + std::to_string(step.a) + " played " + std::to_string(sounds.size()) +
+                                      " sounds");
+            }
+            if (sounds.empty()) break;
+            const CaptureAudioSink::Sound& last = sounds.back();
+            if (step.c >= 0 && last.volume != step.c) {
+                return fail(step, "the last sound played at volume " + std::to_string(last.volume));
+            }
+            if (step.d >= 0) {
+                int peak = 0;
+                for (size_t i = 0; last.format.bitsPerSample == 16 && i + 1 < last.pcm.size(); i += 2) {
+                    const int sample = static_cast<int16_t>(last.pcm[i] | (last.pcm[i + 1] << 8));
+                    peak = std::max(peak, std::abs(sample));
+                }
+                if (peak != step.d) return fail(step, "the last sound's largest sample is " + std::to_string(peak));
+            }
+            break;
+        }
+        case ScriptStep::kExpectSoundLevels: {
+            MgrSoundManager& sound = MgrSoundManager::Instance();
+            for (int channel = 0; channel < kSoundChannels; ++channel) {
+                const MgrSoundUnit* unit = sound.Unit(channel);
+                if (!unit) return fail(step, "sound channel " + std::to_string(channel) + " is not open");
+                if (unit->Gain() != step.a) {
+                    return fail(step, "sound channel " + std::to_string(channel) + " has gain " +
+                                          std::to_string(unit->Gain()));
+                }
+            }
+            if (sound.Volume() != step.b) return fail(step, "the sound volume is " + std::to_string(sound.Volume()));
+            break;
+        }
         case ScriptStep::kExpectShown:
             if ((m_frame.IsShown() ? 1 : 0) != step.a) {
                 return fail(step, std::string("the window is ") + (m_frame.IsShown() ? "shown" : "hidden"));
@@ -842,6 +905,8 @@ int Program::Shutdown() {
 }
 
 void Program::ReleasePrepared() {
+    if (m_soundOpen) CloseProgramSound();
+    m_soundOpen = false;
     CMgrHWControl::Instance().Terminate();
     SetPeriodicLinks(nullptr);
     if (m_settingsOpen) ShutdownSystemSettings();

@@ -131,6 +131,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
             step.kind = ScriptStep::kNote;
             step.text = Rest(in);
             ok = !step.text.empty();
+        } else if (verb == "expect-sound") {
+            step.kind = ScriptStep::kExpectSound;
+            ok = Int(in, step.a) && Int(in, step.b) && step.a >= 0 && step.a <= 1 && step.b >= 0;
+            // -1: not checked.
+            if (ok && !Int(in, step.c)) step.c = -1;
+            if (ok && !Int(in, step.d)) step.d = -1;
+            ok = ok && step.c >= -1 && step.c <= 65535 && step.d >= -1 && step.d <= 32768;
+        } else if (verb == "expect-sound-levels") {
+            step.kind = ScriptStep::kExpectSoundLevels;
+            ok = Int(in, step.a) && Int(in, step.b) && step.b >= 0 && step.b <= 15;
         } else if (verb == "quit") {
             step.kind = ScriptStep::kQuit;
         } else {

@@ -26,6 +26,11 @@
 //                          recognised results since start (60 s of real time at most)
 //   note TEXT              a line of the run's record (--record): where the
 //                          journey stands; nothing else happens
+//   expect-sound CH N [VOLUME [PEAK]]  sound channel CH (0 voice, 1 interface sounds) of a
+//                          headless run has played N sounds; the last one at device volume
+//                          VOLUME (0-65535) and with PEAK as its largest 16-bit sample
+//   expect-sound-levels GAIN LEVEL  both sound channels' gain (thousandths) and the sound
+//                          unit's volume level (0-15)
 //   quit                   ends the run as the window's close does
 // A message box a step opens does not stop the script: the next steps run
 // inside it (a touch on its button answers it 20 ms later, so a wait
@@ -41,7 +46,7 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
                 kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kWaitSpeech, kNote,
-                kQuit };
+                kExpectSound, kExpectSoundLevels, kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree
     std::string text;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "settings/global_data.h"
+#include "shell/periodic_links.h"
 #include "shell/ui_utils.h"
 #include "shell/window_link.h"
 #include "uikit/board_manager.h"
@@ -60,6 +61,7 @@ uint32_t RegisteredShellMessage(const char* name) {
 void PlayShellWave(int channel, const std::u16string& path) {
     DebugTrace(3, "[SHELL] wave %d %s\n", channel, platform::Utf16ToUtf8(path).c_str());
     if (WaveObserver()) WaveObserver()(channel, path);
+    GetPeriodicLinks().PlayWaveFile(channel, 0, path);
 }
 
 void SetShellWaveObserver(std::function<void(int, const std::u16string&)> observer) {

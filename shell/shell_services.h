@@ -41,9 +41,9 @@ inline constexpr const char* kRmcDownName = "BMSG_RMC_DOWN";
 
 // ---- sounds and questions
 
-// Plays a wave file on a sound channel. Until the sound unit exists it
-// writes the trace line "[SHELL] wave %d %s" and tells an installed
-// observer (tests).
+// Plays a wave file on a sound channel with flag 0 through the periodic
+// links' sound unit; also writes the trace line "[SHELL] wave %d %s" and
+// tells an installed observer (tests).
 void PlayShellWave(int channel, const std::u16string& path);
 void SetShellWaveObserver(std::function<void(int channel, const std::u16string& path)> observer);
 

@@ -4,7 +4,9 @@
 // shut-down that stops every module and reports no leak.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "settings/module_gps.h"
 #include "platform/paths.h"
 #include "shell/navi_app.h"
+#include "shell/sound_out.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -383,6 +386,59 @@ TEST_F(ProgramRunTest, TextClientGetsTheReceiversSentenceAsMessage103) {
     EXPECT_NE(line.find("\"bytes\":" + std::to_string(sentence.size() + 1) + ","), std::string::npos) << line;
     navi.Signal(SIGTERM);
     EXPECT_EQ(navi.Wait(), 0) << navi.Output();
+}
+
+// The sound unit opens at start with the "SWAMP" gain on both channels and,
+// only when "SWVOLUMECTRL" is 1, the volume control's stored level (the
+// condition value "SWVOLUME" kept under the program's registry key, 0 while
+// "SWMUTE" is 1). A touch on the map
+// screen's menu button plays the touch sound on channel 1 (the headless run's
+// capture): at the device volume of the level ("WAVEOUT" 1), (5 L + 150) x
+// 65535 / 225, and with its samples scaled by the gain (2000 thousandths
+// doubles them). The start notice runs out its time, so the menu's touch is
+// the run's only interface sound.
+TEST_F(ProgramRunTest, SoundUnitTakesTheGainAndTheStoredVolume) {
+    WaveClip touch;
+    std::string error;
+    ASSERT_TRUE(LoadWaveFile(platform::ResolveUnder(root, "MAP\\Wave\\TouchOK.wav"), touch, &error)) << error;
+    ASSERT_EQ(touch.bitsPerSample, 16);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < touch.samples.size(); i += 2) {
+        const int sample = static_cast<int16_t>(touch.samples[i] | (touch.samples[i + 1] << 8));
+        peak = std::max(peak, std::abs(sample));
+    }
+    ASSERT_GT(peak, 0);
+    ASSERT_LT(peak, 16384);   // doubled, it stays below the limit
+    const struct {
+        const char* name;
+        int swAmp, swVolumeControl, mute;
+        int gain, level, volume, peak;
+    } cases[] = {
+        {"the program leaves the volume alone", 0, 0, 0, 0, 15, 65535, peak},
+        {"its own volume at the stored level, the gain doubled", 2000, 1, 0, 2000, 7, 53884, 2 * peak},
+        {"its own volume, muted", 0, 1, 1, 0, 0, 0, peak},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(appwriter::WriteAppSettings(
+            root, {{"SWAMP", c.swAmp}, {"SWVOLUMECTRL", c.swVolumeControl}, {"WAVEOUT", 1}}));
+        std::string values;
+        ASSERT_TRUE(settingswriter::SettingsFileBytes({{"SWVOLUME", 1, "7"}, {"SWMUTE", 1, std::to_string(c.mute)}},
+                                                      values, &error))
+            << error;
+        dir.Write("root/App/Registry/HKLM/Software/Varnick/Pelox.reg", values);
+        const std::string script = "wait 1000\n"
+                                   "expect-sound-levels " + std::to_string(c.gain) + " " + std::to_string(c.level) +
+                                   "\nexpect-sound 1 0\n"
+                                   "wait 6000\n"
+                                   "expect-chapter 16\n"
+                                   "wait 10000\n"
+                                   "touch 60 450\n"
+                                   "wait 300\n"
+                                   "expect-sound 1 1 " + std::to_string(c.volume) + " " + std::to_string(c.peak) +
+                                   "\nquit\n";
+        EXPECT_EQ(Run(script), 0) << output;
+    }
 }
 
 TEST_F(ProgramRunTest, BadScriptIsRefusedWithItsLine) {

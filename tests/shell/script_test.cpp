@@ -30,11 +30,14 @@ TEST(ScriptTest, ReadsEveryStep) {
         "expect-window 400 480\n"
         "wait-speech 1\n"
         "note 2 the name search\n"
+        "expect-sound 1 2\n"
+        "expect-sound 0 1 53884 18000\n"
+        "expect-sound-levels 1500 7\n"
         "quit\n";
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript(text, steps, &error)) << error;
-    ASSERT_EQ(steps.size(), 20u);
+    ASSERT_EQ(steps.size(), 23u);
     EXPECT_EQ(steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(steps[0].a, 3000);
     EXPECT_EQ(steps[0].line, 2);
@@ -65,14 +68,26 @@ TEST(ScriptTest, ReadsEveryStep) {
     EXPECT_EQ(steps[17].a, 1);
     EXPECT_EQ(steps[18].kind, ScriptStep::kNote);
     EXPECT_EQ(steps[18].text, "2 the name search");
-    EXPECT_EQ(steps[19].kind, ScriptStep::kQuit);
+    EXPECT_EQ(steps[19].kind, ScriptStep::kExpectSound);
+    EXPECT_EQ(steps[19].a, 1);
+    EXPECT_EQ(steps[19].b, 2);
+    EXPECT_EQ(steps[19].c, -1);   // volume and peak not checked
+    EXPECT_EQ(steps[19].d, -1);
+    EXPECT_EQ(steps[20].c, 53884);
+    EXPECT_EQ(steps[20].d, 18000);
+    EXPECT_EQ(steps[21].kind, ScriptStep::kExpectSoundLevels);
+    EXPECT_EQ(steps[21].a, 1500);
+    EXPECT_EQ(steps[21].b, 7);
+    EXPECT_EQ(steps[22].kind, ScriptStep::kQuit);
 }
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
     for (const char* text : {"tap 1 2", "touch 1", "wait -5", "wait 1x", "key nosuchkey", "expect-pixel 1 2 XYZ",
                              "screenshot", "event", "expect-gps 127", "expect-gps 181 37", "expect-gps 127 91",
                              "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127", "expect-window 400",
-                             "wait-speech", "wait-speech -1", "note"}) {
+                             "wait-speech", "wait-speech -1", "note",
+                             "expect-sound 2 1", "expect-sound 1", "expect-sound 1 -1", "expect-sound 1 1 70000",
+                             "expect-sound-levels 1000", "expect-sound-levels 1000 16"}) {
         SCOPED_TRACE(text);
         std::vector<ScriptStep> steps;
         std::string error;
