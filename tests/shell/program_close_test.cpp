@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "guidance/sound_manager.h"
 #include "mapdb/mgr_map.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -100,6 +101,7 @@ TEST(ProgramCloseTest, CloseWhileTheModulesStartEndsWithEveryThreadJoined) {
     EXPECT_EQ(ModuleRP::Instance()->IsStarted(), 0);
     EXPECT_EQ(CModuleGPS::Instance()->IsStarted(), 0);
     EXPECT_FALSE(CModuleDraw::Instance()->IsInitialized());
+    EXPECT_EQ(MgrSoundManager::Instance().Unit(0), nullptr) << "the sound unit is closed";
     EXPECT_EQ(ThreadCount(), before) << "a thread of the program outlived it";
 }
 

@@ -85,6 +85,9 @@ TEST(ProgramLinkEndToEnd, RemoteCommandsHaveTheirEffects) {
     script +=
         "command 1024 position 12700.42 3731.446 가람로카페\nwait 500\nexpect-chapter 19\n"
         "command 1025 position 12700.42 3731.446 가람로카페\nwait 3000\nexpect-chapter 21\n"
+        // The first prompts play their length on the program's clock: the
+        // others' audio comes back once they have.
+        "wait 8000\n"
         "quit\n";
     dir.Write("script.txt", script);
     linktest::ToolProcess navi("shell/navi", {"--root", root, "--ipc", dir.File("rt"), "--headless", "--script",
