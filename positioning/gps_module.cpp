@@ -234,12 +234,19 @@ int CModuleGPS::Uninitialize(uint32_t timeoutMs) {
     if (!m_initialised.load(std::memory_order_acquire) && !m_moduleThread) return 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (m_block) m_block->SetState(kGpsStateStopping);
-    // The receive, parser and replay threads and the port first, then the
-    // module thread, all within the one bound.
-    bool ended = StopPipeline(until);
+    // The module thread first: it builds the receive, parser and replay
+    // threads and opens the port when the start message comes, so a stop
+    // during the start must not touch them until it has ended. Then those
+    // threads and the port, all within the one bound. A module thread that
+    // did not end keeps what it was building.
+    bool ended = true;
     if (m_moduleThread) m_moduleThread->StopThread(LeftMs(until));
-    if (m_moduleThread && m_moduleThread->IsThreadRunning()) ended = false;
-    if (m_moduleThread && !m_moduleThread->IsThreadRunning()) m_moduleThread.reset();
+    if (m_moduleThread && m_moduleThread->IsThreadRunning()) {
+        ended = false;
+    } else {
+        m_moduleThread.reset();
+        ended = StopPipeline(until);
+    }
     if (m_block) m_block->SetState(kGpsStateStopped);
     m_initialised.store(0, std::memory_order_release);
     if (!ended) DebugTrace(0, "[GPS] a thread of the module did not end within %u ms\n", timeoutMs);
