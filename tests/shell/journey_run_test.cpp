@@ -82,10 +82,10 @@ const char* const kExpected[] = {
     R"({"voice":[10]})",
     R"({"reroute":"taken"})",
     R"({"voice":[588,205]})",
-    R"({"note":"6 the car arrives at 가람로한식당"})",
     R"({"voice":[582,205]})",
     R"({"voice":[577,205]})",
     R"({"voice":[573,205]})",
+    R"({"note":"6 the car arrives at 가람로한식당"})",
     R"({"voice":[20]})",
     R"({"voice":[577,205]})",
     R"({"voice":[573,205]})",
@@ -157,7 +157,7 @@ TEST_F(JourneyRunTest, TheWholeTripFollowsTheDistrictAndSurvivesARestart) {
     EXPECT_NE(std::string(map.begin(), map.end()).find("\neRightZoomLevel|1=11\r"), std::string::npos);
 
     for (const char* name : {"01_map", "02_name_search", "03_route_info", "04_guiding", "05_leaving", "06_rerouted",
-                             "07_arrival", "08_restarted", "09_recent"}) {
+                             "06_turn_ahead", "07_arrival", "08_restarted", "09_recent"}) {
         SCOPED_TRACE(name);
         ExpectGolden(name);
     }
