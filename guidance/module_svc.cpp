@@ -780,9 +780,11 @@ int CModuleSVC::UpdateGuidanceStatus() { return GuidanceStep(0, 0); }
 
 void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding,
                                   tagSVCGUIDESTATE& state) {
-    // Cameras on the guided route's links while a route is guided, else on
-    // the road ahead.
-    const bool onRoute = guiding && m_activePresent && !m_active.linkIds.empty();
+    // Cameras on the guided route's links while the car follows the route;
+    // off it (or without a route) those of the road ahead of the car, so a
+    // camera of the route on another road is not warned of.
+    const bool offRoute = state.matchState == kSvcMatchOffReroute || state.matchState == kSvcMatchOffNoReroute;
+    const bool onRoute = guiding && !offRoute && m_activePresent && !m_active.linkIds.empty();
     int overSpeed = 0;
     m_sectionCamera = tagSVCCAMERASTATE();
     const int cameras = m_ando.Update(match, onRoute ? m_active.linkIds.data() : nullptr,

@@ -221,8 +221,12 @@ bool CMgrAndoService::OverSpeed(const SvcCameraEntry& c, int stage, int carClass
 
 int CMgrAndoService::WarnType(int result, const SvcCameraEntry& c, int stage, int carClass, int32_t speedKmh) const {
     if (result == 0) {
+        // Passed only when the car was at it: a camera last seen farther
+        // away left the road ahead because the car turned off its road.
         const int k = m_activeKind;
-        return m_activeId != 0 && (In(k, 0, 2) || In(k, 6, 9)) ? 5 : 0;
+        return m_activeId != 0 && (In(k, 0, 2) || In(k, 6, 9)) && m_activeCamera.distanceM <= kCameraStages[5].upperM
+                   ? 5
+                   : 0;
     }
     if (result == 1) {
         if (m_activeId == 0) return 3;

@@ -248,6 +248,35 @@ TEST_F(ModuleSvcTest, OffTheRouteWithAndWithoutReroute) {
     }
 }
 
+// Off the route the cameras are those of the road ahead of the car: the
+// route's camera in the middle of link 11 is not warned of (nor said to be
+// passed) once the car has turned north off the route onto link 31 with it
+// still 470 m ahead, and the camera in the middle of link 12 is warned of
+// when the car goes straight on there instead of turning onto the route.
+TEST_F(ModuleSvcTest, OffTheRouteCamerasAreThoseOfTheRoadAhead) {
+    GatherAndGuide();
+    EXPECT_EQ(Drive(10, 30).matchState, kSvcMatchOnRoute);
+    tagSVCCAMERASTATE cam = data()->GetCameraState();
+    EXPECT_EQ(cam.shown, 1);
+    EXPECT_EQ(cam.announce, 1);
+    EXPECT_NEAR(cam.camera.distanceM, 30 + ToMiddleM(11), 2);
+
+    EXPECT_EQ(Drive(31, LengthM(31) - 20).matchState, kSvcMatchOffReroute);
+    cam = data()->GetCameraState();
+    EXPECT_EQ(cam.shown, 0);
+    EXPECT_EQ(cam.announce, 0) << "camera " << cam.camera.id << " type " << cam.camera.warningType;
+
+    module()->StopGuidance();
+    module()->ResetGuideData();
+    planner()->FreeAllResults();
+    GatherAndGuide();
+    EXPECT_EQ(Drive(12, LengthM(12) - 20).matchState, kSvcMatchOffReroute);
+    cam = data()->GetCameraState();
+    EXPECT_EQ(cam.shown, 1);
+    EXPECT_EQ(cam.announce, 1);
+    EXPECT_NEAR(cam.camera.distanceM, ToMiddleM(12) - 20, 2);
+}
+
 TEST_F(ModuleSvcTest, ArrivalWithin25Metres) {
     struct Case {
         int32_t aheadM;

@@ -77,7 +77,6 @@ const char* const kExpected[] = {
     R"({"voice":[6,579,385]})",
     R"({"voice":[582,204]})",
     R"({"note":"5 the car has left the route at 누리4가: a new route after the off-route time"})",
-    R"({"voice":[7]})",
     R"({"reroute":"start"})",
     R"({"voice":[10]})",
     R"({"reroute":"taken"})",
