@@ -427,6 +427,7 @@ int CModuleSVC::GetSlotRoute(int slot, tagSVCROUTEDATA* out) const {
 
 int CModuleSVC::SetGuideRouteSlot(int slot) {
     std::u16string startName, goalName;
+    int32_t routeLengthM = 0;
     {
         MgrLock hold(m_dataLock);
         if (slot < 0 || slot >= 4 || slot >= m_gatheredCount || !m_slots[slot].gathered) return -1;
@@ -446,13 +447,17 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
             startName = m_active.routePoints.front().text;
             goalName = m_active.routePoints.back().text;
         }
+        routeLengthM = m_active.totalLengthM;
     }
     if (m_data) {
         m_data->SelectSlot(slot);
         m_data->ClearGuideStatus();
     }
     m_guideStartMs.store(Now(), std::memory_order_release);
-    m_trip.StartTrip(startName, goalName);
+    // A new route to the destination of the running trip (a re-route) does
+    // not start the trip again: the report at arrival covers the whole drive
+    // against the route planned first.
+    m_trip.StartOrContinueTrip(startName, goalName, nullptr, routeLengthM);
     return 1;
 }
 

@@ -234,7 +234,7 @@ int CMgrTripService::SaveNow() {
 }
 
 void CMgrTripService::StartTrip(const std::u16string& startName, const std::u16string& destName,
-                                CMgrConfigUIInfoCourse* course) {
+                                CMgrConfigUIInfoCourse* course, int32_t courseM) {
     std::u16string start = startName;
     if (start == kTripStartDefault && course) {
         _tagUISTRUCT_COURSEPOS pos;
@@ -248,10 +248,25 @@ void CMgrTripService::StartTrip(const std::u16string& startName, const std::u16s
     ResetLocked();
     SetName(m_record.startName, start);
     SetName(m_record.destName, destName);
+    m_record.courseValue = std::max(0, courseM);
     m_image = TripRecord{};
     WriteImageLocked();
     m_started = m_active = true;
     m_cancelText.clear();
+}
+
+bool CMgrTripService::StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName,
+                                          CMgrConfigUIInfoCourse* course, int32_t courseM) {
+    {
+        MgrLock hold(m_lock);
+        // The name as the record holds it (cut to the record's width).
+        char16_t held[kTripNameUnits];
+        SetName(held, destName);
+        if (m_active && !destName.empty() && std::u16string_view(held) == std::u16string_view(m_record.destName))
+            return false;
+    }
+    StartTrip(startName, destName, course, courseM);
+    return true;
 }
 
 void CMgrTripService::EndTrip(bool keepText, const std::function<std::u16string(const MapPoint&)>& areaName) {
@@ -280,7 +295,7 @@ void CMgrTripService::Update(const TripUpdate& u) {
         if (r.startPoint.x == 0 && r.startPoint.y == 0) r.startPoint = u.position;
         r.drivingHms = TripHms(r.drivingS);
         r.drivenCopyM = r.drivenM;
-        r.courseValue = u.courseValue;
+        if (u.courseValue > 0) r.courseValue = u.courseValue;
         if (v > 250) {
             v = 0;
         } else if (r.ringCount > 0) {

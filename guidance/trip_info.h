@@ -112,7 +112,7 @@ struct TripUpdate {
     int32_t time = 0;          // hhmmss
     int32_t speedKmh = 0;
     int32_t remainingS = 0;    // time left to the goal, seconds (0 none)
-    int32_t courseValue = 0;
+    int32_t courseValue = 0;   // above 0: replaces the planned length
     int32_t economyInput1 = 0;
     int32_t economyInput2 = 0;
 };
@@ -134,10 +134,17 @@ public:
     // Takes the loaded trip again and makes it started and active.
     int Restore();
     // A new trip: "출발지" is replaced by the course's start name when it
-    // has one (which is then cleared in the course). The saved image is
-    // cleared and written.
+    // has one (which is then cleared in the course). courseM is the planned
+    // route's length in metres (the record's course value). The saved image
+    // is cleared and written.
     void StartTrip(const std::u16string& startName, const std::u16string& destName,
-                   CMgrConfigUIInfoCourse* course = nullptr);
+                   CMgrConfigUIInfoCourse* course = nullptr, int32_t courseM = 0);
+    // A route handed to guidance: while a trip to the same destination runs
+    // (a re-route, a skipped via point, a road avoided) that trip goes on
+    // with its start, its counters and its planned length; otherwise a new
+    // trip starts as StartTrip does. True when a new trip started.
+    bool StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName,
+                             CMgrConfigUIInfoCourse* course = nullptr, int32_t courseM = 0);
     // Ends the active trip at the last date and time; unless keepText, the
     // cancel text becomes the area name of the last position (through
     // areaName, when given) followed by "에서 취소".

@@ -190,6 +190,66 @@ TEST_F(TripInfoTest, ThePanelFollowsTheTripFromStartToEnd) {
     EXPECT_EQ(TripPanelFiguresOf(trip.Record(), trip.IsActive(), 5, tolls, 1).active, 0);
 }
 
+// The course value is the planned route's length from the start of the
+// trip; a new route to the same destination while the trip runs (a
+// re-route) keeps the trip, its start and that planned length.
+TEST_F(TripInfoTest, CourseValueAndTheTripOverARoute) {
+    ASSERT_EQ(trip.InitAt(dir.File("TripInfo.dat"), true), 1);
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"한빛역", u"한빛도서관", nullptr, 4200));
+    int k = 0;
+    const auto step = [&](int32_t courseValue = 0) {
+        TripUpdate u;
+        u.position = North(10.0 * k);
+        u.fixTimeS = k;
+        u.speedKmh = 36;
+        u.courseValue = courseValue;
+        trip.Update(u);
+        ++k;
+    };
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_EQ(trip.Record().courseValue, 4200);  // kept: no value handed in
+    EXPECT_EQ(trip.Record().drivenM, 30);
+    EXPECT_EQ(trip.Record().drivingS, 3);
+
+    // The re-route: 1800 m from here, same destination. The trip goes on.
+    EXPECT_FALSE(trip.StartOrContinueTrip(u"현재 위치", u"한빛도서관", nullptr, 1800));
+    step();
+    TripRecord r = trip.Record();
+    EXPECT_EQ(std::u16string(r.startName), u"한빛역");
+    EXPECT_EQ(r.courseValue, 4200);
+    EXPECT_EQ(r.drivenM, 40);
+    EXPECT_EQ(r.drivingS, 4);
+
+    // A value handed in with an update replaces the planned length.
+    step(5000);
+    EXPECT_EQ(trip.Record().courseValue, 5000);
+
+    // Another destination: a new trip with the new route's length.
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"현재 위치", u"새솔약국", nullptr, 1800));
+    r = trip.Record();
+    EXPECT_EQ(std::u16string(r.startName), u"현재 위치");
+    EXPECT_EQ(r.courseValue, 1800);
+    EXPECT_EQ(r.drivenM, 0);
+    EXPECT_EQ(r.drivingS, 0);
+
+    // After the arrival the next route starts a new trip even to the same
+    // place, and the arrived trip keeps its planned length for the report.
+    step();
+    step();
+    trip.EndTrip(true);
+    EXPECT_EQ(trip.Record().courseValue, 1800);
+    EXPECT_EQ(trip.Record().drivenM, 10);
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"새솔약국", u"새솔약국", nullptr, 700));
+    EXPECT_EQ(trip.Record().courseValue, 700);
+    EXPECT_EQ(trip.Record().drivenM, 0);
+
+    // Without a destination name no route counts as the same trip.
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"a", u"", nullptr, 300));
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"b", u"", nullptr, 400));
+    EXPECT_EQ(trip.Record().courseValue, 400);
+    EXPECT_EQ(std::u16string(trip.Record().startName), u"b");
+}
+
 TEST(TripEconomyTest, TablesClampAndInterpolate) {
     EXPECT_DOUBLE_EQ(TripEconomyAtSpeed(0), 7);
     EXPECT_DOUBLE_EQ(TripEconomyAtSpeed(-20), 7);
