@@ -428,6 +428,7 @@ int CModuleSVC::GetSlotRoute(int slot, tagSVCROUTEDATA* out) const {
 int CModuleSVC::SetGuideRouteSlot(int slot) {
     std::u16string startName, goalName;
     int32_t routeLengthM = 0;
+    MapPoint goal{};
     {
         MgrLock hold(m_dataLock);
         if (slot < 0 || slot >= 4 || slot >= m_gatheredCount || !m_slots[slot].gathered) return -1;
@@ -446,6 +447,7 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
         if (!m_active.routePoints.empty()) {
             startName = m_active.routePoints.front().text;
             goalName = m_active.routePoints.back().text;
+            goal = m_active.routePoints.back().position;
         }
         routeLengthM = m_active.totalLengthM;
     }
@@ -454,10 +456,10 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
         m_data->ClearGuideStatus();
     }
     m_guideStartMs.store(Now(), std::memory_order_release);
-    // A new route to the destination of the running trip (a re-route) does
-    // not start the trip again: the report at arrival covers the whole drive
+    // A new route to the goal of the running trip (a re-route) does not
+    // start the trip again: the report at arrival covers the whole drive
     // against the route planned first.
-    m_trip.StartOrContinueTrip(startName, goalName, nullptr, routeLengthM);
+    m_trip.StartOrContinueTrip(startName, goalName, goal, routeLengthM);
     return 1;
 }
 

@@ -205,6 +205,7 @@ void CMgrTripService::ResetLocked() {
     m_lastFixS = 0;
     m_lastDate = m_lastTime = m_lastSpeed = 0;
     m_hasPosition = false;
+    m_goal = {};
     m_lastSaveMs = 0;
     m_armed = true;
 }
@@ -256,16 +257,14 @@ void CMgrTripService::StartTrip(const std::u16string& startName, const std::u16s
 }
 
 bool CMgrTripService::StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName,
-                                          CMgrConfigUIInfoCourse* course, int32_t courseM) {
+                                          const MapPoint& goal, int32_t courseM) {
     {
         MgrLock hold(m_lock);
-        // The name as the record holds it (cut to the record's width).
-        char16_t held[kTripNameUnits];
-        SetName(held, destName);
-        if (m_active && !destName.empty() && std::u16string_view(held) == std::u16string_view(m_record.destName))
-            return false;
+        if (m_active && !(goal.x == 0 && goal.y == 0) && goal == m_goal) return false;
     }
-    StartTrip(startName, destName, course, courseM);
+    StartTrip(startName, destName, nullptr, courseM);
+    MgrLock hold(m_lock);
+    m_goal = goal;
     return true;
 }
 

@@ -139,12 +139,13 @@ public:
     // is cleared and written.
     void StartTrip(const std::u16string& startName, const std::u16string& destName,
                    CMgrConfigUIInfoCourse* course = nullptr, int32_t courseM = 0);
-    // A route handed to guidance: while a trip to the same destination runs
-    // (a re-route, a skipped via point, a road avoided) that trip goes on
-    // with its start, its counters and its planned length; otherwise a new
-    // trip starts as StartTrip does. True when a new trip started.
-    bool StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName,
-                             CMgrConfigUIInfoCourse* course = nullptr, int32_t courseM = 0);
+    // A route handed to guidance, with its goal: while a trip to the same
+    // goal runs (a re-route, a skipped via point, a road avoided) that trip
+    // goes on with its names, its counters and its planned length;
+    // otherwise a new trip starts as StartTrip does. True when a new trip
+    // started.
+    bool StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName, const MapPoint& goal,
+                             int32_t courseM);
     // Ends the active trip at the last date and time; unless keepText, the
     // cancel text becomes the area name of the last position (through
     // areaName, when given) followed by "에서 취소".
@@ -178,6 +179,7 @@ private:
     int32_t m_lastTime NAVI_GUARDED_BY(m_lock) = 0;
     int32_t m_lastSpeed NAVI_GUARDED_BY(m_lock) = 0;
     bool m_hasPosition NAVI_GUARDED_BY(m_lock) = false;
+    MapPoint m_goal NAVI_GUARDED_BY(m_lock){};  // the goal of the running trip's route
     bool m_started NAVI_GUARDED_BY(m_lock) = false;
     bool m_active NAVI_GUARDED_BY(m_lock) = false;
     uint64_t m_lastSaveMs NAVI_GUARDED_BY(m_lock) = 0;

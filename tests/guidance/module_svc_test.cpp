@@ -224,6 +224,44 @@ TEST_F(ModuleSvcTest, ReplayAlongTheRoute) {
     EXPECT_EQ(s.travelLengthM, viaMeasure + 6);
 }
 
+// The trip's course value is the length of the route guidance started
+// with; a new route to the same goal (a re-route from further along) keeps
+// the trip and that length.
+TEST_F(ModuleSvcTest, TheTripKeepsThePlannedLengthOverAReroute) {
+    module()->ResetTripInfo(1);
+    GatherAndGuide();
+    const int32_t origin = ToMiddleM(21);
+    const int32_t total = LengthM(21) + LengthM(22) + LengthM(9) + LengthM(10) + LengthM(11) + ToMiddleM(R(34)) - origin;
+    EXPECT_EQ(module()->GetTripRecord().courseValue, total);
+    Drive(21, LengthM(21) - origin - 10);
+
+    // From the middle of the second link to the same goal.
+    module()->StopGuidance();
+    module()->ClearGuideRoute();
+    planner()->FreeAllResults();
+    module()->ClearRouteSlots();
+    Plan({22, 9, 10, 11, R(34)}, {2});
+    ASSERT_EQ(module()->DoSimpleGathering(), 1);
+    ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
+    ASSERT_EQ(module()->SetGuideRouteSlot(0), 1);
+    ASSERT_EQ(module()->StartGuidance(), 1);
+    EXPECT_EQ(module()->GetTripRecord().courseValue, total);
+
+    // Once the trip has ended the next route starts a trip of its own.
+    module()->ResetTripInfo(1);
+    module()->StopGuidance();
+    module()->ClearGuideRoute();
+    planner()->FreeAllResults();
+    module()->ClearRouteSlots();
+    Plan({22, 9, 10, 11, R(34)}, {2});
+    ASSERT_EQ(module()->DoSimpleGathering(), 1);
+    ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
+    ASSERT_EQ(module()->SetGuideRouteSlot(0), 1);
+    const int32_t shorter = LengthM(22) + LengthM(9) + LengthM(10) + LengthM(11) + ToMiddleM(R(34)) - ToMiddleM(22);
+    EXPECT_EQ(module()->GetTripRecord().courseValue, shorter);
+    EXPECT_LT(shorter, total);
+}
+
 TEST_F(ModuleSvcTest, OffTheRouteWithAndWithoutReroute) {
     GatherAndGuide();
     Drive(21, LengthM(21) - ToMiddleM(21) - 10);

@@ -191,11 +191,12 @@ TEST_F(TripInfoTest, ThePanelFollowsTheTripFromStartToEnd) {
 }
 
 // The course value is the planned route's length from the start of the
-// trip; a new route to the same destination while the trip runs (a
-// re-route) keeps the trip, its start and that planned length.
+// trip; a new route to the same goal while the trip runs (a re-route) keeps
+// the trip, its names and that planned length.
 TEST_F(TripInfoTest, CourseValueAndTheTripOverARoute) {
     ASSERT_EQ(trip.InitAt(dir.File("TripInfo.dat"), true), 1);
-    EXPECT_TRUE(trip.StartOrContinueTrip(u"한빛역", u"한빛도서관", nullptr, 4200));
+    const MapPoint library = North(5000), pharmacy = North(-3000);
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"한빛역", u"한빛도서관", library, 4200));
     int k = 0;
     const auto step = [&](int32_t courseValue = 0) {
         TripUpdate u;
@@ -211,11 +212,12 @@ TEST_F(TripInfoTest, CourseValueAndTheTripOverARoute) {
     EXPECT_EQ(trip.Record().drivenM, 30);
     EXPECT_EQ(trip.Record().drivingS, 3);
 
-    // The re-route: 1800 m from here, same destination. The trip goes on.
-    EXPECT_FALSE(trip.StartOrContinueTrip(u"현재 위치", u"한빛도서관", nullptr, 1800));
+    // The re-route: 1800 m from here to the same goal. The trip goes on.
+    EXPECT_FALSE(trip.StartOrContinueTrip(u"출발지", u"목적지", library, 1800));
     step();
     TripRecord r = trip.Record();
     EXPECT_EQ(std::u16string(r.startName), u"한빛역");
+    EXPECT_EQ(std::u16string(r.destName), u"한빛도서관");
     EXPECT_EQ(r.courseValue, 4200);
     EXPECT_EQ(r.drivenM, 40);
     EXPECT_EQ(r.drivingS, 4);
@@ -224,30 +226,31 @@ TEST_F(TripInfoTest, CourseValueAndTheTripOverARoute) {
     step(5000);
     EXPECT_EQ(trip.Record().courseValue, 5000);
 
-    // Another destination: a new trip with the new route's length.
-    EXPECT_TRUE(trip.StartOrContinueTrip(u"현재 위치", u"새솔약국", nullptr, 1800));
+    // Another goal: a new trip with the new route's length.
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"출발지", u"새솔약국", pharmacy, 1800));
     r = trip.Record();
-    EXPECT_EQ(std::u16string(r.startName), u"현재 위치");
+    EXPECT_EQ(std::u16string(r.startName), u"출발지");
+    EXPECT_EQ(std::u16string(r.destName), u"새솔약국");
     EXPECT_EQ(r.courseValue, 1800);
     EXPECT_EQ(r.drivenM, 0);
     EXPECT_EQ(r.drivingS, 0);
 
     // After the arrival the next route starts a new trip even to the same
-    // place, and the arrived trip keeps its planned length for the report.
+    // goal, and the arrived trip keeps its planned length for the report.
     step();
     step();
     trip.EndTrip(true);
     EXPECT_EQ(trip.Record().courseValue, 1800);
     EXPECT_EQ(trip.Record().drivenM, 10);
-    EXPECT_TRUE(trip.StartOrContinueTrip(u"새솔약국", u"새솔약국", nullptr, 700));
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"새솔약국", u"새솔약국", pharmacy, 700));
     EXPECT_EQ(trip.Record().courseValue, 700);
     EXPECT_EQ(trip.Record().drivenM, 0);
 
-    // Without a destination name no route counts as the same trip.
-    EXPECT_TRUE(trip.StartOrContinueTrip(u"a", u"", nullptr, 300));
-    EXPECT_TRUE(trip.StartOrContinueTrip(u"b", u"", nullptr, 400));
+    // A trip started without a goal is never taken for the same trip.
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"a", u"b", MapPoint{}, 300));
+    EXPECT_TRUE(trip.StartOrContinueTrip(u"c", u"b", MapPoint{}, 400));
     EXPECT_EQ(trip.Record().courseValue, 400);
-    EXPECT_EQ(std::u16string(trip.Record().startName), u"b");
+    EXPECT_EQ(std::u16string(trip.Record().startName), u"c");
 }
 
 TEST(TripEconomyTest, TablesClampAndInterpolate) {
