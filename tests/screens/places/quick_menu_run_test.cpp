@@ -15,14 +15,9 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "settings/quick_menu.h"
-#include "support/golden_ppm.h"
-#include "support/temp_dir.h"
-#include "tests/shell/navi_process.h"
+#include "tests/shell/program_run_fixture.h"
 
 namespace {
-
-using navitest::BuiltProgram;
-using navitest::ChildProcess;
 
 constexpr const char* kToDrive = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
 constexpr const char* kBoxFirst = "touch 310 312\n";
@@ -38,11 +33,12 @@ constexpr const char* kSave = "touch 640 426\n";
 std::string EntryRow(int row) { return "touch 170 " + std::to_string(108 + row * 62 + 31) + "\n"; }
 constexpr const char* kRegister = "touch 195 450\n";
 
-class QuickMenuRunTest : public ::testing::Test {
+class QuickMenuRunTest : public navitest::ProgramRunFixture {
 protected:
+    QuickMenuRunTest() : ProgramRunFixture("tests/screens/places/golden") {}
     void SetUp() override {
-        root = dir.File("root");
-        ASSERT_TRUE(navitest::CopyDemoRoot(root));
+        ProgramRunFixture::SetUp();
+        if (HasFatalFailure()) return;
         config = root + "/User/Navi/Config";
         // The browser's root: a folder of programs under the data root.
         const std::string programs = root + "/Programs";
@@ -58,14 +54,6 @@ protected:
         std::string text(bytes.begin(), bytes.end());
         text += "PROGRAMROOT|2=Programs\r\n";
         ASSERT_TRUE(platform::AtomicReplaceFile(ini, text));
-    }
-    int Run(const std::string& script) {
-        dir.Write("script.txt", script + "quit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
-        const int code = navi.Wait();
-        output = navi.Output();
-        return code;
     }
     std::string Bytes() const {
         std::vector<uint8_t> bytes;
@@ -96,22 +84,7 @@ protected:
         }
         NvFilePath::SetFolders(NvString(), NvString());
     }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    void ExpectGolden(const std::string& name) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(platform::ReadWholeFile(dir.File(name + ".ppm"), bytes)) << name;
-        testsupport::PpmImage image;
-        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
-        const testsupport::GoldenResult result =
-            testsupport::CompareWithGolden(image, "tests/screens/places/golden/" + name + ".ppm", name);
-        EXPECT_TRUE(result.ok) << result.message;
-    }
-    std::string Shot(const std::string& name) { return "screenshot " + dir.File(name + ".ppm") + "\n"; }
-
-    testsupport::TempDir dir;
-    std::string root;
     std::string config;
-    std::string output;
 };
 
 // Six programs: add is dimmed and opens nothing. One deleted, add

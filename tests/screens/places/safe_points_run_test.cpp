@@ -17,14 +17,9 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "screens/places/safe_points.h"
-#include "support/golden_ppm.h"
-#include "support/temp_dir.h"
-#include "tests/shell/navi_process.h"
+#include "tests/shell/program_run_fixture.h"
 
 namespace {
-
-using navitest::BuiltProgram;
-using navitest::ChildProcess;
 
 TEST(SafePointTexts, RowSpeedTextAndButtons) {
     _tagUISTRUCT_USERSAFEDEST p;
@@ -97,37 +92,16 @@ constexpr const char* kSpeed = "touch 220 148\n";
 constexpr const char* kSave = "touch 105 436\n";
 constexpr const char* kClearKey = "touch 548 439\n";
 
-class SafePointsRunTest : public ::testing::Test {
+class SafePointsRunTest : public navitest::ProgramRunFixture {
 protected:
+    SafePointsRunTest() : ProgramRunFixture("tests/screens/places/golden") {}
     void SetUp() override {
-        root = dir.File("root");
-        ASSERT_TRUE(navitest::CopyDemoRoot(root));
+        ProgramRunFixture::SetUp();
+        if (HasFatalFailure()) return;
         file = root + "/User/Navi/Config/RegSafeDest.udt";
     }
-    int Run(const std::string& script) {
-        dir.Write("script.txt", script + "quit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
-        const int code = navi.Wait();
-        output = navi.Output();
-        return code;
-    }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    void ExpectGolden(const std::string& name) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(platform::ReadWholeFile(dir.File(name + ".ppm"), bytes)) << name;
-        testsupport::PpmImage image;
-        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
-        const testsupport::GoldenResult result =
-            testsupport::CompareWithGolden(image, "tests/screens/places/golden/" + name + ".ppm", name);
-        EXPECT_TRUE(result.ok) << result.message;
-    }
-    std::string Shot(const std::string& name) { return "screenshot " + dir.File(name + ".ppm") + "\n"; }
 
-    testsupport::TempDir dir;
-    std::string root;
     std::string file;
-    std::string output;
 };
 
 // While the replayed drive is matched to a road, 60 km/h registers the

@@ -13,14 +13,9 @@
 #include "foundation/nv_config.h"
 #include "platform/file_io.h"
 #include "settings/saved_course.h"
-#include "support/golden_ppm.h"
-#include "support/temp_dir.h"
-#include "tests/shell/navi_process.h"
+#include "tests/shell/program_run_fixture.h"
 
 namespace {
-
-using navitest::BuiltProgram;
-using navitest::ChildProcess;
 
 constexpr const char* kToDrive = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
 constexpr const char* kBoxOnly = "touch 400 312\n";
@@ -37,37 +32,15 @@ constexpr const char* kFirstRow = "touch 170 139\n";
 constexpr const char* kSave = "touch 265 450\n";
 constexpr const char* kClearKey = "touch 548 439\n";
 
-class CourseSaveRunTest : public ::testing::Test {
+class CourseSaveRunTest : public navitest::ProgramRunFixture {
 protected:
+    CourseSaveRunTest() : ProgramRunFixture("tests/screens/route/golden") {}
     void SetUp() override {
-        root = dir.File("root");
-        ASSERT_TRUE(navitest::CopyDemoRoot(root));
+        ProgramRunFixture::SetUp();
+        if (HasFatalFailure()) return;
         config = root + "/User/Navi/Config";
     }
-    int Run(const std::string& script) {
-        dir.Write("script.txt", script + "quit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
-        const int code = navi.Wait();
-        output = navi.Output();
-        return code;
-    }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    void ExpectGolden(const std::string& name) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(platform::ReadWholeFile(dir.File(name + ".ppm"), bytes)) << name;
-        testsupport::PpmImage image;
-        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
-        const testsupport::GoldenResult result =
-            testsupport::CompareWithGolden(image, "tests/screens/route/golden/" + name + ".ppm", name);
-        EXPECT_TRUE(result.ok) << result.message;
-    }
-    std::string Shot(const std::string& name) { return "screenshot " + dir.File(name + ".ppm") + "\n"; }
-
-    testsupport::TempDir dir;
-    std::string root;
     std::string config;
-    std::string output;
 };
 
 TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {

@@ -12,14 +12,9 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "screens/settings/building_info.h"
-#include "support/golden_ppm.h"
-#include "support/temp_dir.h"
-#include "tests/shell/navi_process.h"
+#include "tests/shell/program_run_fixture.h"
 
 namespace {
-
-using navitest::BuiltProgram;
-using navitest::ChildProcess;
 
 TEST(BuildingInfoTextTest, RowsWithTheirFloors) {
     struct Case {
@@ -93,35 +88,9 @@ constexpr const char* kTypeKeo = "touch 419 295\ntouch 419 367\nwait 300\n";
 constexpr const char* kCategoryAndBack =
     "touch 348 80\nwait 300\nexpect-chapter 37\nevent 90\nwait 300\nexpect-chapter 36\n";
 
-class BuildingInfoRunTest : public ::testing::Test {
+class BuildingInfoRunTest : public navitest::ProgramRunFixture {
 protected:
-    void SetUp() override {
-        root = dir.File("root");
-        ASSERT_TRUE(navitest::CopyDemoRoot(root));
-    }
-    int Run(const std::string& script) {
-        dir.Write("script.txt", script + "quit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
-        const int code = navi.Wait();
-        output = navi.Output();
-        return code;
-    }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    std::string Shot(const std::string& name) { return "screenshot " + dir.File(name + ".ppm") + "\n"; }
-    void ExpectGolden(const std::string& name) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(platform::ReadWholeFile(dir.File(name + ".ppm"), bytes)) << name;
-        testsupport::PpmImage image;
-        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
-        const testsupport::GoldenResult result =
-            testsupport::CompareWithGolden(image, "tests/screens/settings/golden/" + name + ".ppm", name);
-        EXPECT_TRUE(result.ok) << result.message;
-    }
-
-    testsupport::TempDir dir;
-    std::string root;
-    std::string output;
+    BuildingInfoRunTest() : ProgramRunFixture("tests/screens/settings/golden") {}
 };
 
 // The mall's facilities in the data's order and by kind and floor, then by

@@ -11,15 +11,11 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "screens/settings/theme_photo.h"
-#include "support/golden_ppm.h"
 #include "support/temp_dir.h"
-#include "tests/shell/navi_process.h"
+#include "tests/shell/program_run_fixture.h"
 #include "uikit/image_resource.h"
 
 namespace {
-
-using navitest::BuiltProgram;
-using navitest::ChildProcess;
 
 TEST(ThemePhotoStripTest, StepsOfFirstAndSelected) {
     struct Case {
@@ -106,35 +102,9 @@ constexpr const char* kNext = "touch 380 392\nwait 300\n";
 constexpr const char* kBallDown = "touch 770 380\nwait 300\n";
 constexpr const char* kBack = "touch 52 28\nwait 500\n";
 
-class ThemePhotoRunTest : public ::testing::Test {
+class ThemePhotoRunTest : public navitest::ProgramRunFixture {
 protected:
-    void SetUp() override {
-        root = dir.File("root");
-        ASSERT_TRUE(navitest::CopyDemoRoot(root));
-    }
-    int Run(const std::string& script) {
-        dir.Write("script.txt", script + "quit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
-                                                       "--script", dir.File("script.txt"), "--trace", "2"});
-        const int code = navi.Wait();
-        output = navi.Output();
-        return code;
-    }
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    std::string Shot(const std::string& name) { return "screenshot " + dir.File(name + ".ppm") + "\n"; }
-    void ExpectGolden(const std::string& name) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(platform::ReadWholeFile(dir.File(name + ".ppm"), bytes)) << name;
-        testsupport::PpmImage image;
-        ASSERT_TRUE(testsupport::DecodePpm(bytes, &image));
-        const testsupport::GoldenResult result =
-            testsupport::CompareWithGolden(image, "tests/screens/settings/golden/" + name + ".ppm", name);
-        EXPECT_TRUE(result.ok) << result.message;
-    }
-
-    testsupport::TempDir dir;
-    std::string root;
-    std::string output;
+    ThemePhotoRunTest() : ProgramRunFixture("tests/screens/settings/golden") {}
 };
 
 // 마루로공원: four photos, the third chosen by two steps, the description
