@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,33 +32,39 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// A save writes its bytes to "<name>.tmp<pid>_<n>" beside the target and
+// holds an exclusive lock on that file until it is renamed over the target.
+// A save cut short by a crash, a kill or a power loss leaves its temporary
+// behind, unlocked. Every save clears the unlocked temporaries of this
+// naming in its folder, whichever file they were for, so a cut never leaves
+// anything for ever (a process id says nothing here: after a restart the
+// same id may run again, or belong to another program).
+bool IsTemporaryName(const std::string& name) {
+    const size_t mark = name.rfind(".tmp");
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string rest = name.substr(mark + 4);
+    const size_t underscore = rest.find('_');
+    return underscore != std::string::npos && underscore > 0 && underscore + 1 < rest.size() &&
+           rest.find_first_not_of("0123456789_") == std::string::npos &&
+           rest.find('_', underscore + 1) == std::string::npos;
 }
 
-// A save cut short by a crash or power loss leaves its temporary file
-// ("<name>.tmp<pid>_<n>") behind. Those of processes that no longer run are
-// removed, so repeated cuts do not fill the folder.
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string prefix = BaseName(target) + ".tmp";
-    const std::string folder = FolderOf(target);
+void RemoveStaleTemporaries(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t underscore = rest.find('_');
-        if (underscore == 0 || underscore == std::string::npos ||
-            rest.find_first_not_of("0123456789_") != std::string::npos) {
-            continue;
+        if (!IsTemporaryName(name)) continue;
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        // A save in progress holds the lock; one that has just created its
+        // file and not yet locked it notices the removal and starts again.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.c_str());
         }
-        const long pid = std::strtol(rest.substr(0, underscore).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            ::unlink((folder + "/" + name).c_str());
-        }
+        ::close(fd);
     }
     closedir(dir);
 }
@@ -252,13 +258,35 @@ bool AtomicReplaceFile(const std::string& nativePath, const void* data, size_t s
         return false;
     }
     static std::atomic<unsigned> counter{0};
-    RemoveStaleTemporaries(nativePath);
-    const std::string temp = nativePath + ".tmp" + std::to_string(::getpid()) + "_" +
-                             std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    RemoveStaleTemporaries(FolderOf(nativePath));
+    std::string temp;
     File file;
-    if (!file.Open(temp, File::Mode::kCreateTruncate)) {
-        SetError(error, "cannot create", temp);
-        return false;
+    for (int attempt = 0;; ++attempt) {
+        temp = nativePath + ".tmp" + std::to_string(::getpid()) + "_" +
+               std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        if (!file.Open(temp, File::Mode::kCreateTruncate)) {
+            SetError(error, "cannot create", temp);
+            return false;
+        }
+        if (::flock(file.Descriptor(), LOCK_EX | LOCK_NB) != 0) {
+            SetError(error, "cannot lock", temp);
+            file.Close();
+            ::unlink(temp.c_str());
+            return false;
+        }
+        // Another save's clearing may have taken the file between its
+        // creation and the lock: then the name no longer leads to it.
+        struct stat held, named;
+        if (::fstat(file.Descriptor(), &held) == 0 && ::stat(temp.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            break;
+        }
+        file.Close();
+        if (attempt == 8) {
+            errno = EAGAIN;
+            SetError(error, "cannot keep", temp);
+            return false;
+        }
     }
     if (!file.WriteAll(data, size) || !file.Sync()) {
         SetError(error, "cannot write", temp);
@@ -266,12 +294,13 @@ bool AtomicReplaceFile(const std::string& nativePath, const void* data, size_t s
         ::unlink(temp.c_str());
         return false;
     }
-    file.Close();
+    // Renamed while still locked, so no clearing takes it first.
     if (::rename(temp.c_str(), nativePath.c_str()) != 0) {
         SetError(error, "cannot rename over", nativePath);
         ::unlink(temp.c_str());
         return false;
     }
+    file.Close();
     // Make the rename itself durable.
     const int dir = ::open(FolderOf(nativePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

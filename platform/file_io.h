@@ -48,7 +48,9 @@ bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out, std
 // leaves either the old file or the new one: the bytes go to a temporary
 // file beside the target, are flushed to disk, and the temporary file is
 // renamed over the target; the folder is synced last. On failure the target
-// is untouched and the temporary file removed.
+// is untouched and the temporary file removed. A save holds a lock on its
+// temporary file; each save removes the unlocked temporaries that saves cut
+// short (crash, kill, power loss) left in its folder.
 bool AtomicReplaceFile(const std::string& nativePath, const void* data, size_t size,
                        std::string* error = nullptr);
 inline bool AtomicReplaceFile(const std::string& nativePath, const std::vector<uint8_t>& data,

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
@@ -65,18 +73,60 @@ TEST(FileIo, AtomicReplaceKeepsOldFileOnFailureAndLeavesNoTemporary) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST(FileIo, SavesClearTemporariesLeftByDeadProcesses) {
+TEST(FileIo, SavesClearTemporariesThatCutSavesLeftInTheFolder) {
     testsupport::TempDir dir;
     const std::string target = dir.File("RegDest.udt");
-    // pid_max is at most 4194304, so this process never existed.
-    dir.Write("RegDest.udt.tmp4194305_0", "cut short");
-    dir.Write("RegDest.udt.tmp1_3", "init is alive: kept");
-    dir.Write("Other.udt.tmp4194305_0", "another file's: kept");
+    const std::string own = std::to_string(::getpid());
+    // Saves killed before their rename: of this file, of another file in the
+    // folder, of an ended process and of ones whose id runs again (this
+    // process after a restart, or another program now).
+    const char* const leftovers[] = {"RegDest.udt.tmp4194305_0", "Other.udt.tmp4194305_7", "RegDest.udt.tmp1_3"};
+    for (const char* name : leftovers) dir.Write(name, "cut short");
+    dir.Write("RegDest.udt.tmp" + own + "_999999", "cut short");
+    // A save in progress holds its lock: kept. So are files of other names.
+    dir.Write("Route.dat.tmp4194305_1", "being written");
+    const int busy = ::open(dir.File("Route.dat.tmp4194305_1").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+    const char* const others[] = {"notes.tmp",  "notes.tmp12",   "notes.tmp1_2a", ".tmp1_2",
+                                  "a.tmp_2",    "a.tmp1_",       "a.tmp1_2_3",    "RegDest.udt.bak"};
+    for (const char* name : others) dir.Write(name, "not a save's");
+
     ASSERT_TRUE(platform::AtomicReplaceFile(target, std::string("saved")));
-    EXPECT_FALSE(platform::FileExists(dir.File("RegDest.udt.tmp4194305_0")));
-    EXPECT_TRUE(platform::FileExists(dir.File("RegDest.udt.tmp1_3")));
-    EXPECT_TRUE(platform::FileExists(dir.File("Other.udt.tmp4194305_0")));
     EXPECT_EQ(dir.Read("RegDest.udt"), "saved");
+    for (const char* name : leftovers) EXPECT_FALSE(platform::FileExists(dir.File(name))) << name;
+    EXPECT_FALSE(platform::FileExists(dir.File("RegDest.udt.tmp" + own + "_999999")));
+    EXPECT_TRUE(platform::FileExists(dir.File("Route.dat.tmp4194305_1")));
+    for (const char* name : others) EXPECT_EQ(dir.Read(name), "not a save's") << name;
+
+    // Once that save is gone without renaming, the next save clears it.
+    ::close(busy);
+    ASSERT_TRUE(platform::AtomicReplaceFile(target, std::string("again")));
+    EXPECT_FALSE(platform::FileExists(dir.File("Route.dat.tmp4194305_1")));
+}
+
+TEST(FileIo, ConcurrentSavesOfTwoFilesInOneFolderKeepEachOthersTemporaries) {
+    testsupport::TempDir dir;
+    // Each save clears the folder while the other thread's save is between
+    // creating and renaming its temporary: none may fail or be torn.
+    constexpr int kRounds = 200;
+    std::atomic<int> failures{0};
+    auto saver = [&](const std::string& name, char fill) {
+        for (int i = 0; i < kRounds; ++i) {
+            const std::string bytes(1000 + static_cast<size_t>(i), fill);
+            if (!platform::AtomicReplaceFile(dir.File(name), bytes)) failures.fetch_add(1);
+        }
+    };
+    std::thread first(saver, "First.dat", 'a');
+    std::thread second(saver, "Second.dat", 'b');
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(dir.Read("First.dat"), std::string(1000 + kRounds - 1, 'a'));
+    EXPECT_EQ(dir.Read("Second.dat"), std::string(1000 + kRounds - 1, 'b'));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"First.dat", "Second.dat"}));
 }
 
 TEST(FileIo, PositionalReadsStopAtTheEnd) {

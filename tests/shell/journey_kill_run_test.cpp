@@ -4,8 +4,9 @@
 // is written as guidance starts, at the re-route and at the arrival. Then
 // the program is started again: it reaches the map screen, every file the
 // root held before the journey is still there and not empty (the saved
-// route aside, which the journey itself removes and writes), and the stores
-// load (nothing set aside or refused, the last fix whole).
+// route aside, which the journey itself removes and writes), the stores
+// load (nothing set aside or refused, the last fix whole) and no temporary
+// file of a cut save is left once the program has saved again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -87,6 +88,10 @@ TEST_F(JourneyKillTest, KilledAtFivePointsTheProgramStartsAgainWithEveryStoreWho
         EXPECT_EQ(out.find("; set aside"), std::string::npos) << out;
         EXPECT_EQ(out.find("; not taken"), std::string::npos) << out;
         EXPECT_EQ(out.find("Guide.dat refused"), std::string::npos) << out;
+        // The restart saves, and that clears what the cut save left.
+        for (const std::string& file : FilesUnder(root)) {
+            EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
+        }
         if (std::filesystem::exists(root + "/LastGPS.dat")) {
             GpsFixRecord fix;
             EXPECT_EQ(LoadLastGpsFix(root + "/LastGPS.dat", fix), 1);
