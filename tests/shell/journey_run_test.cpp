@@ -141,6 +141,21 @@ TEST_F(JourneyRunTest, TheWholeTripFollowsTheDistrictAndSurvivesARestart) {
         }
     }
 
+    // The other programs hear the route search and the new route around
+    // the re-route: status 6 as it starts, 7 when the new route is taken
+    // (value 2, a re-route; the first route was value 1).
+    const std::string record(bytes.begin(), bytes.end());
+    const size_t searching = record.find("\"status\":6,\"value\":2}");
+    const size_t started = record.find("\"reroute\":\"start\"");
+    const size_t taken = record.find("\"reroute\":\"taken\"");
+    const size_t newRoute = record.find("\"status\":7,\"value\":2}");
+    ASSERT_NE(searching, std::string::npos);
+    ASSERT_NE(newRoute, std::string::npos);
+    ASSERT_NE(started, std::string::npos);
+    ASSERT_NE(taken, std::string::npos);
+    EXPECT_LT(searching, started);
+    EXPECT_LT(taken, newRoute);
+
     // What the restart found in the stored files: the place as the recent
     // destination and the map scale the driver chose while driving.
     std::vector<uint8_t> recent;

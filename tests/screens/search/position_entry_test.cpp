@@ -82,7 +82,9 @@ TEST(PositionCode, ReadInTheOrderItIsShown) {
             if (ch != u' ') digits += ch;
         const std::u16string swapped = digits.substr(5) + digits.substr(0, 5);
         MapPoint wrong;
-        if (PositionCodeToPoint(swapped, wrong)) EXPECT_GT(GetApproxDistance(place, wrong), 1000u);
+        if (PositionCodeToPoint(swapped, wrong)) {
+            EXPECT_GT(GetApproxDistance(place, wrong), 1000u);
+        }
     }
     // Latitude code 10000 is 33 N and longitude code 10000 is 125 E, both
     // on Bessel: the place lies within half a kilometre of 125 E / 33 N.
