@@ -268,18 +268,21 @@ bool AtomicReplaceFile(const std::string& nativePath, const void* data, size_t s
             SetError(error, "cannot create", temp);
             return false;
         }
-        if (::flock(file.Descriptor(), LOCK_EX | LOCK_NB) != 0) {
+        // Another save's clearing may find the new file before it is
+        // locked: it then holds the lock for a moment and removes the file,
+        // or has removed it already (the name no longer leads to it). Either
+        // way this save starts again under a new name.
+        if (::flock(file.Descriptor(), LOCK_EX | LOCK_NB) == 0) {
+            struct stat held, named;
+            if (::fstat(file.Descriptor(), &held) == 0 && ::stat(temp.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                break;
+            }
+        } else if (errno != EWOULDBLOCK) {
             SetError(error, "cannot lock", temp);
             file.Close();
             ::unlink(temp.c_str());
             return false;
-        }
-        // Another save's clearing may have taken the file between its
-        // creation and the lock: then the name no longer leads to it.
-        struct stat held, named;
-        if (::fstat(file.Descriptor(), &held) == 0 && ::stat(temp.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            break;
         }
         file.Close();
         if (attempt == 8) {

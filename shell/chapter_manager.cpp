@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 #include "foundation/system_settings.h"
 #include "platform/clock.h"
 #include "settings/ui_setting.h"
+#include "shell/chapter_shows.h"
 #include "shell/main_queue.h"
 #include "shell/placeholder_chapter.h"
 #include "shell/run_record.h"
@@ -501,10 +504,29 @@ void ChapterManager::Deactivate(Entry& entry) {
     }
 }
 
+namespace {
+
+std::mutex g_showsLock;
+std::map<int, uint32_t> g_shows;
+
+void CountChapterShown(int id) {
+    std::lock_guard<std::mutex> hold(g_showsLock);
+    ++g_shows[id];
+}
+
+}  // namespace
+
+uint32_t TimesChapterShown(int id) {
+    std::lock_guard<std::mutex> hold(g_showsLock);
+    const auto it = g_shows.find(id);
+    return it == g_shows.end() ? 0 : it->second;
+}
+
 void ChapterManager::Activate(Entry& entry) {
     if (!entry.chapter) return;
     entry.active = true;
     DebugTrace(2, "[CHAPTER] chapter %d shown\n", entry.id);
     runrecord::Chapter(entry.id);
+    CountChapterShown(entry.id);
     entry.chapter->ActiveChapter();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <csignal>
 #include <deque>
@@ -39,6 +40,7 @@
 #include "settings/ui_setting.h"
 #include "traffic/module_tpeg.h"
 #include "shell/debug_clipboard.h"
+#include "shell/chapter_shows.h"
 #include "shell/desktop_frame.h"
 #include "shell/drive_service.h"
 #include "shell/engine_modules.h"
@@ -241,6 +243,7 @@ private:
     NaviOptions m_options;
     bool m_scripted = false;
     bool m_scriptClock = false;   // a scripted run on the script's own clock
+    std::map<int, uint32_t> m_reachedSeen;   // expect-reached: the shows of each chapter checked so far
     platform::FakeClock m_fakeClock;
     std::unique_ptr<platform::ScopedClock> m_clockScope;
     SingleInstance m_instance;
@@ -851,6 +854,17 @@ int Program::ExecuteStep(const ScriptStep& step) {
                 }
             }
             if (sound.Volume() != step.b) return fail(step, "the sound volume is " + std::to_string(sound.Volume()));
+            break;
+        }
+        case ScriptStep::kExpectReached: {
+            const uint32_t shows = TimesChapterShown(step.a);
+            uint32_t& seen = m_reachedSeen[step.a];
+            if (shows == seen) {
+                ShellChapters* chapters = PublishedChapters();
+                return fail(step, "chapter " + std::to_string(step.a) + " not shown since the last check, current " +
+                                      std::to_string(chapters ? chapters->CurrentChapterId() : 0));
+            }
+            seen = shows;
             break;
         }
         case ScriptStep::kExpectShown:

@@ -113,6 +113,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
                 ok = *end == 0;
             }
             if (ok && !Int(in, step.d)) step.d = 8;
+        } else if (verb == "expect-reached") {
+            step.kind = ScriptStep::kExpectReached;
+            ok = Int(in, step.a);
         } else if (verb == "expect-shown") {
             step.kind = ScriptStep::kExpectShown;
             ok = Int(in, step.a);

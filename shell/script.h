@@ -13,6 +13,8 @@
 //   screenshot PATH        the picture on the window as PNG (PPM for a ".ppm"
 //                          name); with --record a relative PATH lies in its folder
 //   expect-chapter ID      the current chapter must be ID
+//   expect-reached ID      chapter ID must have been shown since the last expect-reached of
+//                          it (or the start), even if it has handed on by itself since
 //   expect-pixel X Y RRGGBB [TOL]  the picture's colour at (X, Y), each channel within TOL (8)
 //   expect-shown 0|1       whether the window is shown
 //   expect-window W H      the window's size
@@ -46,7 +48,7 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
                 kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kWaitSpeech, kNote,
-                kExpectSound, kExpectSoundLevels, kQuit };
+                kExpectSound, kExpectSoundLevels, kExpectReached, kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree
     std::string text;

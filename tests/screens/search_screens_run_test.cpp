@@ -171,7 +171,7 @@ TEST_F(SearchScreensRunTest, TypedKeywordListsNearestFirstAndRoutesToTheFirst) {
         SCOPED_TRACE(c.name);
         const std::string shot = dir.File("shot.ppm");
         ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(c.jamo) + "wait 600\n" + kOrderByDistance + kFirstRow +
-                      "screenshot " + shot + "\n" + kRouteButton + "expect-chapter 18\nquit\n"),
+                      "screenshot " + shot + "\n" + kRouteButton + "expect-reached 18\nquit\n"),
                   0)
             << output;
         const std::vector<ShownPage> pages = ShownPages(output);
@@ -281,13 +281,13 @@ TEST_F(SearchScreensRunTest, OtherSearchScreensListAndHandTheRowOn) {
     };
     const Case cases[] = {
         {"company", "event 67\nwait 300\nexpect-chapter 64\ntouch 590 240\nwait 300\nexpect-chapter 66\n", u"ㅎㅂ",
-         std::string(kRouteButton) + "expect-chapter 18\n", "[SEARCH] chapter 66 kind 1 keyword \"ㅎㅂ\": 1 results, rows from 0: ",
+         std::string(kRouteButton) + "expect-reached 18\n", "[SEARCH] chapter 66 kind 1 keyword \"ㅎㅂ\": 1 results, rows from 0: ",
          {"한빛전자"}, "[SEARCH] course point (role 0): 한빛전자 at "},
         {"dong/li", "event 35\nwait 300\nexpect-chapter 34\n", u"ㄴㄹ", std::string(kRouteButton) + "expect-chapter 47\n",
          "[SEARCH] chapter 34 kind 6 keyword \"ㄴㄹ\": 1 results, rows from 0: ", {"서울특별시>한빛구>누리동"},
          "[SEARCH] chapter 47 number 0-0 in 103002: "},
         {"category around the car", "event 36\nwait 600\nexpect-chapter 35\n", u"",
-         std::string(kRouteButton) + "expect-chapter 18\n", "[SEARCH] chapter 35 kind 4 keyword \"\": ", {},
+         std::string(kRouteButton) + "expect-reached 18\n", "[SEARCH] chapter 35 kind 4 keyword \"\": ", {},
          "[SEARCH] course point (role 0): "},
         {"interchange",
          "event 16\nwait 300\nexpect-chapter 30\nevent 28\nwait 300\nexpect-chapter 29\nevent 86\nwait 600\n"
@@ -351,7 +351,7 @@ TEST_F(SearchScreensRunTest, BuildingFloorInThePreviewAndSubPlacesOfAPark) {
 
     const std::string sub = dir.File("sub.ppm");
     ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(u"ㅁㄹㄹㄱㅇ") + "wait 600\n" + kFirstSubPlaceButton +
-                  "screenshot " + sub + "\n" + kRouteButton + "expect-chapter 18\nquit\n"),
+                  "screenshot " + sub + "\n" + kRouteButton + "expect-reached 18\nquit\n"),
               0)
         << output;
     EXPECT_TRUE(Has("[SEARCH] course point (role 0): 마루로공원(마루로공원 정문) at ")) << output;
@@ -417,7 +417,7 @@ TEST_F(SearchScreensRunTest, RecognisedSpeechIsSearchedInItsArea) {
 TEST_F(SearchScreensRunTest, CategoryAlongThePlannedRoute) {
     const std::string shot = dir.File("route.ppm");
     ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(u"ㄴㄹㄷㄹㄱㅊ") + "wait 600\n" + kFirstRow + kRouteButton +
-                  "expect-chapter 18\nwait 3000\nexpect-chapter 21\ntouch 742 452\nwait 600\nexpect-chapter 16\n"
+                  "expect-reached 18\nwait 3000\nexpect-chapter 21\ntouch 742 452\nwait 600\nexpect-chapter 16\n"
                   "event 71\nwait 300\nexpect-chapter 70\ntouch 400 260\nwait 600\nexpect-chapter 71\n"
                   "touch 144 90\nwait 600\ntouch 144 90\nwait 900\nexpect-chapter 35\n" +
                   kFirstRow + "screenshot " + shot + "\n" + kRouteButton + "quit\n"),

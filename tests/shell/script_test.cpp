@@ -33,11 +33,12 @@ TEST(ScriptTest, ReadsEveryStep) {
         "expect-sound 1 2\n"
         "expect-sound 0 1 53884 18000\n"
         "expect-sound-levels 1500 7\n"
+        "expect-reached 18\n"
         "quit\n";
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript(text, steps, &error)) << error;
-    ASSERT_EQ(steps.size(), 23u);
+    ASSERT_EQ(steps.size(), 24u);
     EXPECT_EQ(steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(steps[0].a, 3000);
     EXPECT_EQ(steps[0].line, 2);
@@ -78,7 +79,9 @@ TEST(ScriptTest, ReadsEveryStep) {
     EXPECT_EQ(steps[21].kind, ScriptStep::kExpectSoundLevels);
     EXPECT_EQ(steps[21].a, 1500);
     EXPECT_EQ(steps[21].b, 7);
-    EXPECT_EQ(steps[22].kind, ScriptStep::kQuit);
+    EXPECT_EQ(steps[22].kind, ScriptStep::kExpectReached);
+    EXPECT_EQ(steps[22].a, 18);
+    EXPECT_EQ(steps[23].kind, ScriptStep::kQuit);
 }
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
@@ -87,7 +90,7 @@ TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
                              "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127", "expect-window 400",
                              "wait-speech", "wait-speech -1", "note",
                              "expect-sound 2 1", "expect-sound 1", "expect-sound 1 -1", "expect-sound 1 1 70000",
-                             "expect-sound-levels 1000", "expect-sound-levels 1000 16"}) {
+                             "expect-sound-levels 1000", "expect-sound-levels 1000 16", "expect-reached"}) {
         SCOPED_TRACE(text);
         std::vector<ScriptStep> steps;
         std::string error;

@@ -117,7 +117,7 @@ constexpr const char* kPickerOpen = "touch 546 28\nwait 600\nexpect-chapter 30\n
 // search.
 constexpr const char* kPlanCourse =
     "touch 750 78\nwait 1500\ntouch 748 404\nwait 600\nexpect-chapter 25\ntouch 724 446\nwait 300\n"
-    "expect-chapter 18\n";
+    "expect-reached 18\n";
 
 TEST_F(CourseSaveRunTest, ACourseSavedFromThePointListIsFoundInThePickerOpenedAndPlanned) {
     ASSERT_EQ(Run(std::string(kToDrive) + kToPointList + AddByName("ㅎㅂ") + AddByName("ㅅㄴ") + kCourseRow +

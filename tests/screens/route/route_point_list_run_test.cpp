@@ -32,7 +32,7 @@ constexpr const char* kOrder = "touch 648 134\nwait 600\nexpect-chapter 88\n";
 constexpr const char* kOrderUp = "touch 452 134\nwait 300\n";
 constexpr const char* kOrderApply = "touch 648 134\nwait 900\nexpect-chapter 30\n";
 constexpr const char* kRouteSearch = "touch 748 404\nwait 600\nexpect-chapter 25\n";
-constexpr const char* kConditionsSearch = "touch 724 446\nwait 300\nexpect-chapter 18\n";
+constexpr const char* kConditionsSearch = "touch 724 446\nwait 300\nexpect-reached 18\n";
 // The two-button box's "예" is at (310, 312).
 // The name search (reached by its menu event from the point-search menu):
 // the first row and its point-check button.
@@ -164,13 +164,13 @@ TEST_F(RoutePointListRunTest, RouteItemsByEachFilterAndADetourAroundTwoSections)
     const std::string filter = "touch 562 358\nwait 300\n";
     auto choose = [&](int n) { return filter + "touch 562 " + std::to_string(160 + 48 * n) + "\nwait 1500\n"; };
     const std::string toInfo = "touch 748 404\nwait 600\nexpect-chapter 25\ntouch 724 446\nwait 300\n"
-                               "expect-chapter 18\nwait 3000\nexpect-chapter 21\n";
+                               "expect-reached 18\nwait 3000\nexpect-chapter 21\n";
     const std::string script =
         std::string(kToList) + AddByName("ㄴㄹ") + toInfo + "touch 397 452\nwait 900\nexpect-chapter 28\nwait 1500\n" +
         "screenshot " + all + "\n" + choose(0) + choose(1) + "screenshot " + roads + "\n" + choose(2) +
         "touch 170 88\nwait 1500\ntouch 748 410\nwait 600\nexpect-chapter 21\n" +
         "touch 283 452\nwait 900\nexpect-chapter 27\ntouch 152 78\nwait 900\n" + Row(1) + Row(2) +
-        "screenshot " + marked + "\ntouch 748 342\nwait 300\nexpect-chapter 18\nwait 3000\nexpect-chapter 21\n" +
+        "screenshot " + marked + "\ntouch 748 342\nwait 300\nexpect-reached 18\nwait 3000\nexpect-chapter 21\n" +
         "touch 397 452\nwait 900\nexpect-chapter 28\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     const std::string every = ItemRows(output, "[ROUTE] items of route 0, filter 3:");

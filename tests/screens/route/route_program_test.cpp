@@ -81,7 +81,7 @@ protected:
 TEST_F(RouteProgramTest, APlaceIsPlannedSummedUpAndGuidedAfterTheCountdown) {
     const std::string p18 = dir.File("progress.ppm"), p21 = dir.File("info.ppm");
     std::remove((root + "/Guide.dat").c_str());
-    ASSERT_EQ(Run(std::string(kToRoute) + "wait 300\nexpect-chapter 18\nscreenshot " + p18 +
+    ASSERT_EQ(Run(std::string(kToRoute) + "wait 300\nexpect-reached 18\nscreenshot " + p18 +
                   "\nwait 1500\nexpect-chapter 21\ntouch 64 96\nwait 300\nscreenshot " + p21 +
                   "\nwait 6000\nexpect-chapter 21\nwait 12000\nexpect-chapter 16\nquit\n"),
               0)
@@ -137,7 +137,7 @@ TEST_F(RouteProgramTest, ADestinationFarFromAnyRoadIsRefusedWithItsMessage) {
     char command[96];
     std::snprintf(command, sizeof command, "command 1025 position %.6f %.6f 먼곳\n", lon, lat);
     ASSERT_EQ(Run(std::string("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n") + command +
-                  "wait 1800\nexpect-chapter 18\n"
+                  "wait 1800\nexpect-reached 18\n"
                   "touch 400 312\nwait 300\nexpect-chapter 16\nquit\n"),
               0)
         << output;

@@ -124,7 +124,7 @@ TEST_F(NumberSearchRunTest, LotNumbersOfTheChosenDongAndOneRouted) {
                                kFirstCell + kFirstCell + kFirstCell + "expect-chapter 47\n" + "type 12-3\nwait 300\n" +
                                kClearKey + "type -7\nwait 300\n" + kClearKey + "type 10000\nwait 300\n" + kClearKey +
                                kLotType + "type 5\nwait 300\n" + kFirstRow + "screenshot " + shot + "\n" +
-                               kRouteButton + "expect-chapter 18\nquit\n";
+                               kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     ExpectInOrder(NumberLists(output, 47), {
                                                {"0-0", false, 21, "누리동 5"},   // on opening: every lot
@@ -150,7 +150,7 @@ TEST_F(NumberSearchRunTest, BuildingNumbersOfTheChosenRoadAndTheKeywordAroundIt)
     const std::string script = std::string(kToAddressMenu) + "touch 210 320\nwait 300\nexpect-chapter 45\n" +
                                kFirstCell + kFirstCell + "touch 276 182\nwait 400\nexpect-chapter 48\n" +
                                kKeywordRadio + "type ㄱㄹ\nwait 900\n" + kNumberRadio + "type 11\nwait 300\n" +
-                               kFirstRow + "screenshot " + shot + "\n" + kRouteButton + "expect-chapter 18\nquit\n";
+                               kFirstRow + "screenshot " + shot + "\n" + kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("[SEARCH] chapter 48 kind 2 keyword \"ㄱㄹ\": 1 results, rows from 0: 가람힐스@")) << output;
     ExpectInOrder(NumberLists(output, 48), {

@@ -108,7 +108,7 @@ protected:
 TEST_F(PickersRunTest, TelephoneSearchByTypedDigitsRoutesToTheRow) {
     const std::string shot = dir.File("phone.ppm");
     ASSERT_EQ(Run(std::string(kToDrive) + "event 69\nwait 300\nexpect-chapter 65\n" + kType555 + kFirstRow +
-                  "screenshot " + shot + "\n" + kRouteButton + "expect-chapter 18\nquit\n"),
+                  "screenshot " + shot + "\n" + kRouteButton + "expect-reached 18\nquit\n"),
               0)
         << output;
     const std::vector<ShownList> lists = PhoneLists(output);

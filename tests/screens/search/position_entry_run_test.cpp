@@ -129,7 +129,7 @@ TEST_F(PositionEntryRunTest, LatitudeAndLongitudeRanges) {
 TEST_F(PositionEntryRunTest, ThePositionCodeShownLeadsBackToThePlace) {
     ASSERT_EQ(Run(std::string(kToDrive) + "event 79\nwait 300\nexpect-chapter 85\n" + Digits("120777") +
                   "wait 150\nscreenshot " + dir.File("bookcode.ppm") + "\n" + kRightButton +
-                  "wait 300\nexpect-chapter 18\n"),
+                  "wait 300\nexpect-reached 18\n"),
               0)
         << output;
     const std::vector<MapPoint> first = HandedOver();

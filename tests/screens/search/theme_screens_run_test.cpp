@@ -104,7 +104,7 @@ TEST_F(ThemeScreensRunTest, PickerToALeafThemeResultsAndAroundAPlace) {
 // become the route points of a new course.
 TEST_F(ThemeScreensRunTest, AWholeCourseRoutedFromTheResults) {
     const std::string script = std::string(kToThemePicker) + kToDulle + "expect-chapter 51\nwait 1500\n" + Row(3) +
-                               "wait 1500\n" + Shot("theme_course") + kRouteButton + "expect-chapter 18\nquit\n";
+                               "wait 1500\n" + Shot("theme_course") + kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("[SEARCH] chapter 51 chose 한빛산책코스 (course) (6 stops)")) << output;
     EXPECT_TRUE(Has("[SEARCH] whole course routed (role 0, new): 6 points: "
@@ -120,7 +120,7 @@ TEST_F(ThemeScreensRunTest, CourseThemeWithItsSubCourse) {
     const std::string script = std::string(kToThemePicker) + kToCourses + Row(0, 570) +
                                "expect-chapter 56\nwait 1500\n" + kLeftScrollDown + Row(4) + "wait 1000\n" +
                                Shot("course_theme") + kSecondButton + "expect-chapter 56\nwait 1500\n" +
-                               kRouteButton + "expect-chapter 18\nquit\n";
+                               kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("[SEARCH] theme picker hands over 산책코스 (code 10601, item 3), event 58")) << output;
     EXPECT_TRUE(Has("[SEARCH] course 한빛산책코스: 6 stops")) << output;
@@ -138,7 +138,7 @@ TEST_F(ThemeScreensRunTest, ACourseTooLongForTheRoutePoints) {
     const std::string script = std::string(kToThemePicker) + kToCourses + Row(1, 570) +
                                "expect-chapter 53\nwait 500\n" + Row(1) + "wait 1000\n" + kRouteButton +
                                Shot("course_too_long") + "wait 5200\nexpect-chapter 53\n" + Row(0) + "wait 1000\n" +
-                               kRouteButton + "expect-chapter 18\nquit\n";
+                               kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("[SEARCH] chapter 53 theme 10602 radius 0 keyword \"\": 3 results, rows from 0: "
                     "마루로숲길코스@2067#1128(course)|한빛일주코스@1780#1128(course)|한빛산책코스@3317#1128(course)"))
@@ -155,7 +155,7 @@ TEST_F(ThemeScreensRunTest, ASavedCoursePreviewedOpenedAndRouted) {
     const std::string script =
         std::string("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\nevent 84\nwait 500\nexpect-chapter 94\n") +
         "touch 170 167\nwait 1500\n" + Shot("saved_course") + "touch 546 28\nwait 500\nexpect-chapter 30\n" +
-        "event 90\nwait 800\nexpect-chapter 94\n" + kRouteButton + "expect-chapter 18\nquit\n";
+        "event 90\nwait 800\nexpect-chapter 94\n" + kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("[SEARCH] saved courses \"\": 3, rows from 0: 출근길 (1) 회사|주말 나들이 (3) "
                     "가람로카페>>..>>마루로캠핑장|도서관 들러 집으로 (2) 누리대로도서관>>우리집"))

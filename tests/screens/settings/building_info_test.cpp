@@ -100,7 +100,7 @@ protected:
 TEST_F(BuildingInfoRunTest, FacilitiesByOrderAndKeywordRoutedTo) {
     ASSERT_EQ(Run(std::string(kStart) + kMallDetails + Shot("building_list") + kOrderKind + kOrderPlain + kOrderKind +
                   kTypeKeo + kFirstRow + kCategoryAndBack + Shot("building_details") + kUsePoint +
-                  "expect-chapter 18\n"),
+                  "expect-reached 18\n"),
               0)
         << output;
     EXPECT_TRUE(Has("[BUILDING] keyword \"\" category 0 order 0: 19 facilities\n")) << output;
