@@ -290,7 +290,6 @@ void ChapterSchByCourseTheme::OnPanel(int32_t action) {
 }
 
 int32_t ChapterSchByCourseTheme::OnControlEvent(int32_t id, int32_t, int32_t action) {
-    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     const bool point = m_selected >= 0 && !m_courseFlag;
     switch (id) {
         case kCtList: SelectRow(action); return 1;
@@ -298,29 +297,15 @@ int32_t ChapterSchByCourseTheme::OnControlEvent(int32_t id, int32_t, int32_t act
         case kCtPanel: OnPanel(action); return 1;
         case kCtAround:
             if (!point) return 1;
-            info->ThemeAroundCentre = {static_cast<int32_t>(m_current.pt.x), static_cast<int32_t>(m_current.pt.y)};
-            std::fill(std::begin(info->m_szThemeName), std::end(info->m_szThemeName), u'\0');
-            {
-                const std::u16string name = FitText(ThemeRowName(m_current), CMgrConfigUIInfo::kThemeNameUnits - 1);
-                std::copy(name.begin(), name.end(), info->m_szThemeName);
-            }
-            ChapterManager::PostChapterEvent(kEventThemeAround);
+            OpenThemesAround(m_current);
             return 1;
         case kCtOwnTheme:
             if (!point) return 1;
-            info->PendingMyTheme = _tagUISTRUCT_MYTHEME{};
-            info->PendingMyThemeIndex = 0;
-            info->PendingMyTheme.nThemeID = static_cast<int32_t>(m_current.nThemeKey);
-            info->PendingMyTheme.PosInfo = MakeCoursePos(static_cast<int32_t>(m_current.pt.x),
-                                                         static_cast<int32_t>(m_current.pt.y), ThemeRowName(m_current))
-                                               .PosInfo;
-            ChapterManager::PostChapterEvent(kEventOwnTheme);
+            OpenOwnThemeOf(m_current);
             return 1;
         case kCtPhoto:
             if (!point) return 1;
-            info->PhotoRecordId = m_current.nThemeKey;
-            info->PhotoIndex = 0;
-            ChapterManager::PostChapterEvent(kEventThemePhotos);
+            OpenThemePhotosOf(m_current);
             return 1;
         default: return 0;
     }

@@ -101,6 +101,32 @@ int32_t ThemeRowIcon(uint8_t flags) {
 
 std::u16string_view ThemeRowName(const SearchThemeRow& row) { return Terminated(row.szName, kSchNameChars); }
 
+void OpenThemesAround(const SearchThemeRow& row) {
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    info->ThemeAroundCentre = {static_cast<int32_t>(row.pt.x), static_cast<int32_t>(row.pt.y)};
+    std::fill(std::begin(info->m_szThemeName), std::end(info->m_szThemeName), u'\0');
+    const std::u16string name = FitText(ThemeRowName(row), CMgrConfigUIInfo::kThemeNameUnits - 1);
+    std::copy(name.begin(), name.end(), info->m_szThemeName);
+    ChapterManager::PostChapterEvent(kEventThemeAround);
+}
+
+void OpenOwnThemeOf(const SearchThemeRow& row) {
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    info->PendingMyTheme = _tagUISTRUCT_MYTHEME{};
+    info->PendingMyThemeIndex = 0;
+    info->PendingMyTheme.nThemeID = static_cast<int32_t>(row.nThemeKey);
+    info->PendingMyTheme.PosInfo =
+        MakeCoursePos(static_cast<int32_t>(row.pt.x), static_cast<int32_t>(row.pt.y), ThemeRowName(row)).PosInfo;
+    ChapterManager::PostChapterEvent(kEventOwnTheme);
+}
+
+void OpenThemePhotosOf(const SearchThemeRow& row) {
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    info->PhotoRecordId = row.nThemeKey;
+    info->PhotoIndex = 0;
+    ChapterManager::PostChapterEvent(kEventThemePhotos);
+}
+
 std::u16string ThemeRowSubText(const SearchThemeRow& row) {
     std::u16string out(Terminated(row.szAddress, kSchAddressChars));
     out += row.nDistance < 1000 ? FormatWide("\\r[%dm]", static_cast<int>(row.nDistance))
@@ -712,30 +738,15 @@ int32_t ChapterSchByTheme::OnControlEvent(int32_t id, int32_t value, int32_t act
             return 1;
         case kThAround:
             if (!placeChosen || m_chapterId == kChapterSchByThemeAround) return 1;
-            info->ThemeAroundCentre = {static_cast<int32_t>(m_current.pt.x), static_cast<int32_t>(m_current.pt.y)};
-            std::fill(std::begin(info->m_szThemeName), std::end(info->m_szThemeName), u'\0');
-            {
-                const std::u16string name = FitText(ThemeRowName(m_current), CMgrConfigUIInfo::kThemeNameUnits - 1);
-                std::copy(name.begin(), name.end(), info->m_szThemeName);
-            }
-            ChapterManager::PostChapterEvent(kEventThemeAround);
+            OpenThemesAround(m_current);
             return 1;
         case kThOwnTheme:
             if (!placeChosen) return 1;
-            info->PendingMyTheme = _tagUISTRUCT_MYTHEME{};
-            info->PendingMyThemeIndex = 0;
-            info->PendingMyTheme.nThemeID = static_cast<int32_t>(m_current.nThemeKey);
-            info->PendingMyTheme.PosInfo =
-                MakeCoursePos(static_cast<int32_t>(m_current.pt.x), static_cast<int32_t>(m_current.pt.y),
-                              ThemeRowName(m_current))
-                    .PosInfo;
-            ChapterManager::PostChapterEvent(kEventOwnTheme);
+            OpenOwnThemeOf(m_current);
             return 1;
         case kThPhoto:
             if (!placeChosen) return 1;
-            info->PhotoRecordId = m_current.nThemeKey;
-            info->PhotoIndex = 0;
-            ChapterManager::PostChapterEvent(kEventThemePhotos);
+            OpenThemePhotosOf(m_current);
             return 1;
         default: break;
     }

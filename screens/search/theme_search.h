@@ -90,6 +90,11 @@ int32_t ThemeRowIcon(uint8_t flags);
 // "%s\r[%dm]" below 1000 m, else "%s\r[%.1fKm]", with the row's second text.
 std::u16string ThemeRowSubText(const SearchThemeRow& row);
 std::u16string_view ThemeRowName(const SearchThemeRow& row);
+// The row handed to the screen a theme row's buttons open: the themes
+// around it (event 56), a new own theme of it (57), its photos (11).
+void OpenThemesAround(const SearchThemeRow& row);
+void OpenOwnThemeOf(const SearchThemeRow& row);
+void OpenThemePhotosOf(const SearchThemeRow& row);
 // The keyword into the request, cut to kThemeKeywordMax characters.
 void SetThemeKeyword(SearchRequest& request, std::u16string_view text);
 // The course a course's stops make for the preview: up to 17 of them.
