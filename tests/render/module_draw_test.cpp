@@ -21,6 +21,7 @@
 #include "platform/file_io.h"
 #include "settings/module_draw.h"
 #include "support/png_writer.h"
+#include "support/golden_ppm.h"
 #include "support/source_dir.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/layer_writer.h"
@@ -434,36 +435,11 @@ TEST_F(DrawModuleTest, DemoFrameMatchesTheGolden) {
     ASSERT_EQ(WaitStatus(module), 1);
     DibImage565 picture;
     ASSERT_EQ(module.CopyPicture(&picture, nullptr), 1);
-    const std::vector<uint8_t> actual = ToPpm(picture);
-    const std::string relative = "tests/render/golden/draw_frame_demo.ppm";
-    if (const char* update = std::getenv("NAVI_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        const char* source = std::getenv("NAVI_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        ASSERT_TRUE(platform::AtomicReplaceFile(std::string(source) + "/" + relative, actual));
-        testsupport::WritePng565("draw_frame_demo.png", picture);
-    }
-    std::vector<uint8_t> golden;
-    const std::string path = testsupport::SourceFile(relative);
-    ASSERT_FALSE(path.empty());
-    ASSERT_TRUE(platform::ReadWholeFile(path, golden));
-    ASSERT_EQ(golden.size(), actual.size());
-    size_t off = 0, header = actual.size() - static_cast<size_t>(picture.Width()) * picture.Height() * 3;
-    DibImage565 diff(picture.Width(), picture.Height());
-    for (size_t i = header; i < actual.size(); i += 3) {
-        bool bad = false;
-        for (int c = 0; c < 3; ++c) bad |= std::abs(int(actual[i + c]) - int(golden[i + c])) > 8;
-        if (bad) {
-            ++off;
-            const size_t p = (i - header) / 3;
-            diff.SetPixel(static_cast<int32_t>(p % picture.Width()), static_cast<int32_t>(p / picture.Width()), 0xF800);
-        }
-    }
-    // At most 0.5 % of the pixels may differ by more than 8 in a channel.
-    EXPECT_LE(off * 200, static_cast<size_t>(picture.Width()) * picture.Height());
-    if (off * 200 > static_cast<size_t>(picture.Width()) * picture.Height()) {
-        testsupport::WritePng565("draw_frame_demo.actual.png", picture);
-        testsupport::WritePng565("draw_frame_demo.diff.png", diff);
-    }
+    testsupport::PpmImage actual;
+    ASSERT_TRUE(testsupport::DecodePpm(ToPpm(picture), &actual));
+    const testsupport::GoldenResult result =
+        testsupport::CompareWithGolden(actual, "tests/render/golden/draw_frame_demo.ppm", "draw_frame_demo");
+    EXPECT_TRUE(result.ok) << result.message;
     module.StopThread();
 }
 

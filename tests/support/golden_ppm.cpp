@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include <zlib.h>
 
 #include "platform/file_io.h"
 #include "support/source_dir.h"
@@ -11,18 +14,57 @@ namespace testsupport {
 
 namespace {
 
-std::vector<uint8_t> EncodePpm(const PpmImage& image) {
-    const std::string head = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
-    std::vector<uint8_t> out(head.begin(), head.end());
-    out.insert(out.end(), image.rgb.begin(), image.rgb.end());
-    return out;
-}
-
 void WritePng(const std::string& path, const PpmImage& image) {
     platform::AtomicReplaceFile(path, demostyle::EncodePngRgb(image.rgb.data(), image.width, image.height));
 }
 
+uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
+
+// "x.ppm" -> "x.png"
+std::string PngBeside(const std::string& relative) {
+    const std::string ext = ".ppm";
+    if (relative.size() > ext.size() && relative.compare(relative.size() - ext.size(), ext.size(), ext) == 0)
+        return relative.substr(0, relative.size() - ext.size()) + ".png";
+    return relative;
+}
+
 }  // namespace
+
+bool DecodePng(const std::vector<uint8_t>& bytes, PpmImage* out) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> packed;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint32_t len = Be32(&bytes[at]);
+        if (len > bytes.size() - at - 12) return false;
+        const uint8_t* data = &bytes[at + 8];
+        if (std::memcmp(&bytes[at + 4], "IHDR", 4) == 0) {
+            if (len < 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) return false;
+            w = static_cast<int32_t>(Be32(data));
+            h = static_cast<int32_t>(Be32(data + 4));
+        } else if (std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) {
+            packed.insert(packed.end(), data, data + len);
+        }
+        at += 12 + len;
+    }
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+    const size_t rowBytes = 1 + 3 * static_cast<size_t>(w);
+    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(h));
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || rawSize != raw.size())
+        return false;
+    out->width = w;
+    out->height = h;
+    out->rgb.clear();
+    out->rgb.reserve(static_cast<size_t>(w) * h * 3);
+    for (size_t row = 0; row < static_cast<size_t>(h); ++row) {
+        const uint8_t* line = &raw[row * rowBytes];
+        if (line[0] != 0) return false;
+        out->rgb.insert(out->rgb.end(), line + 1, line + rowBytes);
+    }
+    return true;
+}
 
 bool DecodePpm(const std::vector<uint8_t>& bytes, PpmImage* out) {
     // "P6", then width, height and the maximum, each after white space.
@@ -48,21 +90,21 @@ bool DecodePpm(const std::vector<uint8_t>& bytes, PpmImage* out) {
     return true;
 }
 
-GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name) {
-    GoldenResult result;
-    if (const char* update = std::getenv("NAVI_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        const char* source = std::getenv("NAVI_SOURCE_DIR");
-        if (!source) {
-            result.message = "NAVI_SOURCE_DIR is not set";
-            return result;
-        }
-        platform::AtomicReplaceFile(std::string(source) + "/" + relative, EncodePpm(actual));
-        WritePng(name + ".png", actual);
-    }
-    const std::string path = SourceFile(relative);
+namespace {
+
+bool ReadGolden(const std::string& relative, PpmImage* golden) {
     std::vector<uint8_t> bytes;
+    const std::string png = SourceFile(PngBeside(relative));
+    if (!png.empty() && PngBeside(relative) != relative)
+        return platform::ReadWholeFile(png, bytes) && DecodePng(bytes, golden);
+    const std::string ppm = SourceFile(relative);
+    return !ppm.empty() && platform::ReadWholeFile(ppm, bytes) && DecodePpm(bytes, golden);
+}
+
+GoldenResult Compare(const PpmImage& actual, const std::string& relative, const std::string& name) {
+    GoldenResult result;
     PpmImage golden;
-    if (path.empty() || !platform::ReadWholeFile(path, bytes) || !DecodePpm(bytes, &golden)) {
+    if (!ReadGolden(relative, &golden)) {
         result.message = "no golden " + relative;
         return result;
     }
@@ -86,6 +128,28 @@ GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relati
         WritePng(name + ".diff.png", diff);
     }
     return result;
+}
+
+}  // namespace
+
+GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name) {
+    GoldenResult result = Compare(actual, relative, name);
+    const char* update = std::getenv("NAVI_UPDATE_GOLDEN");
+    if (result.ok || !update || std::string(update) != "1") return result;
+    // Only a golden that no longer matches is written again, so an update
+    // run leaves the others as they are.
+    const char* source = std::getenv("NAVI_SOURCE_DIR");
+    if (!source) {
+        result.message = "NAVI_SOURCE_DIR is not set";
+        return result;
+    }
+    WritePng(std::string(source) + "/" + PngBeside(relative), actual);
+    if (PngBeside(relative) != relative) {
+        std::error_code ignored;
+        std::filesystem::remove(std::string(source) + "/" + relative, ignored);
+    }
+    WritePng(name + ".png", actual);
+    return Compare(actual, relative, name);
 }
 
 }  // namespace testsupport

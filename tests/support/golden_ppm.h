@@ -1,11 +1,13 @@
 #pragma once
-// Golden pictures kept as binary PPM files (P6, rows top-down, 8 bits per
-// channel) under the source tree, compared with a tolerance: a pixel
-// differs when any channel is off by more than 8, and at most 0.5 percent
-// of the pixels may differ. NAVI_UPDATE_GOLDEN=1 rewrites the golden (and
-// writes a PNG of it beside the test to look at). On a mismatch the
-// actual picture and a difference picture (differing pixels red) are
-// written as PNGs into the working folder.
+// Golden pictures under the source tree, compared with a tolerance: a
+// pixel differs when any channel is off by more than 8, and at most 0.5
+// percent of the pixels may differ. A golden is named by its ".ppm" path;
+// it is kept as the PNG of the same stem when there is one (8-bit RGB, as
+// our encoder writes it), else as the binary PPM (P6, rows top-down).
+// NAVI_UPDATE_GOLDEN=1 rewrites a golden that no longer matches as that
+// PNG, removes the PPM, and writes a PNG of it beside the test to look at.
+// On a mismatch the actual picture and a difference picture (differing
+// pixels red) are written as PNGs into the working folder.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ struct PpmImage {
 
 // False for anything but a binary 8-bit PPM.
 bool DecodePpm(const std::vector<uint8_t>& bytes, PpmImage* out);
+// False for anything but an 8-bit RGB PNG whose rows are all of filter 0
+// (what our encoder writes).
+bool DecodePng(const std::vector<uint8_t>& bytes, PpmImage* out);
 
 struct GoldenResult {
     bool ok = false;
