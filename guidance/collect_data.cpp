@@ -930,6 +930,14 @@ int CMneCollectData::BuildGuideRoute(GuideRoute* out) const {
     }
     if (!out->pathPoints.Allocate(static_cast<int32_t>(d.shape.size()))) return 0;
     std::copy(d.shape.begin(), d.shape.end(), out->pathPoints.Data());
+    // One section per link, its stretch of the path: the drawing splits the
+    // route at the car's link, and the look-ahead view follows the section
+    // of that link.
+    if (d.shapeFirst.size() != static_cast<size_t>(n) || d.shapeLast.size() != static_cast<size_t>(n) ||
+        !out->sections.Allocate(n))
+        return 0;
+    for (int32_t i = 0; i < n; ++i)
+        out->sections[i] = GuideSection{d.shapeFirst[static_cast<size_t>(i)], d.shapeLast[static_cast<size_t>(i)]};
     return 1;
 }
 

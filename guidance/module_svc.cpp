@@ -306,12 +306,13 @@ int CModuleSVC::DoSimpleGathering() {
 }
 
 int CModuleSVC::GatherInto(const std::vector<int32_t>& links, const std::vector<int32_t>& traffic,
-                           const std::vector<tagSVCROUTEPOINTIN>& points, tagSVCROUTEDATA* out) {
+                           const std::vector<tagSVCROUTEPOINTIN>& points, tagSVCROUTEDATA* out, GuideRoute* tables) {
     MgrLock hold(m_gatherLock);
     if (m_collect.SetRoute(static_cast<int>(links.size()), links.data(), traffic.data(),
                            static_cast<int>(points.size()), points.data()) != 1 ||
         m_collect.Gather() != 1)
         return 0;
+    if (tables && m_collect.BuildGuideRoute(tables) != 1) return 0;
     *out = m_collect.Snapshot();
     return 1;
 }
@@ -336,20 +337,16 @@ int CModuleSVC::SimpleGathering(int slot) {
         tagSVCROUTEDATA gathered;
         if (!links.empty()) {
             const std::vector<tagSVCROUTEPOINTIN> points = PlannedRoutePoints(m_map, links, legEnds, request);
-            ok = GatherInto(links, traffic, points, &gathered);
+            // The guidance settings keep the slot in their own form (the
+            // drawing and the saved route read it).
+            GuideRoute route;
+            ok = GatherInto(links, traffic, points, &gathered, &route);
             if (ok) {
-                // The guidance settings keep the slot in their own form (the
-                // drawing and the saved route read it).
-                GuideRoute route;
                 GuideRoutePoint records[kGuideRoutePointMax];
                 const int count = std::min<int>(static_cast<int>(points.size()), kGuideRoutePointMax);
                 for (int k = 0; k < count; ++k)
                     records[k] = EncodeSvcRoutePoint(points[static_cast<size_t>(k)],
                                                      links[static_cast<size_t>(points[static_cast<size_t>(k)].linkIndex)]);
-                {
-                    MgrLock hold(m_gatherLock);
-                    m_collect.BuildGuideRoute(&route);
-                }
                 if (m_data) m_data->SetSlotRoute(slot, std::move(route), records, count);
             }
         }
@@ -756,7 +753,14 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         if (in.size() < 2) return 0;
     }
     tagSVCROUTEDATA gathered;
-    if (GatherInto(links, std::vector<int32_t>(links.size(), 0), in, &gathered) != 1) return 0;
+    GuideRoute tables;
+    if (GatherInto(links, std::vector<int32_t>(links.size(), 0), in, &gathered, &tables) != 1) return 0;
+    // The file gave the settings' route its link ids only; the drawing, the
+    // look-ahead view and the guidance point questions read the rest.
+    if (m_data->RefillSelectedRoute(std::move(tables)) != 1) {
+        DebugTrace(1, "[SVC] the restored route changed while it was gathered; not taken\n");
+        return 0;
+    }
     {
         MgrLock hold(m_dataLock);
         m_active = std::move(gathered);

@@ -182,7 +182,9 @@ public:
     void PushVoiceId(int32_t id);
     // Accepts the saved route loaded into the guidance settings: gathers
     // its links with the route points from the records (on the calling
-    // thread) and makes it the active route. 1 accepted, 0 refused.
+    // thread) and makes it the active route; the settings' route, which the
+    // file filled with its link ids only, gets the gathered path, sections
+    // and guidance points. 1 accepted, 0 refused.
     int RestoreGuideRoute(int pointCount, const GuideRoutePoint* points, int32_t routeKind, int32_t routeWord);
 
     // --- trip record and progress
@@ -237,8 +239,10 @@ private:
         tagSVCROUTEDATA data;
     };
     int FindGatheringSlot() const;
+    // Gathers a route into out and, with tables, also into the form the
+    // guidance settings keep it (both from the one gathering).
     int GatherInto(const std::vector<int32_t>& links, const std::vector<int32_t>& traffic,
-                   const std::vector<tagSVCROUTEPOINTIN>& points, tagSVCROUTEDATA* out);
+                   const std::vector<tagSVCROUTEPOINTIN>& points, tagSVCROUTEDATA* out, GuideRoute* tables = nullptr);
     int GuidanceStep(int withVoice, int voiceDecision);
     void RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding, tagSVCGUIDESTATE& state)
         NAVI_REQUIRES(m_dataLock);

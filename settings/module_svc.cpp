@@ -175,6 +175,17 @@ int CMgrConfigModuleSVC::SelectSlot(int slot) {
     return 1;
 }
 
+int CMgrConfigModuleSVC::RefillSelectedRoute(GuideRoute tables) {
+    MgrLock hold(m_lock);
+    const int32_t n = m_route.linkCount;
+    if (n <= 0 || tables.linkCount != n || !m_route.LinkIds() || !tables.LinkIds() ||
+        !std::equal(m_route.LinkIds(), m_route.LinkIds() + n, tables.LinkIds()))
+        return 0;
+    tables.routeWord = m_route.routeWord;
+    m_route = std::move(tables);
+    return 1;
+}
+
 void CMgrConfigModuleSVC::ClearSelectedLocked() {
     m_route.Release();
     m_pointCount = 0;
@@ -544,6 +555,8 @@ void CMgrConfigModuleSVC::StoreGuideState(const tagSVCGUIDESTATE& state) {
     m_status.guidePointIndex = state.guidePointIndex;
     m_status.drivenDistanceM = state.travelLengthM;
     m_status.drivenTimeS = state.travelTimeS;
+    // The route's sections are its links: the car's link is its section.
+    if (state.linkIndex >= 0) m_status.currentSection = state.linkIndex;
     m_guideMatchState.store(state.matchState, std::memory_order_release);
 }
 

@@ -247,6 +247,11 @@ public:
 
     // --- the route under guidance
     GuideRoute& SelectedRoute() NAVI_REQUIRES(m_lock) { return m_route; }
+    // Gives the selected route the tables guidance gathered for it again
+    // (a route taken back from "\Guide.dat" holds its link ids only): 1 when
+    // the tables are of the same links, which replace the route's arrays and
+    // tables while its route word stays; 0, route unchanged, otherwise.
+    int RefillSelectedRoute(GuideRoute tables);
     int GetRoutePointCount() const;
     // A copy of route point i (0 outside 0..n-1).
     int GetRoutePoint(int index, GuideRoutePoint* out) const;

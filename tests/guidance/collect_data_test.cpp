@@ -500,7 +500,10 @@ TEST_F(CollectDataTest, RestAreaAndCamerasAlongTheExpressway) {
 
 // The gathered tables handed to the guidance settings object as a
 // candidate route: link ids, cumulative distances and times where the
-// drive screens read them, the guidance points and the route's shape.
+// drive screens read them, the guidance points and the route's path, cut
+// into one section per link that the drawing splits at the car: they run
+// end to end, the first from the start in the middle of its link, the
+// others along their links' shapes, the last to the goal.
 TEST_F(CollectDataTest, HandedToTheGuidanceSettings) {
     ASSERT_EQ(Gather(kRoutes[1]), 1);
     const tagSVCROUTEDATA d = collect.Snapshot();
@@ -522,6 +525,31 @@ TEST_F(CollectDataTest, HandedToTheGuidanceSettings) {
     EXPECT_EQ(slot->guidePoints[0].guideType, 13);
     EXPECT_EQ(slot->guidePoints[0].linkIndex, 1);
     EXPECT_EQ(slot->pathPoints.Count(), static_cast<int32_t>(d.shape.size()));
+
+    const std::vector<int32_t>& links = kRoutes[1].links;
+    const int32_t n = static_cast<int32_t>(links.size());
+    ASSERT_EQ(slot->sections.Count(), n);
+    EXPECT_EQ(slot->sections[0].firstPathPoint, 0);
+    EXPECT_EQ(slot->sections[n - 1].lastPathPoint, slot->pathPoints.Count() - 1);
+    for (int32_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const GuideSection& s = slot->sections[i];
+        ASSERT_LE(s.firstPathPoint, s.lastPathPoint);
+        ASSERT_LT(s.lastPathPoint, slot->pathPoints.Count());
+        if (i > 0) {
+            EXPECT_EQ(s.firstPathPoint, slot->sections[i - 1].lastPathPoint + 1);
+        }
+        const std::vector<MapPoint> shape = Driven(links[static_cast<size_t>(i)]);
+        const MapPoint begin = i == 0 ? Middle(links.front()) : shape.front();
+        const MapPoint end = i == n - 1 ? Middle(links.back()) : shape.back();
+        EXPECT_EQ(slot->pathPoints[s.firstPathPoint], begin);
+        EXPECT_EQ(slot->pathPoints[s.lastPathPoint], end);
+        if (i > 0 && i < n - 1) {
+            const std::vector<MapPoint> drawn(slot->pathPoints.Data() + s.firstPathPoint,
+                                              slot->pathPoints.Data() + s.lastPathPoint + 1);
+            EXPECT_EQ(drawn, shape);
+        }
+    }
 }
 
 // A link driven twice more than 500 m apart is marked: there and back

@@ -211,11 +211,15 @@ TEST_F(ModuleSvcTest, ReplayAlongTheRoute) {
     EXPECT_EQ(s.eventDistanceM[0], LengthM(21) + LengthM(22) - origin - 10);
     EXPECT_EQ(s.eventCode[1], 302);
     EXPECT_EQ(s.eventDistanceM[1], LengthM(9) + ToMiddleM(10));
+    // The route's sections are its links: the car's link is the section
+    // the drawing and the look-ahead view follow.
+    EXPECT_EQ(data()->GetStatus().currentSection, 0);
 
     // 5 m before the via point, then 5 m past it: the next route point is
     // the goal from then on, and a second update there does not move it.
     s = Drive(10, LengthM(10) - ToMiddleM(10) + 5);
     EXPECT_EQ(s.routePointIndex, 1);
+    EXPECT_EQ(data()->GetStatus().currentSection, 3);
     s = Drive(10, LengthM(10) - ToMiddleM(10) - 5);
     EXPECT_EQ(s.routePointIndex, 2);
     EXPECT_EQ(s.nextRoutePointCode, 318);
@@ -376,7 +380,9 @@ TEST_F(ModuleSvcTest, QueuedVoiceIdsBecomeThePendingSentence) {
 namespace {
 
 // The saved route as the start-up hands it back: its links in the guidance
-// settings, its route point records beside them.
+// settings, its route point records beside them. Taken back, the settings'
+// route has what the drawing and the guidance point questions read (path,
+// one section per link, guidance points) again, and keeps its route word.
 TEST_F(ModuleSvcTest, SavedRouteIsTakenBackWithOrWithoutItsPointRecords) {
     std::vector<tagSVCROUTEPOINTIN> points(3);
     points[0].linkIndex = 0;
@@ -416,6 +422,7 @@ TEST_F(ModuleSvcTest, SavedRouteIsTakenBackWithOrWithoutItsPointRecords) {
         GuideRoute route;
         ASSERT_TRUE(route.AllocateArrays(static_cast<int32_t>(kRoute.size())));
         std::copy(kRoute.begin(), kRoute.end(), route.LinkIds());
+        route.routeWord = 0x104;
         ASSERT_EQ(data()->SetSlotRoute(0, std::move(route), c.records.data(), static_cast<int>(c.records.size())), 1);
         ASSERT_EQ(data()->SelectSlot(0), 1);
         ASSERT_EQ(module()->RestoreGuideRoute(static_cast<int>(c.records.size()), c.records.data(), 1, 0), 1);
@@ -424,6 +431,26 @@ TEST_F(ModuleSvcTest, SavedRouteIsTakenBackWithOrWithoutItsPointRecords) {
         ASSERT_EQ(module()->GetActiveRoute(&active), 1);
         EXPECT_EQ(active.routePoints.size(), c.routePoints);
         EXPECT_NEAR(active.totalLengthM, c.totalM, 2);
+        {
+            MgrLock hold(*data()->GetLock());
+            const GuideRoute& taken = data()->SelectedRoute();
+            EXPECT_EQ(taken.routeWord, 0x104);
+            ASSERT_EQ(taken.linkCount, static_cast<int32_t>(kRoute.size()));
+            EXPECT_TRUE(std::equal(kRoute.begin(), kRoute.end(), taken.LinkIds()));
+            // The path from the route's start to its goal.
+            ASSERT_GE(taken.pathPoints.Count(), 2);
+            EXPECT_EQ(taken.pathPoints[0], c.routePoints == 3 ? Middle(kRoute.front()) : Driven(kRoute.front()).front());
+            EXPECT_EQ(taken.pathPoints[taken.pathPoints.Count() - 1],
+                      c.routePoints == 3 ? Middle(kRoute.back()) : Driven(kRoute.back()).back());
+            ASSERT_EQ(taken.sections.Count(), static_cast<int32_t>(kRoute.size()));
+            EXPECT_EQ(taken.sections[0].firstPathPoint, 0);
+            EXPECT_EQ(taken.sections[taken.sections.Count() - 1].lastPathPoint, taken.pathPoints.Count() - 1);
+            // Two right turns and the goal.
+            ASSERT_EQ(taken.guidePoints.Count(), 3);
+            EXPECT_EQ(taken.guidePoints[0].linkIndex, 1);
+            EXPECT_EQ(taken.guidePoints[1].linkIndex, 4);
+            EXPECT_EQ(taken.arrays[kGuideArrayDistanceM][0], LengthM(kRoute.front()));
+        }
         module()->ResetGuideData();
     }
     // Without links there is nothing to take back.
