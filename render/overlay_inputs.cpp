@@ -23,6 +23,28 @@ bool MneRoutePath::PointRange(int32_t* first, int32_t* last) const {
     return true;
 }
 
+int32_t MneLastPointPassed(const MneRoutePath& path, int32_t segment, const MapPoint& position) {
+    if (segment < 0 || segment >= static_cast<int32_t>(path.segments.size())) return 0;
+    const int32_t n = static_cast<int32_t>(path.points.size());
+    const int32_t first = path.segments[static_cast<size_t>(segment)][0];
+    const int32_t last = std::min(path.segments[static_cast<size_t>(segment)][1], n - 1);
+    if (first < 0 || last <= first) return 0;
+    int32_t best = first;
+    double bestD = -1.0;
+    for (int32_t k = first; k < last; ++k) {
+        const MapPoint& a = path.points[static_cast<size_t>(k)];
+        const MapPoint& b = path.points[static_cast<size_t>(k) + 1];
+        const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+        const double px = static_cast<double>(position.x) - a.x, py = static_cast<double>(position.y) - a.y;
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+        const double ex = t * dx - px, ey = t * dy - py;
+        const double d = ex * ex + ey * ey;
+        if (bestD < 0 || d < bestD) bestD = d, best = k;
+    }
+    return best - first;
+}
+
 // ---- Settings-backed source -------------------------------------------------------------
 
 namespace {
@@ -68,6 +90,7 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
     out->previewSlot = global.m_routePreview.routeSlot;
     out->previewFirst = global.m_routePreview.counters[0];
     out->previewLast = global.m_routePreview.counters[1];
+    out->selectedRoute = global.m_selectedRoute.load(std::memory_order_acquire);
 
     if (CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance()) {
         MgrLock hold(*ui->GetLock());
@@ -141,14 +164,16 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
         }
         out->routes = m_routes;
         // The car on the route: guidance tracks the link it is on, which is
-        // the route's segment of that index.
+        // the route's segment of that index; the last point passed is the
+        // start of the piece of that link nearest to the car.
         const GuideTrackingState& tracking = svc->Tracking();
         out->car = MneRouteCar{};
+        const MneRoutePath& driven = m_routes->driven;
         if (out->guidanceOnRoute && tracking.linkIndex >= 0 &&
-            tracking.linkIndex < static_cast<int32_t>(m_routes->driven.segments.size())) {
+            tracking.linkIndex < static_cast<int32_t>(driven.segments.size())) {
             out->car.known = 1;
             out->car.segment = tracking.linkIndex;
-            out->car.pointOffset = 0;
+            out->car.pointOffset = MneLastPointPassed(driven, tracking.linkIndex, out->position);
             out->car.position = out->position;
         }
     }

@@ -101,6 +101,11 @@ struct MneOverlayInputs {
     int32_t previewLast = -1;
 };
 
+// Where the car is along segment `segment` of a route: the offset, from the
+// segment's first point, of the start of the segment's piece nearest to
+// the position (0 for a segment out of range or of one point).
+int32_t MneLastPointPassed(const MneRoutePath& path, int32_t segment, const MapPoint& position);
+
 struct SearchResultRecord;
 struct UIExternalPos;
 // The search points of view mode 1: the positions of the search module's

@@ -6,8 +6,9 @@
 //
 // One object, filled once by the program entry (CMgrConfigGlobalData::Load)
 // before any module thread starts, and read without locking afterwards. The
-// route preview state is the exception: the map renderer and the screens
-// write it on their own schedule.
+// route preview state and the selected-route value are the exceptions: the
+// map renderer and the screens write them on their own schedule.
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/nv_string.h"
@@ -113,6 +114,10 @@ public:
     int32_t m_rtcValid = 0, m_nrmm = 0;
 
     RoutePreviewState m_routePreview;
+    // The selected-route value the route drawing follows: -1 while a drive
+    // screen is shown (the route under guidance, split at the car), 0 on
+    // every other screen (the planned rows). The drive screens set it.
+    std::atomic<int32_t> m_selectedRoute{0};
     // Owned by the map renderer.
     int32_t m_rendererWord = 12;
     int32_t m_rendererWords[8] = {};

@@ -6,6 +6,7 @@
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
 #include "search/module_sch.h"
+#include "settings/global_data.h"
 #include "shell/drive_service.h"
 #include "shell/run_record.h"
 
@@ -31,9 +32,15 @@ void BaseChapterDrive::ActiveChapter() {
     BaseChapterMU::ActiveChapter();
     CMgrDriveService::Instance().SetActive(1);
     if (CModuleSCH* sch = CModuleSCH::Instance()) sch->ReleaseSearchMemory();
+    // The map of a drive screen shows the route under guidance, split at
+    // the car; the other screens' maps show the planned routes.
+    CMgrConfigGlobalData::Instance().m_selectedRoute.store(-1, std::memory_order_release);
 }
 
-void BaseChapterDrive::DeActiveChapter() { BaseChapterMU::DeActiveChapter(); }
+void BaseChapterDrive::DeActiveChapter() {
+    CMgrConfigGlobalData::Instance().m_selectedRoute.store(0, std::memory_order_release);
+    BaseChapterMU::DeActiveChapter();
+}
 
 void BaseChapterDrive::ClearRouteState() {
     Links().BFreeAllRouteResults();

@@ -3,9 +3,19 @@
 // fitting, on the demo district's style and layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "guidance/collect_data.h"
+#include "guidance/toll_price.h"
+#include "mapdb/mgr_map.h"
 #include "render/route_overlay.h"
 #include "render/view_fit.h"
+#include "settings/global_data.h"
+#include "settings/module_gps.h"
+#include "settings/module_svc.h"
 #include "support/overlay_frame.h"
+#include "support/temp_dir.h"
+#include "tools/writers/demo_map.h"
 
 namespace {
 
@@ -349,6 +359,153 @@ TEST_F(RouteOverlayTest, FittingModesFitTheRoute) {
     MapPoint none{};
     EXPECT_EQ(FitView(*m_map, in, 2, &none, -1), 0);
     EXPECT_EQ(none.x, 0);
+}
+
+// ---- A gathered route, read from the guidance settings ------------------------------------
+
+// The district's left turn off the main street at its third crossing
+// (links 9 and 10 east, then 31 north), from the middle of its first link
+// to the middle of its last, gathered by guidance and handed to the
+// guidance settings, drawn the way the screens' frames read it: the route
+// information (planned rows) and a drive screen (the route under guidance,
+// split at the car on the second link).
+class GuidedRouteFrameTest : public testsupport::OverlayFrameTest {
+protected:
+    static void SetUpTestSuite() {
+        s_mapDir = new testsupport::TempDir();
+        ASSERT_TRUE(writers::WriteDemoMap(s_mapDir->Path()));
+        ASSERT_EQ(CMgrMap::Instance()->Open(s_mapDir->Path()), 1) << CMgrMap::Instance()->LastOpenFailure();
+    }
+    static void TearDownTestSuite() {
+        CMgrMap::Instance()->Close();
+        delete s_mapDir;
+        s_mapDir = nullptr;
+    }
+    void SetUp() override {
+        OverlayFrameTest::SetUp();
+        m_map->SetPassHandler(MnePass::kRoute, [this](CMneDrawMap& m, const MnePassContext& c) {
+            MneOverlayInputs in;
+            m_source.Read(&in);
+            m_overlay.DrawRoute(m, in, &m_source, c.routeFlag);
+        });
+        m_map->SetViewFitter([this](CMneDrawMap& m, int mode, int level) {
+            MneOverlayInputs in;
+            m_source.Read(&in);
+            MapPoint centre{};
+            return FitView(m, in, mode, &centre, level < 0 ? -1 : m.Style().ScaleOfLevel(level));
+        });
+    }
+    void TearDown() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        svc->ClearGuideData();
+        svc->ClearSlotGuideData();
+        svc->SetGuideDataPresent(0);
+        svc->SetState(0);
+        svc->ClearGuideStatus();
+        svc->ResetTrackingState();
+        CMgrConfigGlobalData::Instance().m_selectedRoute.store(0);
+        OverlayFrameTest::TearDown();
+    }
+
+    static std::vector<MapPoint> Driven(int32_t id) {
+        std::vector<MapPoint> s = writers::DemoLinks().at(static_cast<size_t>((id & 0x7FFFFFF) - 1)).shape;
+        if (id & 0x8000000) std::reverse(s.begin(), s.end());
+        return s;
+    }
+    static MapPoint Between(MapPoint a, MapPoint b, int num, int den) {
+        return MapPoint{a.x + static_cast<int32_t>((static_cast<int64_t>(b.x) - a.x) * num / den),
+                        a.y + static_cast<int32_t>((static_cast<int64_t>(b.y) - a.y) * num / den)};
+    }
+    // The route gathered from the middle of its first link to the middle of
+    // its last, in the settings' form.
+    GuideRoute Gathered() {
+        CMneCalTollPrice toll;
+        toll.OpenAt(m_tollDir.File("Toll.dat"), CMgrMap::Instance()->TollGates());
+        CMneCollectData collect;
+        EXPECT_EQ(collect.Init(*CMgrMap::Instance(), &toll), 1);
+        std::vector<tagSVCROUTEPOINTIN> points(2);
+        points[0] = {0, Driven(kLinks.front())[1],
+                     static_cast<int32_t>(GetApproxDistance(Driven(kLinks.front())[0], Driven(kLinks.front())[1]))};
+        points[1] = {static_cast<int32_t>(kLinks.size()) - 1, Driven(kLinks.back())[1],
+                     static_cast<int32_t>(GetApproxDistance(Driven(kLinks.back())[0], Driven(kLinks.back())[1]))};
+        const std::vector<int32_t> traffic(kLinks.size(), 0);
+        EXPECT_EQ(collect.SetRoute(static_cast<int>(kLinks.size()), kLinks.data(), traffic.data(), 2, points.data()), 1);
+        EXPECT_EQ(collect.Gather(), 1);
+        GuideRoute route;
+        EXPECT_EQ(collect.BuildGuideRoute(&route), 1);
+        return route;
+    }
+    // A pixel of the colour within two pixels of the point.
+    bool Near(const MapPoint& p, uint32_t colour) {
+        const ScreenPoint s = At(p);
+        const uint16_t want = Rgb565FromColor(colour);
+        for (int32_t y = std::max(0, s.y - 2); y <= std::min(239, s.y + 2); ++y)
+            for (int32_t x = std::max(0, s.x - 2); x <= std::min(399, s.x + 2); ++x)
+                if (m_map->Picture().Pixel(x, y) == want) return true;
+        return false;
+    }
+
+    const std::vector<int32_t> kLinks{9, 10, 31};
+    static inline testsupport::TempDir* s_mapDir = nullptr;
+    testsupport::TempDir m_tollDir;
+    MneSettingsOverlayInputs m_source;
+    MneRouteOverlay m_overlay;
+};
+
+TEST_F(GuidedRouteFrameTest, RouteInformationAndDriveFramesShowTheRoute) {
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    ASSERT_EQ(svc->SetSlotRoute(0, Gathered(), nullptr, 0), 1);
+
+    // The route information: the planned route, the whole of it fitted.
+    MneDrawRequest r = Request(4, 0);
+    ASSERT_EQ(m_map->DrawFrame(r), 1);
+    const int level = r.scaleStep;
+    const MapPoint centre = m_map->Coords().GetCentre();
+    uint32_t row[6];
+    ASSERT_TRUE(m_map->Style().GetRouteColours(row, 0, 0, 0));
+    const MapPoint carAt = Between(Driven(10).front(), Driven(10).back(), 1, 2);
+    const MapPoint along[] = {
+        Between(Driven(9)[1], Driven(9).back(), 1, 2),   // behind the car, on the first link
+        Between(Driven(10).front(), carAt, 1, 2),        // behind it on its own link
+        Between(carAt, Driven(10).back(), 1, 2),         // ahead of it
+        Between(Driven(31).front(), Driven(31)[1], 1, 2),
+    };
+    for (const MapPoint& p : along) {
+        const ScreenPoint s = At(p);
+        SCOPED_TRACE(testing::Message() << "at " << s.x << ", " << s.y);
+        ASSERT_TRUE(s.x >= 0 && s.x < 400 && s.y >= 0 && s.y < 240);
+        EXPECT_TRUE(Near(p, row[0]));
+    }
+
+    // Guided, the car halfway along the second link.
+    ASSERT_EQ(svc->SelectSlot(0), 1);
+    svc->SetState(CMgrConfigModuleSVC::kStateGuiding);
+    tagSVCGUIDESTATE state;
+    state.linkIndex = 1;
+    svc->StoreGuideState(state);
+    tagMAPMATCHINFO match;
+    match.status = 1;
+    match.x = carAt.x;
+    match.y = carAt.y;
+    CMgrConfigModuleGPS::Instance()->SetMatchInfo(match);
+    MneOverlayInputs in;
+    m_source.Read(&in);
+    ASSERT_TRUE(in.car.known);
+    const int colourIndex = in.routeColourNight;   // request byte 7 is 0: the night setting
+    uint32_t band[6];
+    ASSERT_TRUE(m_map->Style().GetRouteColours(band, colourIndex - 1, 0, 0));
+
+    // A drive screen: driven behind the car, ahead after it.
+    CMgrConfigGlobalData::Instance().m_selectedRoute.store(-1);
+    r = Request(0, level);
+    r.centre = centre;
+    ASSERT_EQ(m_map->DrawFrame(r), 1);
+    const uint32_t drivenCore = band[4], aheadCore = band[2];
+    EXPECT_TRUE(Near(along[0], drivenCore));
+    EXPECT_TRUE(Near(along[1], drivenCore));
+    EXPECT_TRUE(Near(along[2], aheadCore));
+    EXPECT_TRUE(Near(along[3], aheadCore));
+    EXPECT_FALSE(Near(along[2], drivenCore));
 }
 
 }  // namespace
