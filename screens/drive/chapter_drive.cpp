@@ -184,9 +184,10 @@ int32_t ChapterDrive::OnMessage(uint32_t message, uint64_t wParam, int64_t lPara
         FitPainterToBoard();
         ResetRedraw();
     } else if (message == kChapterMsgLButtonDown) {
-        BoardHelper helper;
+        // Touches work while the route is planned: the first one beside the
+        // re-route popup closes it, as it closes every popup.
         NvBoardManager* host = ChapterBoardHost();
-        if (host && !helper.IsPopupOpen(kDriveReroutePopup)) {
+        if (host) {
             // A popup whose time-out passed since the last frame is gone
             // already: the touch goes to what lies under it.
             NvCloseDuePopups(CurrentTickCount());
@@ -425,6 +426,9 @@ void ChapterDrive::Update() {
     RunStateMachine();
     // The periodic services run on every tick, whatever the painter does.
     if (m_serviceTickSerial != m_updateSerial && RunServiceOnce()) m_pendingFix = 1;
+    // The re-route is followed beside the frames: a zoom or a touch that
+    // starts the frame cycle again does not lose it.
+    if (RerouteRunning()) FollowReroute();
     if (m_bannerDone == 0) m_bannerDone = 1;
 }
 
@@ -438,7 +442,7 @@ void ChapterDrive::RunStateMachine() {
             CaptureDriveGuideView();
             if (UpdateGuidePanel() == 1) newFix = true;
             BoardHelper helper;
-            helper.ClosePopup(kDriveReroutePopup);
+            if (!RerouteRunning()) helper.ClosePopup(kDriveReroutePopup);
             if (newFix || m_forceRedraw == 1) {
                 m_forceRedraw = 0;
                 if (m_skipPopupCheck != 1 && ZoomPopupOpen()) return;
@@ -457,6 +461,7 @@ void ChapterDrive::RunStateMachine() {
             m_painter.SetPanelMode(m_guidePanel.GetMode(), m_guidePanel.IsLeftSide());
             const MapPoint matched = MatchedPosition();
             if (m_painter.Step(matched.x, matched.y) != 1) return;
+            ++m_framesDrawn;
             m_updateState = 2;
             break;
         }
@@ -479,6 +484,11 @@ void ChapterDrive::RunStateMachine() {
             break;
         }
         case 3: {
+            // While a re-route runs nothing new is decided.
+            if (RerouteRunning()) {
+                m_updateState = 0;
+                return;
+            }
             m_rerouteDecision = kRerouteNothing;
             DriveRouteLinks& links = Links();
             const int checked = m_chapterId == 95 ? 1 : CheckReroute(links.GlobalRouteRequest().sOption.bTP);
@@ -495,7 +505,8 @@ void ChapterDrive::RunStateMachine() {
             return;
         }
         case 4:
-            StepRerouteState();
+            StartRerouteState();
+            m_updateState = 0;
             return;
         default:
             m_updateState = 0;
@@ -504,39 +515,42 @@ void ChapterDrive::RunStateMachine() {
     }
 }
 
-// Update state 4: the re-route runs over later ticks while the screen, the
-// fixes and voice go on; touches still reach the screen (only the map under
-// the popup is covered).
-void ChapterDrive::StepRerouteState() {
+// Update state 4 starts the re-route; it is followed on every tick after
+// (FollowReroute) while the screen, the fixes and voice go on and touches
+// still reach the screen.
+void ChapterDrive::StartRerouteState() {
     DriveRouteLinks& links = Links();
-    const int32_t value = m_rerouteDecision == kRerouteTraffic ? 3 : 2;
+    m_rerouteStatusValue = m_rerouteDecision == kRerouteTraffic ? 3 : 2;
     BoardHelper helper;
-    if (!RerouteRunning()) {
-        helper.OpenPopup(kDriveReroutePopup, 1, 0, 1);
-        helper.SetControlTextRes(kDriveReroutePopup, 2, m_rerouteDecision == kRerouteTraffic ? 210 : 209);
-        helper.RedrawBoard(true);
-        CMgrDriveService::Instance().EndVoiceDuck();
-        links.BroadcastStatus(6, value);
-        if (StartReroute() != 1) {
-            m_updateState = 0;
-            return;
+    helper.OpenPopup(kDriveReroutePopup, 1, 0, 1);
+    helper.SetControlTextRes(kDriveReroutePopup, 2, m_rerouteDecision == kRerouteTraffic ? 210 : 209);
+    helper.RedrawBoard(true);
+    CMgrDriveService::Instance().EndVoiceDuck();
+    links.BroadcastStatus(6, m_rerouteStatusValue);
+    if (StartReroute() != 1) {
+        DebugTrace(1, "[DRIVE] the route planner refused the re-route; the old route stays\n");
+        runrecord::Reroute("failed");
+        helper.ClosePopup(kDriveReroutePopup);
+    }
+}
+
+// A failed re-route keeps the old route and sends no status 7: the other
+// programs hear of a new route only when there is one.
+void ChapterDrive::FollowReroute() {
+    const int step = StepReroute();
+    if (step == 0) return;
+    DriveRouteLinks& links = Links();
+    if (step == 1) {
+        if (TakeRouteResult(links.GlobalRouteRequest()) == 1) {
+            HighwayPanelPart::ResetRoadMarkers();
+            CMgrDriveService::Instance().ResetStartFix();
+            links.BroadcastStatus(7, m_rerouteStatusValue);
+        } else {
+            DebugTrace(1, "[DRIVE] the new route was not taken; the old route stays\n");
+            runrecord::Reroute("failed");
         }
     }
-    RunServiceOnce();
-    const int step = StepReroute();
-    if (step == 0) {
-        helper.RedrawBoard(false);
-        return;
-    }
-    if (step == 1 && TakeRouteResult(links.GlobalRouteRequest()) == 1) {
-        HighwayPanelPart::ResetRoadMarkers();
-        CMgrDriveService::Instance().ResetStartFix();
-        links.BroadcastStatus(7, value);
-    } else {
-        DebugTrace(1, "[DRIVE] re-route failed; the old route stays\n");
-        runrecord::Reroute("failed");
-    }
-    m_updateState = 0;
+    BoardHelper().ClosePopup(kDriveReroutePopup);
     m_forceRedraw = 1;
 }
 

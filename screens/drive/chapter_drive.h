@@ -16,7 +16,12 @@
 // - a popup closes on the tick its time-out passes, and a touch after that
 //   goes to what lies under it, however far apart the frames are;
 // - the re-route is an update state with a deadline instead of a 150 ms
-//   sleep loop on the main thread (drive_base.h).
+//   sleep loop on the main thread (drive_base.h): state 4 only starts it,
+//   and it is followed on every tick beside the frame cycle, so frames,
+//   fixes and voice go on while the route is planned;
+// - touches reach the screen while the re-route popup is open (the first
+//   touch beside it closes it, as every popup);
+// - a failed re-route sends no status 7.
 #include <cstdint>
 
 #include "screens/drive/drive_base.h"
@@ -77,6 +82,8 @@ public:
     DualMapPainter& Painter() { return m_painter; }
     int32_t UpdateState() const { return m_updateState; }
     int32_t FirstFrameDone() const { return m_firstFrame; }
+    // Map frames the painter completed since the screen was made.
+    uint32_t FramesDrawn() const { return m_framesDrawn; }
     // The map touch at a screen point (view argument 1: the left view).
     void MapTouch(int32_t x, int32_t y, int viewArgument);
 
@@ -98,7 +105,8 @@ private:
     // At the destination: the full trip report, opened when the driver
     // wants trip reports.
     void ShowArrivalTripReport();
-    void StepRerouteState();
+    void StartRerouteState();
+    void FollowReroute();
 
     int32_t m_forceRedraw = 1;
     int32_t m_skipPopupCheck = 0;
@@ -111,6 +119,8 @@ private:
     uint32_t m_serviceTickSerial = 0;   // the update that last ran the services
     uint32_t m_updateSerial = 0;
     int32_t m_pendingFix = 0;           // a fix came while the painter waited
+    int32_t m_rerouteStatusValue = 2;   // statuses 6 and 7: 2 off the route, 3 traffic
+    uint32_t m_framesDrawn = 0;
 };
 
 // Process-wide: quiet ticks of the full-map screen.

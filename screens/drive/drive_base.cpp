@@ -37,7 +37,10 @@ void BaseChapterDrive::ActiveChapter() {
     CMgrConfigGlobalData::Instance().m_selectedRoute.store(-1, std::memory_order_release);
 }
 
+// A screen left while its re-route runs stops the planner: no screen would
+// follow the route it finds.
 void BaseChapterDrive::DeActiveChapter() {
+    if (m_rerouteStage != 0) StopReroute("the screen was left");
     CMgrConfigGlobalData::Instance().m_selectedRoute.store(0, std::memory_order_release);
     BaseChapterMU::DeActiveChapter();
 }
@@ -320,21 +323,19 @@ int BaseChapterDrive::StartReroute() {
 int BaseChapterDrive::StepReroute() {
     if (m_rerouteStage == 0) return -1;
     if (platform::GetTickCount() - m_rerouteStartTick >= kRerouteDeadlineMs) {
-        DebugTrace(0, "[DRIVE] the route planner gave no route within %u ms; it is stopped\n", kRerouteDeadlineMs);
-        Links().SetStopFlag(1);
-        m_rerouteStage = 0;
+        StopReroute("the route planner gave no route in time");
         return -1;
     }
     if (m_rerouteStage == 1) {
         const int status = GetRouteSearchState();
         if (status == kRouteDone) {
             if (DoSimpleGathering() != 1) {
-                m_rerouteStage = 0;
+                EndReroute("the route could not be gathered");
                 return -1;
             }
             m_rerouteStage = 2;
         } else if (status == kRouteFailed || status == -1) {
-            m_rerouteStage = 0;
+            EndReroute("the route planner found no route");
             return -1;
         } else {
             return 0;
@@ -343,4 +344,16 @@ int BaseChapterDrive::StepReroute() {
     if (FinishRouteSearch() != 1) return 0;
     m_rerouteStage = 0;
     return 1;
+}
+
+void BaseChapterDrive::StopReroute(const char* why) {
+    Links().SetStopFlag(1);
+    EndReroute(why);
+}
+
+void BaseChapterDrive::EndReroute(const char* why) {
+    DebugTrace(0, "[DRIVE] re-route failed after %u ms (%s); the old route stays\n",
+               platform::GetTickCount() - m_rerouteStartTick, why);
+    runrecord::Reroute("failed");
+    m_rerouteStage = 0;
 }

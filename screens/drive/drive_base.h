@@ -21,7 +21,8 @@
 //   link index is checked against it;
 // - the via slots of the request that the course leaves empty are zeroed;
 // - every tick comparison is an unsigned difference (the tick wraps);
-// - the blocking re-route is an update state with a deadline (StepReroute).
+// - the blocking re-route is an update state with a deadline (StepReroute);
+//   a screen left while it runs stops the planner and records the failure.
 #include <cstdint>
 
 #include "foundation/coords.h"
@@ -176,6 +177,18 @@ using DriveServiceTickFn = int (*)(int mode);
 void SetDriveServiceTick(DriveServiceTickFn tick);
 int RunDriveServiceTick(int mode);
 
+// The route planner's re-route calls as the program's links make them:
+// the route module, or a stand-in a whole-program test puts in its place.
+class DriveRoutePlanner {
+public:
+    virtual ~DriveRoutePlanner() = default;
+    virtual int DoReRoute(const RouteRequest& request, int type) = 0;
+    virtual int GetRouteStatus() = 0;
+    virtual void SetStopFlag(int flag) = 0;
+};
+// Null: the route module.
+void SetDriveRoutePlanner(DriveRoutePlanner* planner);
+
 void SetDriveRouteLinks(DriveRouteLinks* links);
 DriveRouteLinks& GetDriveRouteLinks();
 DriveRouteLinks& ProgramDriveRouteLinks();
@@ -204,8 +217,9 @@ public:
 
     // The re-route of update state 4 without holding the main thread: Start
     // asks the planner; Step follows it on each tick: 0 still running,
-    // 1 a route was taken, -1 failed (planner failure, gathering or the
-    // deadline: the planner is stopped and the failure traced).
+    // 1 the route is ready to be taken, -1 failed (planner failure,
+    // gathering, or the deadline, which stops the planner; the failure is
+    // traced and recorded). A screen left meanwhile stops the planner too.
     int StartReroute();
     int StepReroute();
     bool RerouteRunning() const { return m_rerouteStage != 0; }
@@ -227,6 +241,10 @@ protected:
     LCodeSharedMemory m_lcode;
     uint32_t m_offRouteSince = 0;
     bool m_offRouteTiming = false;
+    // Ends a running re-route as failed; Stop also stops the planner.
+    void StopReroute(const char* why);
+    void EndReroute(const char* why);
+
     int m_rerouteStage = 0;        // 0 none, 1 planning, 2 gathering
     uint32_t m_rerouteStartTick = 0;
 };

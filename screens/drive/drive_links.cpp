@@ -21,6 +21,8 @@
 
 namespace {
 
+DriveRoutePlanner* g_planner = nullptr;
+
 class ProgramLinks : public DriveRouteLinks {
 public:
     // The flags of the latest guidance update: off the route with a new
@@ -135,10 +137,12 @@ public:
         return rp ? rp->GetState() : 0;
     }
     int DoReRoute(const RouteRequest& request, int type) override {
+        if (g_planner) return g_planner->DoReRoute(request, type);
         ModuleRP* rp = ModuleRP::Instance();
         return rp ? rp->DoReRoute(request, type) : 0;
     }
     int GetRouteStatus() override {
+        if (g_planner) return g_planner->GetRouteStatus();
         ModuleRP* rp = ModuleRP::Instance();
         return rp ? rp->GetRouteStatus() : 0;
     }
@@ -150,7 +154,8 @@ public:
         if (ModuleRP* rp = ModuleRP::Instance()) rp->BFreeAllRouteResults();
     }
     void SetStopFlag(int flag) override {
-        if (ModuleRP* rp = ModuleRP::Instance()) rp->SetSearchCancel(flag);
+        if (g_planner) g_planner->SetStopFlag(flag);
+        else if (ModuleRP* rp = ModuleRP::Instance()) rp->SetSearchCancel(flag);
     }
     void RestoreAllLinkSets() override {
         if (ModuleRP* rp = ModuleRP::Instance()) rp->RestoreAllLinkSets();
@@ -207,6 +212,8 @@ private:
 };
 
 }  // namespace
+
+void SetDriveRoutePlanner(DriveRoutePlanner* planner) { g_planner = planner; }
 
 DriveRouteLinks& ProgramDriveRouteLinks() {
     static ProgramLinks links;

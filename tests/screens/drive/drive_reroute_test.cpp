@@ -341,14 +341,30 @@ TEST_F(DriveRerouteTest, RerouteRunsOverTicksAndAPlannerThatNeverAnswersIsStoppe
     ASSERT_EQ(drive.StartReroute(), 1);
     clock.Advance(kRerouteDeadlineMs - 1);
     EXPECT_EQ(drive.StepReroute(), 0);
+    EXPECT_FALSE(links.Has("stopflag 1")) << "not stopped before its bound";
     clock.Advance(1);
     EXPECT_EQ(drive.StepReroute(), -1);
     EXPECT_TRUE(links.Has("stopflag 1"));
     EXPECT_FALSE(drive.RerouteRunning());
 
+    // A planner failure needs no stop.
     links.routeStatus = kRouteFailed;
+    links.log.clear();
     ASSERT_EQ(drive.StartReroute(), 1);
     EXPECT_EQ(drive.StepReroute(), -1);
+    EXPECT_FALSE(links.Has("stopflag 1"));
+}
+
+TEST_F(DriveRerouteTest, AScreenLeftWhileTheRouteIsPlannedStopsThePlanner) {
+    drive.DeActiveChapter();
+    EXPECT_FALSE(links.Has("stopflag 1")) << "nothing to stop";
+    links.routeStatus = kRouteBusy;
+    ASSERT_EQ(drive.StartReroute(), 1);
+    EXPECT_EQ(drive.StepReroute(), 0);
+    drive.DeActiveChapter();
+    EXPECT_TRUE(links.Has("stopflag 1"));
+    EXPECT_FALSE(drive.RerouteRunning());
+    EXPECT_EQ(drive.StepReroute(), -1) << "the screen shown again follows nothing";
 }
 
 }  // namespace
