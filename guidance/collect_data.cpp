@@ -683,14 +683,17 @@ void CMneCollectData::ActivateLanes(tagSVCROUTEDATA& d, const std::vector<LinkFa
         }
         lane.arrowClass = cls;
         bool matched = false;
+        // The class goes into the code's high half beside the lane's own
+        // word: the lane keeps all its arrows, the picture of the code shows
+        // which of them to follow.
         for (int w = 0; w < lane.wordCount && cls != 0; ++w) {
-            if ((lane.words[w] >> 8) & cls) {
-                lane.words[w] = static_cast<uint16_t>((cls << 8) | (lane.words[w] & 0xFF));
+            if ((lane.words[w] >> 8) & static_cast<uint32_t>(cls)) {
+                lane.words[w] = (static_cast<uint32_t>(cls) << 16) | (lane.words[w] & 0xFFFF);
                 matched = true;
             }
         }
         if (!matched) {
-            const uint16_t* v = lane.words;
+            const uint32_t* v = lane.words;
             DebugTrace(2, "차선 정보 활성화 실패 ==> (%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)/(%d)\n", lane.wordCount,
                        v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], cls);
         }

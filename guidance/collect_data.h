@@ -108,7 +108,10 @@ struct tagSVCLANEINFO {
     int32_t linkIndex = 0;
     MapPoint position{};
     int32_t wordCount = 0;
-    uint16_t words[kGuideLaneWords] = {};
+    // 32-bit lane codes: the lane map's 16-bit word (arrow mask in its high
+    // byte, attributes in its low byte) in the low half, the arrow to follow
+    // (the arrow class) in the high half once activated.
+    uint32_t words[kGuideLaneWords] = {};
     int32_t arrowClass = 0;
 };
 

@@ -17,11 +17,15 @@ namespace {
 
 bool IsMajorClass(int32_t roadClass) { return roadClass == 0 || roadClass == 1; }
 
-// Lanes with an arrow: the high byte of a lane word is its arrow mask.
+// A lane code carries the arrow to follow in its high half (set when the
+// route was gathered); the low half is the lane map's word.
+bool FollowsArrow(int32_t word) { return (static_cast<uint32_t>(word) >> 16) != 0; }
+
+// Lanes with an arrow to follow.
 int32_t ArrowLanes(const SvcLaneSet& set) {
     int32_t n = 0;
     for (int i = 0; i < set.wordCount; ++i)
-        if ((set.words[i] >> 8) & 0xFF) ++n;
+        if (FollowsArrow(set.words[i])) ++n;
     return n;
 }
 
@@ -31,15 +35,17 @@ void FillLaneSet(const tagSVCLANEINFO& lane, int atGuidePoint, int32_t distanceM
     set.arrowValid = (lane.arrowClass == 16 || lane.arrowClass == 32) ? 0 : 1;
     set.position = lane.position;
     set.wordCount = std::clamp(lane.wordCount, 0, kSvcLaneWordMax);
-    for (int i = 0; i < set.wordCount; ++i) set.words[i] = lane.words[i];
+    for (int i = 0; i < set.wordCount; ++i) set.words[i] = static_cast<int32_t>(lane.words[i]);
     set.arrowLanes = ArrowLanes(set);
     set.distanceM = distanceM;
 }
 
-// With two sets shown, the first keeps only its run of arrow lanes (the
-// lanes that lead on into the second set's lanes); the rest are cleared.
+// With two sets shown, the first keeps its arrow to follow only on its run
+// of lanes that lead on into the second set's lanes. The other lanes stay:
+// only their arrow to follow is cleared, so the road keeps its width on
+// screen.
 void MergeLaneSets(SvcLaneSet& first) {
-    auto arrow = [&](int i) { return ((first.words[i] >> 8) & 0xFF) != 0; };
+    auto arrow = [&](int i) { return FollowsArrow(first.words[i]); };
     int begin = 0;
     while (begin < first.wordCount && !arrow(begin)) ++begin;
     if (begin == first.wordCount) {
@@ -49,7 +55,7 @@ void MergeLaneSets(SvcLaneSet& first) {
     int end = begin;
     while (end + 1 < first.wordCount && arrow(end + 1)) ++end;
     for (int i = 0; i < first.wordCount; ++i)
-        if (i < begin || i > end) first.words[i] = 0;
+        if (i < begin || i > end) first.words[i] &= 0xFFFF;
     first.arrowLanes = end - begin + 1;
 }
 

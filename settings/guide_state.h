@@ -28,8 +28,8 @@ struct SvcLaneSet {
     int32_t arrowValid = 0;
     MapPoint position{};       // where the lane link ends
     int32_t wordCount = 0;
-    int32_t words[kSvcLaneWordMax] = {};  // high half the arrow mask, low half the attributes
-    int32_t arrowLanes = 0;    // lanes carrying an arrow
+    int32_t words[kSvcLaneWordMax] = {};  // lane codes: high half the arrow to follow, low half the lane's word
+    int32_t arrowLanes = 0;    // lanes carrying an arrow to follow
     int32_t distanceM = 0;     // from the car to the lane point
 };
 

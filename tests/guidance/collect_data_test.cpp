@@ -217,6 +217,9 @@ TEST(CollectDataOnData, LaneRecordMovesToItsJunctionAndNumberedRoadsAndSignsAreS
         std::copy(std::begin(signs[k]), std::end(signs[k]), l.signIds);
     }
     links[1].crossingAtEnd = "솔빛IC";
+    // The approach road's lanes: left and straight, straight, straight and
+    // right (arrows 0x02 left, 0x08 straight, 0x20 right).
+    links[0].laneArrows = {0x0A, 0x08, 0x28};
     testsupport::TempDir dir;
     std::string error;
     ASSERT_TRUE(writers::WriteLinkMap(dir.Path(), links, &error)) << error;
@@ -253,15 +256,16 @@ TEST(CollectDataOnData, LaneRecordMovesToItsJunctionAndNumberedRoadsAndSignsAreS
     // The first link's lanes move to the junction's link: it and the link
     // after it carry the name "솔빛IC", the junction's name, and the second
     // has no lanes of its own. Class 32 (right) goes into the high half of
-    // the words whose arrows hold it: the rightmost lane (straight and right).
+    // the lane codes whose arrows hold it: the rightmost lane (straight and
+    // right) keeps its arrows and gets the one to follow.
     ASSERT_EQ(d.lanes.size(), 2u);
     EXPECT_EQ(d.lanes[0].linkIndex, 1);
     EXPECT_EQ(d.lanes[0].position, shapes[1].back());
     EXPECT_EQ(d.lanes[0].arrowClass, 32);
     ASSERT_EQ(d.lanes[0].wordCount, 3);
-    EXPECT_EQ(d.lanes[0].words[0], 0x0A01);
-    EXPECT_EQ(d.lanes[0].words[1], 0x0801);
-    EXPECT_EQ(d.lanes[0].words[2], 0x2001);
+    EXPECT_EQ(d.lanes[0].words[0], 0x0A01u);
+    EXPECT_EQ(d.lanes[0].words[1], 0x0801u);
+    EXPECT_EQ(d.lanes[0].words[2], 0x00202801u);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "MoveLaneInfo(0) : 0 ==> 1\n"), trace.end());
     // The lanes of "바다로" lie before the goal under another name: straight.
     EXPECT_EQ(d.lanes[1].linkIndex, 2);
@@ -346,20 +350,29 @@ TEST_F(CollectDataTest, LanesActivatedForTheNextTurn) {
     const tagSVCROUTEDATA d = collect.Snapshot();
     // Every link but the last has two lanes or more in the district.
     ASSERT_EQ(d.lanes.size(), 5u);
-    // The avenue before the right turn: its rightmost lane (straight and
-    // right) now shows right; the leftmost (left and straight) keeps its
-    // arrows.
+    // Lane codes: the lane map's word (arrows in its high byte: 0x02 left,
+    // 0x08 straight, 0x20 right) in the low half, the arrow to follow in
+    // the high half. The avenue before the right turn at 누리1가 (straight
+    // on or right at the district's west edge): its right lane is the lane
+    // to follow; its left lane, straight on only, stays as it was.
     const tagSVCLANEINFO& turn = d.lanes[1];
     EXPECT_EQ(turn.linkIndex, 1);
     EXPECT_EQ(turn.arrowClass, 32);
     ASSERT_EQ(turn.wordCount, 2);
-    EXPECT_EQ(turn.words[0], 0x0A01);
-    EXPECT_EQ(turn.words[1], 0x2001);
-    // The link before it goes straight on.
+    EXPECT_EQ(turn.words[0], 0x0801u);
+    EXPECT_EQ(turn.words[1], 0x00202801u);
+    // The link before it goes straight on in both lanes.
     const tagSVCLANEINFO& before = d.lanes[0];
     EXPECT_EQ(before.arrowClass, 8);
-    EXPECT_EQ(before.words[0], 0x0801);
-    EXPECT_EQ(before.words[1], 0x0801);
+    EXPECT_EQ(before.words[0], 0x00080801u);
+    EXPECT_EQ(before.words[1], 0x00082801u);
+    // The main street's four lanes before the right turn at 누리4가: left,
+    // straight, straight, straight and right.
+    const tagSVCLANEINFO& main = d.lanes[4];
+    EXPECT_EQ(main.linkIndex, 4);
+    ASSERT_EQ(main.wordCount, 4);
+    const uint32_t mainWords[] = {0x0201, 0x0801, 0x0801, 0x00202801};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(main.words[i], mainWords[i]) << "lane " << i;
     EXPECT_EQ(d.nextLane[0], 0);
     EXPECT_EQ(d.nextLane[5], -1);
 }

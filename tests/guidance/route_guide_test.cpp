@@ -17,7 +17,10 @@
 
 namespace {
 
-constexpr uint16_t kLeftStraight = 0x0A01, kStraight = 0x0801, kStraightRight = 0x2801, kNoArrow = 0x0001;
+// Lane codes as gathering leaves them: the lane map's word (arrows in its
+// high byte) in the low half, the arrow to follow in the high half.
+constexpr uint32_t kLeftStraight = 0x0A01, kStraight = 0x0801, kStraightRight = 0x2801, kNoArrow = 0x0001;
+constexpr uint32_t Follow(uint32_t arrowClass, uint32_t word) { return arrowClass << 16 | word; }
 
 using Drawn = DrawnRoute;
 MapPoint North(int32_t metres) { return DrawnNorth(metres); }
@@ -99,26 +102,31 @@ TEST(RouteGuideTest, LanesShownByRoadClassAndDistance) {
         r.roadClass = c.roadClass;
         r.guideLinks = {25, 29};
         r.guideCodes = {13};
-        r.lanes = {{25, {kLeftStraight, kStraight, kStraightRight}}};
+        r.lanes = {{25, {kLeftStraight, kStraight, Follow(32, kStraightRight)}}};  // a right turn
         const tagSVCROUTEDATA d = Build(r);
         const tagSVCGUIDESTATE s = Update(d, At(d, 2600 - c.aheadM), c.roadClass);
         EXPECT_EQ(s.laneDisplay, c.shown);
         if (c.shown) {
             EXPECT_EQ(s.lanes[0].distanceM, c.aheadM);
             EXPECT_EQ(s.lanes[0].wordCount, 3);
-            EXPECT_EQ(s.lanes[0].arrowLanes, 3);
+            EXPECT_EQ(s.lanes[0].arrowLanes, 1);
             EXPECT_EQ(s.lanes[0].atGuidePoint, 1);
         }
     }
 }
 
-TEST(RouteGuideTest, SecondLaneSetWhenTheLanePointsLieClose) {
+TEST(RouteGuideTest, SecondLaneSetKeepsEveryLaneOfTheFirstAndItsRunToFollow) {
     struct Case {
         int32_t roadClass;
         int32_t apartM;
         int sets;
     };
     const Case cases[] = {{0, 1000, 2}, {0, 1001, 1}, {4, 500, 2}, {4, 501, 1}};
+    // The first point: a lane without arrows, two straight lanes to follow,
+    // a turning lane, and one more straight lane to follow apart from the
+    // run (it does not lead into the second point's lanes).
+    const std::vector<uint32_t> first = {kNoArrow, Follow(8, kStraight), Follow(8, kStraightRight), 0x0201,
+                                         Follow(8, kStraight)};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.roadClass << " apart " << c.apartM);
         // The first lane point at the end of link 1 (300 m from the start),
@@ -128,23 +136,25 @@ TEST(RouteGuideTest, SecondLaneSetWhenTheLanePointsLieClose) {
         r.roadClass = c.roadClass;
         r.guideLinks = {2, 3};
         r.guideCodes = {13};
-        r.lanes = {{1, {kNoArrow, kStraight, kStraightRight, kNoArrow}}, {2, {kStraightRight, kNoArrow}}};
+        r.lanes = {{1, first}, {2, {Follow(32, kStraightRight), kNoArrow}}};
         const tagSVCROUTEDATA d = Build(r);
         const tagSVCGUIDESTATE s = Update(d, At(d, 50), c.roadClass);
         EXPECT_EQ(s.laneDisplay, c.sets);
         EXPECT_EQ(s.lanes[0].distanceM, 250);
+        ASSERT_EQ(s.lanes[0].wordCount, 5);
         if (c.sets == 2) {
             EXPECT_EQ(s.lanes[1].distanceM, 250 + c.apartM);
             EXPECT_EQ(s.lanes[1].atGuidePoint, 1);
-            // The first set keeps its run of arrow lanes only.
-            EXPECT_EQ(s.lanes[0].words[0], 0);
-            EXPECT_EQ(s.lanes[0].words[1], kStraight);
-            EXPECT_EQ(s.lanes[0].words[2], kStraightRight);
-            EXPECT_EQ(s.lanes[0].words[3], 0);
+            EXPECT_EQ(s.lanes[1].arrowLanes, 1);
+            // Every lane of the first point stays; the arrow to follow stays
+            // on its first run only.
+            const uint32_t kept[] = {kNoArrow, Follow(8, kStraight), Follow(8, kStraightRight), 0x0201, kStraight};
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<uint32_t>(s.lanes[0].words[i]), kept[i]) << "lane " << i;
             EXPECT_EQ(s.lanes[0].arrowLanes, 2);
         } else {
-            EXPECT_EQ(s.lanes[0].arrowLanes, 2);
-            EXPECT_EQ(s.lanes[0].words[0], kNoArrow);
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(static_cast<uint32_t>(s.lanes[0].words[i]), first[static_cast<size_t>(i)]) << "lane " << i;
+            EXPECT_EQ(s.lanes[0].arrowLanes, 3);
         }
     }
 }

@@ -21,7 +21,7 @@ inline MapPoint DrawnNorth(int32_t metres) {
 
 struct DrawnLane {
     int32_t linkIndex;
-    std::vector<uint16_t> words;
+    std::vector<uint32_t> words;  // lane codes as gathered (the arrow to follow in the high half)
 };
 
 struct DrawnRoute {

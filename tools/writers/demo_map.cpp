@@ -219,15 +219,86 @@ uint8_t TurnCode(const DemoLink& from, bool fromReverse, const DemoLink& to, boo
     return 16;
 }
 
-// The lane words of a link with n lanes (see demo_map.h).
-std::array<uint8_t, 28> LaneWords(int n) {
+// The lane arrow of a way on, by its turn code (the bits of demo_map.h);
+// ways guidance gives no lanes for (toll gates, junction links) add none.
+uint8_t LaneArrowOfTurn(uint8_t code) {
+    switch (code) {
+    case 1: case 102: case 105: return 0x08;
+    case 19: return 0x02;
+    case 13: return 0x20;
+    case 16: return 0x01;
+    case 101: case 104: return 0x04;
+    case 100: case 103: return 0x10;
+    default: return 0;
+    }
+}
+
+// The arrows of each of n lanes where the ways on carry the arrows `ways`:
+// the leftmost lane turns left, the rightmost turns right and (on a road of
+// three lanes or more) goes straight on too, the lanes between go straight
+// on; of two lanes the left one goes straight on as well. Where the
+// junction has no way straight on, the lanes split between left and right.
+std::vector<uint8_t> LaneArrows(int n, uint8_t ways) {
+    const uint8_t left = ways & 0x07, right = ways & 0x30, straight = ways & 0x08;
+    std::vector<uint8_t> out;
+    for (int k = 0; k < n; ++k) {
+        uint8_t a;
+        if (n == 1) a = ways;
+        else if (k == 0) a = left ? (n == 2 ? left | straight : left) : straight ? straight : right;
+        else if (k == n - 1) a = right ? right | straight : straight ? straight : left;
+        else a = straight ? straight : k < n / 2 ? left : right;
+        out.push_back(a ? a : ways);
+    }
+    return out;
+}
+
+// The 28 lane bytes of a lane record: one 16-bit word per lane, the arrows
+// in its high byte, 1 in its low byte.
+std::array<uint8_t, 28> LaneBytes(const std::vector<uint16_t>& words) {
     std::array<uint8_t, 28> bytes{};
-    for (int k = 0; k < n && k < 14; ++k) {
-        const uint8_t arrows = k == 0 ? 0x02 | 0x08 : k == n - 1 ? 0x08 | 0x20 : 0x08;
-        bytes[2 * k] = 1;
-        bytes[2 * k + 1] = arrows;
+    for (size_t k = 0; k < words.size() && k < 14; ++k) {
+        bytes[2 * k] = static_cast<uint8_t>(words[k] & 0xFF);
+        bytes[2 * k + 1] = static_cast<uint8_t>(words[k] >> 8);
     }
     return bytes;
+}
+
+// Nodes: where links start and end, to find the follow-on links.
+struct Nodes {
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> starts, ends;
+    explicit Nodes(const std::vector<DemoLink>& links) {
+        for (const auto& l : links) {
+            starts[{l.shape.front().x, l.shape.front().y}].push_back(l.number);
+            ends[{l.shape.back().x, l.shape.back().y}].push_back(l.number);
+        }
+    }
+    // The ways on from a link's end (forwards) or start (travelled
+    // backwards, two-way links only), at most eight.
+    std::vector<PathTarget> WaysOn(const std::vector<DemoLink>& links, const DemoLink& l, bool reverse) const {
+        const MapPoint node = reverse ? l.shape.front() : l.shape.back();
+        std::vector<PathTarget> out;
+        if (auto it = starts.find({node.x, node.y}); it != starts.end())
+            for (uint32_t n : it->second)
+                if (n != l.number) out.push_back({n, false, TurnCode(l, reverse, links[n - 1], false)});
+        if (auto it = ends.find({node.x, node.y}); it != ends.end())
+            for (uint32_t n : it->second)
+                if (n != l.number && links[n - 1].twoWay)
+                    out.push_back({n, true, TurnCode(l, reverse, links[n - 1], true)});
+        if (out.size() > 8) out.resize(8);
+        return out;
+    }
+};
+
+// The lane words of a link driven one way: its lanes by the ways on at its
+// end (see demo_map.h); none for a road of one lane.
+std::vector<uint16_t> LaneWordsOf(const DemoLink& l, bool reverse, const std::vector<PathTarget>& waysOn) {
+    if (l.laneCount < 2) return {};
+    uint8_t ways = 0;
+    for (const PathTarget& t : waysOn) ways |= LaneArrowOfTurn(t.value);
+    const std::vector<uint8_t> arrows = !reverse && !l.laneArrows.empty() ? l.laneArrows : LaneArrows(l.laneCount, ways);
+    std::vector<uint16_t> words;
+    for (uint8_t a : arrows) words.push_back(static_cast<uint16_t>(a << 8 | 1));
+    return words;
 }
 
 bool Put(const std::string& root, const char* name, const std::vector<uint8_t>& bytes, std::string* error) {
@@ -261,6 +332,22 @@ const std::vector<DemoLink>& DemoLinks() {
     return links;
 }
 
+std::vector<uint32_t> DemoLaneCodes() {
+    std::set<uint32_t> codes;
+    const std::vector<DemoLink>& links = DemoLinks();
+    const Nodes nodes(links);
+    for (const auto& l : links)
+        for (bool reverse : {false, true}) {
+            if (reverse && !l.twoWay) continue;
+            for (uint16_t word : LaneWordsOf(l, reverse, nodes.WaysOn(links, l, reverse))) {
+                codes.insert(word);
+                for (uint32_t bit = 1; bit <= 0x20; bit <<= 1)
+                    if ((word >> 8) & bit) codes.insert(bit << 16 | word);
+            }
+        }
+    return {codes.begin(), codes.end()};
+}
+
 bool WriteDemoMap(const std::string& root, std::string* error) { return WriteLinkMap(root, DemoLinks(), error); }
 
 bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, std::string* error) {
@@ -280,12 +367,7 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
         return nameIds[text];
     };
 
-    // Nodes: where links start and end, to find the follow-on links.
-    std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> starts, ends;
-    for (const auto& l : links) {
-        starts[{l.shape.front().x, l.shape.front().y}].push_back(l.number);
-        ends[{l.shape.back().x, l.shape.back().y}].push_back(l.number);
-    }
+    const Nodes nodes(links);
 
     std::map<uint32_t, ServiceRecord> guide;
     std::map<uint32_t, std::vector<MapPoint>> shapes;
@@ -333,17 +415,8 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
 
         // Follow-on links: leaving the end node forwards; leaving the start
         // node when travelled backwards (two-way links only).
-        auto followers = [&](const MapPoint& node, uint32_t self, bool reverse) {
-            std::vector<PathTarget> out;
-            for (uint32_t n : starts[{node.x, node.y}])
-                if (n != self) out.push_back({n, false, TurnCode(l, reverse, links[n - 1], false)});
-            for (uint32_t n : ends[{node.x, node.y}])
-                if (n != self && links[n - 1].twoWay) out.push_back({n, true, TurnCode(l, reverse, links[n - 1], true)});
-            if (out.size() > 8) out.resize(8);
-            return out;
-        };
-        paths[l.number].forward = followers(l.shape.back(), l.number, false);
-        if (l.twoWay) paths[l.number].backward = followers(l.shape.front(), l.number, true);
+        paths[l.number].forward = nodes.WaysOn(links, l, false);
+        if (l.twoWay) paths[l.number].backward = nodes.WaysOn(links, l, true);
 
         for (const auto& tile : TilesOf(l.shape, 2)) {
             const int64_t ox = static_cast<int64_t>(tile.first) * GetLevelTileSide(2);
@@ -360,16 +433,17 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
             cells[tile].push_back(s);
         }
 
-        if (l.laneCount >= 2) {
-            for (uint8_t dir : {uint8_t{1}, uint8_t{0}}) {
-                if (dir == 0 && !l.twoWay) continue;
-                LaneRecord lane;
-                lane.linkNumber = l.number;
-                lane.direction = dir;
-                lane.value4 = l.laneCount;
-                lane.lanes = LaneWords(l.laneCount);
-                lanes.push_back(lane);
-            }
+        for (uint8_t dir : {uint8_t{1}, uint8_t{0}}) {
+            if (dir == 0 && !l.twoWay) continue;
+            const std::vector<uint16_t> words =
+                LaneWordsOf(l, dir == 0, dir == 1 ? paths[l.number].forward : paths[l.number].backward);
+            if (words.empty()) continue;
+            LaneRecord lane;
+            lane.linkNumber = l.number;
+            lane.direction = dir;
+            lane.value4 = static_cast<uint8_t>(words.size());
+            lane.lanes = LaneBytes(words);
+            lanes.push_back(lane);
         }
         // A turn record for every way on; a group of 100 links holds at most
         // 255 records, so in a dense city the group's later links go without.

@@ -24,10 +24,15 @@
 //     (east) and "솔내시" (west), the ramp toward "한빛지구"; westwards the
 //     exit onto the ramp has an exit sign "S" 20300110 (part 1), the number
 //     of its junction pictures;
-//   - lanes on every link of two lanes or more, one 16-bit word per lane: the
-//     arrows in the high byte (0x02 left, 0x08 straight, 0x20 right: the
-//     leftmost lane left and straight, the rightmost straight and right),
-//     1 in the low byte;
+//   - lanes on every link of two lanes or more, each way, one 16-bit word per
+//     lane: the arrows in the high byte (0x01 U-turn, 0x02 left, 0x04 slight
+//     left, 0x08 straight, 0x10 slight right, 0x20 right), 1 in the low
+//     byte. They follow the ways on at the link's end (an exit or entry is
+//     a slight turn; toll gates and junction links add no arrow): the
+//     leftmost lane turns left, the rightmost turns right and, on three
+//     lanes or more, goes straight on too, the lanes between go straight on;
+//     of two lanes the left one goes straight on as well. Without a way
+//     straight on the lanes split between left and right;
 //   - the expressway's eastern link passes the rest area "푸른휴게소":
 //     guidance reads it as the rest area's access road (kind 7);
 //   - cameras: a speed camera (kind 1) in the middle of every link of the
@@ -63,6 +68,9 @@ struct DemoLink {
     uint8_t linkKind = 0;
     bool twoWay = true;
     uint8_t laneCount = 0;
+    // The lanes' arrows forwards, left to right, where a network of a test
+    // wants its own; empty: from the ways on at the link's end.
+    std::vector<uint8_t> laneArrows;
     int tollGate = 0;             // gate number on this link (0 none)
     bool serviceArea = false;
     uint8_t structureKind = 0;    // 0 ordinary, 1 bridge, 2 tunnel, 3 elevated, 4 underpass
@@ -118,6 +126,11 @@ uint32_t DemoNameClip(const std::string& text);
 // (benchmarks write larger networks with it).
 bool WriteDemoMap(const std::string& root, std::string* error = nullptr);
 bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, std::string* error = nullptr);
+
+// Every lane code guidance makes of the demo map's lanes: each lane word
+// as it is, and with each of its arrows as the arrow to follow in the high
+// half. The demo UI has a lane picture "LANE_%08X" for each.
+std::vector<uint32_t> DemoLaneCodes();
 
 // A tiled map file with one block per tile on every level (1 to 6) that the
 // district touches; each block lists the links crossing the tile (u16 count,
