@@ -699,7 +699,11 @@ int BoardHelper::DrawLaneIcons(int32_t id, int32_t pos, int max, const uint32_t*
     int drawn = 0;
     int32_t x = pos;
     for (int i = 0; i < std::min(count, max); ++i, x += cellWidth) {
-        NvImageData* lane = LoadImage(static_cast<int32_t>(codes[i]) + kLaneIconBase);
+        // A code far beyond the icons (a whole lane code) names no icon; its
+        // sum with the base would not fit an id.
+        const int64_t resourceId = static_cast<int64_t>(codes[i]) + kLaneIconBase;
+        if (resourceId > INT32_MAX) continue;
+        NvImageData* lane = LoadImage(static_cast<int32_t>(resourceId));
         if (!lane) continue;
         NvCopyImageRect(image, x, 0, lane->width, lane->height, lane, 0, 0);
         ReleaseImage(lane);

@@ -156,14 +156,14 @@ bool ImageAt(NvImageData* image, NvImageData* lane, int32_t x) {
 
 TEST_F(BoardHelperTest, LaneImagesSkipMissingCodesIconsKeepTheirPlace) {
     ASSERT_EQ(m_host->LoadBoard(4), 1);
-    EXPECT_EQ(BoardHelper::IsLaneImageAvailable(2), 1);
+    EXPECT_EQ(BoardHelper::IsLaneImageAvailable(0x00080A01), 1);
     EXPECT_EQ(BoardHelper::IsLaneImageAvailable(0x99), 0);
-    const uint32_t codes[] = {1, 0x99, 2, 3};
-    // The last two of four: codes 2 and 3 side by side.
+    const uint32_t codes[] = {0x0801, 0x99, 0x00080A01, 0x00202801};
+    // The last two of four side by side.
     EXPECT_EQ(m_helper.DrawLaneImages(6, 0, 4, codes, 0, 2), 2);
     NvImageData* image = m_helper.GetControlImage(6);
-    NvImageData* lane2 = BoardHelper::LoadImageByName("LANE_00000002");
-    NvImageData* lane3 = BoardHelper::LoadImageByName("LANE_00000003");
+    NvImageData* lane2 = BoardHelper::LoadImageByName("LANE_00080A01");
+    NvImageData* lane3 = BoardHelper::LoadImageByName("LANE_00202801");
     ASSERT_TRUE(image && lane2 && lane3);
     EXPECT_TRUE(ImageAt(image, lane2, 0));
     EXPECT_TRUE(ImageAt(image, lane3, 40));
@@ -172,10 +172,11 @@ TEST_F(BoardHelperTest, LaneImagesSkipMissingCodesIconsKeepTheirPlace) {
     EXPECT_EQ(m_helper.DrawLaneImages(6, 0, 4, codes, 1, 8), 3);
     EXPECT_TRUE(ImageAt(image = m_helper.GetControlImage(6), lane2, 40));
     EXPECT_TRUE(ImageAt(image, lane3, 80));
-    // Icons by resource id: a missing one (3476 + 32) leaves its cell empty.
+    // Icons by resource id: a missing one (3476 + 32) leaves its cell empty,
+    // and so do codes whose id would lie beyond any id (whole lane codes).
     m_helper.FillControlImage(6, 0);
-    const uint32_t icons[] = {1, 32, 2};
-    EXPECT_EQ(m_helper.DrawLaneIcons(6, 0, 8, icons, 3), 2);
+    const uint32_t icons[] = {1, 32, 2, 0x7FFFFFF0, 0xFFFFFFFF};
+    EXPECT_EQ(m_helper.DrawLaneIcons(6, 0, 8, icons, 5), 2);
     NvImageData* icon2 = BoardHelper::LoadImage(3476 + 2);
     ASSERT_NE(icon2, nullptr);
     image = m_helper.GetControlImage(6);
