@@ -5,6 +5,7 @@
 // (uikit_demo_contact_sheet.png in the test folder) for a look.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "platform/file_io.h"
 #include "shell/ui_utils.h"
 #include "support/temp_dir.h"
+#include "tools/writers/demo_map.h"
 #include "tools/writers/ui_resource_writer.h"
 #include "demo_ui_root.h"
 #include "uikit/image_resource.h"
@@ -123,9 +125,39 @@ TEST_F(DemoUiTest, EveryImageDecodesInBothColours) {
     }
     // Lane images by name, animations with their frames.
     ASSERT_NE(NvGetImageData(2047), nullptr);  // opens package 2
-    EXPECT_EQ(NvFindImageId("LANE_00000005"), 3504);
+    EXPECT_EQ(NvFindImageId("LANE_00080A01"), 3412);
     EXPECT_EQ(NvLoadImageRsc(3530)->frameCount, 4);
     EXPECT_EQ(NvLoadImageRsc(1930)->frameCount, 4);
+}
+
+// Guidance names a lane's picture by its 32-bit lane code, and a lane
+// without a picture takes no place in the lane strip: every code guidance
+// makes of the demo map's lanes has one, and a lane's picture with an
+// arrow to follow differs from the same lane's without.
+TEST_F(DemoUiTest, EveryLaneCodeOfTheDemoMapHasAPicture) {
+    ASSERT_EQ(NvInitResourceLoader(Ui()), 1);
+    ASSERT_NE(NvGetImageData(2047), nullptr);  // opens package 2
+    const std::vector<uint32_t> codes = writers::DemoLaneCodes();
+    EXPECT_GE(codes.size(), 10u);
+    auto idOf = [](uint32_t code) {
+        char name[16];
+        std::snprintf(name, sizeof name, "LANE_%08X", code);
+        return NvFindImageId(name);
+    };
+    for (uint32_t code : codes) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        EXPECT_GT(idOf(code), 0);
+        if ((code >> 16) == 0 || idOf(code) <= 0 || idOf(code & 0xFFFF) <= 0) continue;
+        NvImageData* follow = NvGetImageData(idOf(code));
+        NvImageData* plain = NvGetImageData(idOf(code & 0xFFFF));
+        ASSERT_TRUE(follow && plain);
+        int differ = 0;
+        for (int32_t y = 0; y < follow->height; ++y)
+            for (int32_t x = 0; x < follow->width; ++x) differ += follow->Pixel(x, y) != plain->Pixel(x, y);
+        EXPECT_GT(differ, 20);
+        NvReleaseImageData(follow);
+        NvReleaseImageData(plain);
+    }
 }
 
 // The turn pictures are looked up by the turn display code of the

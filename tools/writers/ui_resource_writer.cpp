@@ -1386,14 +1386,41 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         c.Clear(d.bg, arg("opaque") == "1" ? 255 : 0);
         Pictogram(c, arg("shape", "dot"), fg, bg);
     } else if (g == "lane") {
-        // Lane cell: straight (bit 0), left (bit 1), right (bit 2) arrows.
+        // Lane cell: straight (bit 0), left (bit 1), right (bit 2) arrows;
+        // with marks=1 bit 3 marks a lane to follow (bright arrows, the
+        // others dimmed).
         c.Clear(d.bg);
         int code = 1;
         ToInt(arg("code", std::to_string(s.index)), code);
-        const agg::rgba8 arrow = Canvas::Rgb(d.fg);
+        const bool dimmed = arg("marks") == "1" && !(code & 8);
+        const agg::rgba8 arrow = dimmed ? Canvas::Rgb(0x8890A0) : Canvas::Rgb(d.fg);
         if (code & 1) Arrow(c, UnitBox(w * 0.2, h * 0.05, w * 0.6, h * 0.9, 0), arrow, 0.12);
         if (code & 2) Arrow(c, UnitBox(0, h * 0.2, w * 0.6, h * 0.6, -60), arrow, 0.12);
         if (code & 4) Arrow(c, UnitBox(w * 0.4, h * 0.2, w * 0.6, h * 0.6, 60), arrow, 0.12);
+    } else if (g == "laneword") {
+        // The picture of a 32-bit lane code, read from its name "LANE_%08X":
+        // the lane's arrows (bits 8-13: U-turn, left, slight left, straight,
+        // slight right, right) dimmed, those to follow (the same bits in the
+        // high half) bright over them. Keyed pictures leave the rest
+        // see-through.
+        const std::string& name = s.name;
+        if (name.size() != 13 || name.compare(0, 5, "LANE_") != 0)
+            return Fail(error, "image " + name + ": a lane picture is named LANE_ and eight hex digits");
+        const uint32_t code = static_cast<uint32_t>(std::strtoul(name.c_str() + 5, nullptr, 16));
+        c.Clear(d.bg, (s.drawFlags & 1) ? 0 : 255);
+        const uint32_t arrows = (code >> 8) & 0x3F, follow = (code >> 16) & 0x3F;
+        auto draw = [&](uint32_t bit, agg::rgba8 colour) {
+            if (bit == 0x01) Arrow(c, UnitBox(0, h * 0.45, w * 0.5, h * 0.45, 180), colour, 0.12);
+            if (bit == 0x02) Arrow(c, UnitBox(0, h * 0.2, w * 0.6, h * 0.6, -70), colour, 0.12);
+            if (bit == 0x04) Arrow(c, UnitBox(w * 0.05, h * 0.1, w * 0.6, h * 0.7, -35), colour, 0.12);
+            if (bit == 0x08) Arrow(c, UnitBox(w * 0.2, h * 0.05, w * 0.6, h * 0.9, 0), colour, 0.12);
+            if (bit == 0x10) Arrow(c, UnitBox(w * 0.35, h * 0.1, w * 0.6, h * 0.7, 35), colour, 0.12);
+            if (bit == 0x20) Arrow(c, UnitBox(w * 0.4, h * 0.2, w * 0.6, h * 0.6, 70), colour, 0.12);
+        };
+        for (uint32_t bit = 1; bit <= 0x20; bit <<= 1)
+            if ((arrows & bit) && !(follow & bit)) draw(bit, Canvas::Rgb(0x8890A0));
+        for (uint32_t bit = 1; bit <= 0x20; bit <<= 1)
+            if (follow & bit) draw(bit, fg);
     } else if (g == "junction") {
         // A junction pattern: the carriageway running on to the horizon, an
         // exit ramp branching off to the right, the route drawn along the
