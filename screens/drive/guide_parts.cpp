@@ -14,8 +14,6 @@ int32_t LaneDrawState = 0;
 
 namespace {
 
-constexpr uint16_t kWhite565 = 0xFFFF;
-
 bool IsHalfOrEco(int32_t chapter) { return chapter == 31 || chapter == 33 || chapter == 96; }
 
 UISettingRecord* UiRecord() {
@@ -274,59 +272,107 @@ void LaneGuidePart::Update(const SceneDrawRecord&) {
     LaneDrawState = 1;
 }
 
+namespace {
+
+// The lane strip's pictures: a lane's cell (its width is the cell width),
+// the cell of a lane to follow, the road's left and right ends, the line
+// between two lanes, the space between the strips of two lane points, and
+// the end where lanes were left out.
+enum LaneStripImage { kLaneCell, kLaneFollowCell, kLaneLeftEnd, kLaneRightEnd, kLaneLine, kLaneStripGap, kLaneCutEnd };
+constexpr int32_t kLaneStripFirstImage = 2628;
+constexpr int32_t kLaneStripImages = 7;
+constexpr int32_t kLaneStripMax = 9;
+
+bool FollowsArrow(uint32_t code) { return (code >> 16) != 0; }
+
+// The lanes of a point that have a picture, in order.
+int32_t PicturedLanes(const DriveLanePoint& point, uint32_t* out) {
+    uint32_t words[kDriveLaneWordMax];
+    const int32_t k = LaneWordsOf(point, words, kDriveLaneWordMax);
+    int32_t n = 0;
+    for (int32_t j = 0; j < k; ++j)
+        if (BoardHelper::IsLaneImageAvailable(words[j])) out[n++] = words[j];
+    return n;
+}
+
+// Where `room` of n lanes start so that the lanes to follow stay in view:
+// the first room lanes, unless a lane to follow lies beyond them.
+int32_t KeptLanesFrom(const uint32_t* lanes, int32_t n, int32_t room) {
+    if (n <= room) return 0;
+    int32_t last = -1;
+    for (int32_t i = 0; i < n; ++i)
+        if (FollowsArrow(lanes[i])) last = i;
+    return std::clamp(last - room + 1, 0, n - room);
+}
+
+}  // namespace
+
 void LaneGuidePart::Draw(const DriveGuideView& v, int32_t mode) {
     ++m_drawCount;
-    m_helper.FillControlImage(m_ids[0], kWhite565);
-    m_helper.FillControlImage(m_ids[1], kColorKey565);
-    m_helper.SetControlImageFlags(m_ids[1], kImageDrawColorKey);
+    // Both pictures start see-through: only the strip covers the map.
+    for (int i = 0; i < 2; ++i) {
+        m_helper.FillControlImage(m_ids[i], kColorKey565);
+        m_helper.SetControlImageFlags(m_ids[i], kImageDrawColorKey);
+    }
+    const int32_t points = std::min(v.lanePointCount, 2);
     // The lanes of the last lane point that has pictures.
-    uint32_t words[kDriveLaneWordMax];
-    int32_t n = 0;
+    uint32_t lanes[2][kDriveLaneWordMax];
+    int32_t count[2] = {};
     int last = -1;
-    for (int i = std::min(v.lanePointCount, 2) - 1; i >= 0 && last < 0; --i) {
-        uint32_t w[kDriveLaneWordMax];
-        const int32_t k = LaneWordsOf(v.lanePoints[i], w, kDriveLaneWordMax);
-        int32_t avail = 0;
-        for (int32_t j = 0; j < k; ++j) avail += BoardHelper::IsLaneImageAvailable(w[j]);
-        if (avail > 0) {
-            last = i;
-            n = k;
-            std::copy(w, w + k, words);
+    for (int i = points - 1; i >= 0 && last < 0; --i)
+        if ((count[i] = PicturedLanes(v.lanePoints[i], lanes[i])) > 0) last = i;
+    if (last < 0) return;
+    // The other point's lanes as a second strip, when both fit the mode.
+    const int other = last == 1 ? 0 : 1;
+    if (points == 2 && v.guiding && (mode & (0x38 | 0x6)) == 0) count[other] = PicturedLanes(v.lanePoints[other], lanes[other]);
+    else count[other] = 0;
+
+    NvImageData* images[kLaneStripImages] = {};
+    for (int i = 0; i < kLaneStripImages; ++i) images[i] = BoardHelper::LoadImage(kLaneStripFirstImage + i);
+    const int32_t cell = images[kLaneCell] ? images[kLaneCell]->width : 0;
+    if (cell > 0) {
+        // At most nine lanes in all, the last point's first; each strip
+        // keeps its lanes to follow.
+        int32_t shown[2] = {};
+        shown[last] = std::min(count[last], kLaneStripMax);
+        shown[other] = std::min(count[other], kLaneStripMax - shown[last]);
+        const int32_t gap = shown[0] > 0 && shown[1] > 0 && images[kLaneStripGap] ? images[kLaneStripGap]->width : 0;
+        int32_t width = 0, height = 0;
+        m_helper.GetControlSize(m_ids[0], &width, &height);
+        const int32_t stripWidth = (shown[0] + shown[1]) * cell + gap;
+        const bool rightHalf = m_helper.GetControlAbsX(m_ids[0]) >= NvToolkit().screen.width / 2;
+        int32_t x = rightHalf ? std::max(0, width - stripWidth) : 0;
+        auto put = [&](LaneStripImage which, int32_t at) {
+            if (images[which]) m_helper.DrawImageOnControl(m_ids[0], at, 0, images[which]);
+        };
+        // The nearer point's strip first.
+        for (int i = 0; i < 2; ++i) {
+            const int32_t n = shown[i];
+            if (n <= 0) continue;
+            if (i == 1 && gap > 0) {
+                put(kLaneStripGap, x);
+                x += gap;
+            }
+            const int32_t from = KeptLanesFrom(lanes[i], count[i], n);
+            for (int32_t k = 0; k < n; ++k)
+                put(FollowsArrow(lanes[i][from + k]) ? kLaneFollowCell : kLaneCell, x + k * cell);
+            for (int32_t k = 1; k < n; ++k)
+                if (images[kLaneLine]) put(kLaneLine, x + k * cell - images[kLaneLine]->width / 2);
+            put(from > 0 ? kLaneCutEnd : kLaneLeftEnd, x);
+            const LaneStripImage right = from + n < count[i] ? kLaneCutEnd : kLaneRightEnd;
+            if (images[right]) put(right, x + n * cell - images[right]->width);
+            m_helper.DrawLaneImages(m_ids[1], x, n, lanes[i] + from, 1, n);
+            x += n * cell;
         }
     }
-    if (last < 0) return;
-    n = std::min<int32_t>(n, 9);
-    NvImageData* ends[7] = {};
-    for (int i = 0; i < 7; ++i) ends[i] = BoardHelper::LoadImage(2628 + i);
-    const int32_t cell = ends[0] ? ends[0]->width : 0;
-    int32_t width = 0, height = 0;
-    m_helper.GetControlSize(m_ids[0], &width, &height);
-    const bool rightHalf = m_helper.GetControlAbsX(m_ids[0]) >= NvToolkit().screen.width / 2;
-    // A second strip of the other point's lanes when both fit the mode.
-    uint32_t second[kDriveLaneWordMax];
-    int32_t n2 = 0;
-    if (v.lanePointCount == 2 && v.guiding && (mode & (0x38 | 0x6)) == 0)
-        n2 = std::min<int32_t>(LaneWordsOf(v.lanePoints[last == 1 ? 0 : 1], second, kDriveLaneWordMax), 9 - n);
-    const int32_t gap = n2 > 0 ? cell / 2 : 0;
-    const int32_t stripWidth = (n + n2) * cell + gap;
-    int32_t x = rightHalf ? std::max(0, width - stripWidth) : 0;
-    auto strip = [&](const uint32_t* codes, int32_t count) {
-        if (count <= 0 || cell <= 0) return;
-        m_helper.DrawCappedBar(m_ids[0], x, ends[1] ? ends[1] : ends[0], ends[0], ends[2] ? ends[2] : ends[0], count - 2 >= 0 ? count - 2 : 0, 9);
-        m_helper.DrawLaneImages(m_ids[1], x, count, codes, 1, 9);
-        x += count * cell;
-    };
-    if (n2 > 0 && last == 1) {
-        strip(second, n2);
-        x += gap;
-        strip(words, n);
-    } else {
-        strip(words, n);
-        x += gap;
-        strip(second, n2);
-    }
-    for (NvImageData* e : ends)
-        if (e) BoardHelper::ReleaseImage(e);
+    for (NvImageData* image : images)
+        if (image) BoardHelper::ReleaseImage(image);
+}
+
+int32_t LaneMarkOf(uint32_t code) {
+    const uint32_t arrows = (code >> 8) & 0x3F;
+    return ((arrows & 0x08) ? 1 : 0) | ((arrows & 0x07) ? 2 : 0) | ((arrows & 0x30) ? 4 : 0) |
+           (FollowsArrow(code) ? 8 : 0);
 }
 
 void LaneListPart::Activate(int32_t chapterId) {
@@ -352,7 +398,8 @@ void LaneListPart::Update(const SceneDrawRecord&) {
     if (LaneDrawState == 2 && count == m_lastCount && std::equal(v.laneList, v.laneList + kDriveLaneListMax, m_last))
         return;
     ++m_drawCount;
-    m_helper.FillControlImage(m_ids[0], kWhite565);
+    m_helper.FillControlImage(m_ids[0], kColorKey565);
+    m_helper.SetControlImageFlags(m_ids[0], kImageDrawColorKey);
     NvImageData* left = BoardHelper::LoadImage(3497);
     NvImageData* middle = BoardHelper::LoadImage(3498);
     NvImageData* right = BoardHelper::LoadImage(3499);
@@ -361,7 +408,9 @@ void LaneListPart::Update(const SceneDrawRecord&) {
         if (i) BoardHelper::ReleaseImage(i);
     m_helper.FillControlImage(m_ids[1], kColorKey565);
     m_helper.SetControlImageFlags(m_ids[1], kImageDrawColorKey);
-    m_helper.DrawLaneIcons(m_ids[1], 0, 6, v.laneList, count);
+    uint32_t marks[kDriveLaneListMax] = {};
+    for (int32_t i = 0; i < count; ++i) marks[i] = static_cast<uint32_t>(LaneMarkOf(v.laneList[i]));
+    m_helper.DrawLaneIcons(m_ids[1], 0, 6, marks, count);
     m_lastCount = count;
     std::copy(v.laneList, v.laneList + kDriveLaneListMax, m_last);
     LaneDrawState = 2;

@@ -104,3 +104,6 @@ private:
 
 // The lane words drawn: held to 14, a word of 0 ends the lanes.
 int32_t LaneWordsOf(const DriveLanePoint& point, uint32_t* out, int32_t max);
+// The mark of a lane of the lane list (its icon is 3476 + the mark): 1 a
+// way straight on, 2 to the left, 4 to the right, 8 a lane to follow.
+int32_t LaneMarkOf(uint32_t code);

@@ -7,6 +7,9 @@
 #include "drive_parts_fixture.h"
 #include "shell/ui_format.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 using drivetest::DrivePartsTest;
@@ -200,15 +203,102 @@ TEST_F(TurnPanelTest, TheTargetBlockAlternatesEvery5SecondsButNeverLeavesTheDest
 
 class LaneTest : public DrivePartsTest {
 protected:
+    // Lane codes: the lane's word (arrows in its high byte: 0x02 left, 0x08
+    // straight, 0x20 right) in the low half, the arrow to follow in the
+    // high half.
     void TwoLanes() {
         view.guiding = 1;
         view.lanePointCount = 1;
         view.lanePoints[0].count = 3;
-        view.lanePoints[0].words[0] = 2;
-        view.lanePoints[0].words[1] = 1;
-        view.lanePoints[0].words[2] = 4;
+        view.lanePoints[0].words[0] = 0x0201;
+        view.lanePoints[0].words[1] = 0x00080801;
+        view.lanePoints[0].words[2] = 0x00082801;
+    }
+    void SetPoint(int i, std::initializer_list<uint32_t> words) {
+        view.lanePoints[i] = DriveLanePoint();
+        view.lanePoints[i].count = static_cast<int32_t>(words.size());
+        std::copy(words.begin(), words.end(), view.lanePoints[i].words);
+    }
+    // The strip picture (119) at a cell's middle, and whether the arrow
+    // picture (120) holds the lane picture of a code at x.
+    uint16_t StripAt(int32_t x) { return BoardHelper().GetControlImage(119)->Pixel(x, 28); }
+    static uint16_t ImagePixel(int32_t id, int32_t x) {
+        NvImageData* image = BoardHelper::LoadImage(id);
+        const uint16_t p = image ? image->Pixel(x, 28) : 0;
+        if (image) BoardHelper::ReleaseImage(image);
+        return p;
+    }
+    bool ArrowsAt(int32_t x, uint32_t code) {
+        char name[16];
+        std::snprintf(name, sizeof name, "LANE_%08X", code);
+        NvImageData* lane = BoardHelper::LoadImageByName(name);
+        NvImageData* image = BoardHelper().GetControlImage(120);
+        if (!lane || !image) return false;
+        int same = 0;
+        for (int32_t y = 0; y < lane->height; ++y)
+            for (int32_t xx = 0; xx < lane->width; ++xx) same += image->Pixel(x + xx, y) == lane->Pixel(xx, y);
+        const bool all = same == lane->width * lane->height;
+        BoardHelper::ReleaseImage(lane);
+        return all;
     }
 };
+
+TEST_F(LaneTest, TheStripShowsTheLanesWithPicturesTheNearerPointFirstAndSeeThroughBeyond) {
+    const uint16_t cell = ImagePixel(2628, 20), follow = ImagePixel(2629, 20), gap = ImagePixel(2633, 5);
+    const uint16_t cut = ImagePixel(2634, 1);
+    ASSERT_NE(cell, follow);
+    view.guiding = 1;
+    view.matchRoadClass = 3;
+    Activate({"LaneGuidePart"});
+
+    // One point: the main street's four lanes, three to follow; a fifth
+    // word without a picture takes no place. The picture lies in the left
+    // half of the screen: the strip starts at its left edge.
+    view.lanePointCount = 1;
+    SetPoint(0, {0x0201, 0x00080801, 0x00080801, 0x00082801, 0x4001});
+    Update();
+    ASSERT_TRUE(Shown(119));
+    EXPECT_EQ(StripAt(20), cell);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(StripAt(k * 40 + 20), follow) << "lane " << k;
+    EXPECT_EQ(StripAt(4 * 40 + 20), kColorKey565);  // the map shows beyond the strip
+    EXPECT_EQ(StripAt(350), kColorKey565);
+    EXPECT_TRUE(ArrowsAt(0, 0x0201));
+    EXPECT_TRUE(ArrowsAt(120, 0x00082801));
+
+    // Two points: the nearer point's lanes (the first set), the space,
+    // then the guidance point's.
+    view.lanePointCount = 2;
+    SetPoint(0, {0x0801, 0x00082801});
+    SetPoint(1, {0x0201, 0x0801, 0x0801, 0x00202801});
+    Update();
+    EXPECT_EQ(StripAt(20), cell);
+    EXPECT_EQ(StripAt(60), follow);
+    EXPECT_EQ(StripAt(85), gap);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(StripAt(90 + k * 40 + 20), cell) << "lane " << k;
+    EXPECT_EQ(StripAt(90 + 3 * 40 + 20), follow);
+    EXPECT_EQ(StripAt(260), kColorKey565);
+    EXPECT_TRUE(ArrowsAt(40, 0x00082801));
+    EXPECT_TRUE(ArrowsAt(90 + 120, 0x00202801));
+
+    // Twelve lanes: nine are shown, and the lane to follow (the last) stays;
+    // the cut end shows where lanes were left out.
+    view.lanePointCount = 1;
+    SetPoint(0, {0x0801, 0x0801, 0x0801, 0x0801, 0x0801, 0x0801, 0x0801, 0x0801, 0x0801, 0x0801, 0x0801,
+                 0x00082801});
+    Update();
+    EXPECT_EQ(StripAt(8 * 40 + 20), follow);
+    EXPECT_EQ(BoardHelper().GetControlImage(119)->Pixel(1, 28), cut);
+    EXPECT_TRUE(ArrowsAt(8 * 40, 0x00082801));
+}
+
+TEST_F(LaneTest, LaneListMarksFollowTheLanesArrows) {
+    // 1 straight on, 2 to the left, 4 to the right, 8 the lane to follow.
+    EXPECT_EQ(LaneMarkOf(0x0201), 2);
+    EXPECT_EQ(LaneMarkOf(0x0A01), 3);
+    EXPECT_EQ(LaneMarkOf(0x00202801), 1 | 4 | 8);
+    EXPECT_EQ(LaneMarkOf(0x00101801), 1 | 4 | 8);
+    EXPECT_EQ(LaneMarkOf(0x0001), 0);
+}
 
 TEST_F(LaneTest, UnchangedLanesAreNotDrawnAgain) {
     TwoLanes();
@@ -219,7 +309,7 @@ TEST_F(LaneTest, UnchangedLanesAreNotDrawnAgain) {
     EXPECT_TRUE(Shown(120));
     EXPECT_EQ(lanes->DrawCount(), 1);
     EXPECT_EQ(LaneDrawState, 1);
-    view.lanePoints[0].words[1] = 5;
+    view.lanePoints[0].words[1] = 0x0801;
     Update();
     EXPECT_EQ(lanes->DrawCount(), 2);
 }
@@ -251,10 +341,10 @@ TEST_F(LaneTest, LanesAreHiddenWithoutLanePointsAndOnAMotorway) {
 TEST_F(LaneTest, TheLaneListTakesTheControlsOnlyInAJunctionMode) {
     view.guiding = 1;
     view.laneListCount = 4;
-    view.laneList[0] = 1;
-    view.laneList[1] = 2;
-    view.laneList[2] = 3;
-    view.laneList[3] = 4;
+    view.laneList[0] = 0x0201;
+    view.laneList[1] = 0x0801;
+    view.laneList[2] = 0x0801;
+    view.laneList[3] = 0x00202801;
     Activate({"LaneListPart"});
     auto* list = static_cast<LaneListPart*>(Part("LaneListPart"));
     Update();
@@ -267,6 +357,20 @@ TEST_F(LaneTest, TheLaneListTakesTheControlsOnlyInAJunctionMode) {
     EXPECT_TRUE(Shown(122));
     EXPECT_EQ(LaneDrawState, 2);
     EXPECT_EQ(list->DrawCount(), 1);
+    // Four lane cells, the map seen beyond them; each lane's mark.
+    EXPECT_EQ(StripAt(20), ImagePixel(3497, 20));
+    EXPECT_EQ(StripAt(200), kColorKey565);
+    auto iconAt = [&](int32_t x, int32_t mark) {
+        NvImageData* icon = BoardHelper::LoadImage(3476 + mark);
+        NvImageData* image = BoardHelper().GetControlImage(120);
+        bool same = icon && image;
+        for (int32_t y = 0; same && y < icon->height; ++y)
+            for (int32_t xx = 0; same && xx < icon->width; ++xx) same = image->Pixel(x + xx, y) == icon->Pixel(xx, y);
+        if (icon) BoardHelper::ReleaseImage(icon);
+        return same;
+    };
+    EXPECT_TRUE(iconAt(0, 2));
+    EXPECT_TRUE(iconAt(120, 1 | 4 | 8));
 }
 
 TEST_F(LaneTest, LaneWordsStopAtTheFirstEmptyWord) {
