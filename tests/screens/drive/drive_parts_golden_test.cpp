@@ -41,10 +41,12 @@ protected:
         view.routeProgress = kRouteProgressGoal;
         view.lanePointCount = 1;
         view.lanePoints[0].count = 4;
-        view.lanePoints[0].words[0] = 2;
-        view.lanePoints[0].words[1] = 1;
-        view.lanePoints[0].words[2] = 1;
-        view.lanePoints[0].words[3] = 4;
+        // Lane codes (the lane's arrows in the low half, the arrow to follow
+        // in the high half): the left lane of four is the one to follow.
+        view.lanePoints[0].words[0] = 0x00020201;
+        view.lanePoints[0].words[1] = 0x0801;
+        view.lanePoints[0].words[2] = 0x0801;
+        view.lanePoints[0].words[3] = 0x2801;
     }
 
 private:

@@ -291,6 +291,23 @@ TEST_F(LaneTest, TheStripShowsTheLanesWithPicturesTheNearerPointFirstAndSeeThrou
     EXPECT_TRUE(ArrowsAt(8 * 40, 0x00082801));
 }
 
+TEST_F(LaneTest, OnScreenTheArrowsLieOverTheCellsAndTheMapShowsBeyond) {
+    view.guiding = 1;
+    view.matchRoadClass = 3;
+    view.lanePointCount = 1;
+    SetPoint(0, {0x0801, 0x00082801});
+    Activate({"LaneGuidePart"});
+    Update();
+    BoardHelper().FillControlImage(1, 0xB6D4);  // a plain map ground
+    m_host->DrawFrame(true, true);
+    const DibImage565& frame = m_window->Frame();
+    // The picture lies at (240, 4): beside the first lane's arrow its cell,
+    // beside the second's the cell of a lane to follow, then the map.
+    EXPECT_EQ(frame.Pixel(240 + 5, 4 + 50), ImagePixel(2628, 5));
+    EXPECT_EQ(frame.Pixel(240 + 45, 4 + 50), ImagePixel(2629, 5));
+    EXPECT_EQ(frame.Pixel(240 + 100, 4 + 28), 0xB6D4);
+}
+
 TEST_F(LaneTest, LaneListMarksFollowTheLanesArrows) {
     // 1 straight on, 2 to the left, 4 to the right, 8 the lane to follow.
     EXPECT_EQ(LaneMarkOf(0x0201), 2);
