@@ -177,6 +177,9 @@ int CMneDrawMap::Initialize(const MneDrawInit& init) {
     m_dc.Attach(m_image);
     m_egl.Attach(m_image);
     m_egl.SetLineMode(1);
+    // Strokes in smooth line mode take the anti-aliased variant from now on
+    // (a process-wide switch, set here once before any frame).
+    SetSmoothLines(1);
     m_dataRoot = init.dataRoot;
 
     for (const EarlyArena& early : kEarlyArenas) {

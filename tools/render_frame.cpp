@@ -17,6 +17,10 @@
 // comparison display) shows over the route being driven. --course (start;via...;goal)
 // and --search (points) take LON,LAT pairs separated by ';' for view modes
 // 9 and 1.
+//
+// The smoothing switches (DRAWANTI, LINEANTI, BUILDANTI) come from the
+// root's "App/System.ini" as the program reads them, their defaults where
+// the file or an item is missing.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,11 +30,15 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/nv_config.h"
+#include "foundation/system_settings.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "render/marker_lists.h"
 #include "render/module_draw.h"
 #include "render/overlay_passes.h"
 #include "render/pass_geometry.h"
+#include "settings/global_data.h"
 #include "settings/module_draw.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/route_fixture.h"
@@ -89,6 +97,45 @@ MneRouteCar CarAlong(const MneRoutePath& path, double fraction) {
     return car;
 }
 
+// The system items of the root's settings file.
+class RootSystemSettings : public SystemSettingsSource {
+public:
+    explicit RootSystemSettings(const std::string& root) {
+        const std::string file = root + "/App/System.ini";
+        m_file.SetReadOnly(true);
+        m_loaded = platform::IsRegularFile(file) && m_file.Load(NvString::FromUtf8(file)) == 1;
+    }
+    bool ReadInt(int, const char* key, int& value) override {
+        if (!m_loaded) return false;
+        const std::u16string name(key, key + std::char_traits<char>::length(key));
+        int v = 0;
+        if (m_file.GetInt(name.c_str(), &v) != 1) return false;
+        value = v;
+        return true;
+    }
+    bool ReadText(int, const char*, std::u16string&) override { return false; }
+
+private:
+    NvConfigFile m_file;
+    bool m_loaded = false;
+};
+
+void TakeSmoothingSettings(const std::string& root) {
+    RootSystemSettings source(root);
+    SetSystemSettingsSource(&source);
+    CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
+    const std::pair<const char*, int32_t*> items[] = {
+        {"DRAWANTI", &g.m_drawAnti}, {"LINEANTI", &g.m_lineAnti}, {"BUILDANTI", &g.m_buildAnti}};
+    for (const auto& [key, field] : items)
+        for (int i = 0; i < SYS_ITEM_COUNT; ++i)
+            if (const char* k = GetSystemSettingKey(i); k && std::string(k) == key) {
+                int value = 0;
+                GetSystemSettingInt(i, &value);
+                *field = value;
+            }
+    SetSystemSettingsSource(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +170,7 @@ int main(int argc, char** argv) {
         else return Usage();
     }
     if (root.empty() || out.empty() || width <= 0 || height <= 0) return Usage();
+    TakeSmoothingSettings(root);
 
     MneDrawInputs inputs;
     inputs.eMapColor = colour;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
@@ -83,7 +85,7 @@ TEST_F(ConfigMapTest, ColoursPerMode) {
         const StyleDrawStyle* pen = nullptr;
         ASSERT_EQ(style.GetRangedStyle(kLineExpressway, &pen), 1);
         EXPECT_EQ(pen->colour, kExpressway[mode]);
-        EXPECT_EQ(pen->width, 8);
+        EXPECT_EQ(pen->width, 20);
         EXPECT_EQ(style.GetBackgroundColour(0), kLand[mode]);
         const StyleColourRef* brush = nullptr;
         ASSERT_EQ(style.GetClassStyle(kAreaWater, nullptr, &brush, 0, 0), 1);
@@ -150,14 +152,14 @@ TEST_F(ConfigMapTest, LevelOfScale) {
 TEST_F(ConfigMapTest, ClassStylesFollowTheLevel) {
     ASSERT_EQ(Init(), 1);
     const StyleDrawStyle* pen = nullptr;
-    // The expressway is thin while zoomed out (style level 8 and below).
+    // The expressway widens band by band (style levels 6-8, 9-11).
     AtLevel(7);   // style level 8
     ASSERT_EQ(style.GetRangedStyle(kLineExpressway, &pen), 1);
-    EXPECT_EQ(pen->width, 4);
+    EXPECT_EQ(pen->width, 10);
     AtLevel(8);   // style level 9
     ASSERT_EQ(style.GetRangedStyle(kLineExpressway, &pen), 1);
-    EXPECT_EQ(pen->width, 8);
-    EXPECT_EQ(style.GetRangedLevel(kLineStreet), 8);
+    EXPECT_EQ(pen->width, 14);
+    EXPECT_EQ(style.GetRangedLevel(kLineStreet), 1);
     EXPECT_EQ(style.GetRangedLevel(kLineClassCount), 18);   // no such class: the table's size
     EXPECT_EQ(style.GetRangedStyle(kLineClassCount, &pen), 0);
     // The railway is a two-colour (dashed) style.
@@ -198,8 +200,60 @@ TEST_F(ConfigMapTest, ClassStylesFollowTheLevel) {
     ASSERT_NE(hatchAlt, nullptr);
     EXPECT_NE(hatch, hatchAlt);
     EXPECT_EQ(hatch->Width(), 8);
-    EXPECT_EQ(style.GetPatternBrush(34, 0), nullptr);   // past the palette
+    EXPECT_EQ(style.GetPatternBrush(36, 0), nullptr);   // past the palette
     EXPECT_EQ(style.GetPatternBrush(1, 0), nullptr);   // slot 1 holds the land colour, not a brush number
+}
+
+// What the driver reads: at every level and in every colour mode each road
+// class is drawn, with a fill width that ranks it among the others and a
+// casing a pixel or more wider on each side and darker than its fill; and
+// the road stands out from the blocks and the open land around it (its fill
+// or its casing at least 40 apart in luminance).
+TEST_F(ConfigMapTest, EveryRoadClassHasAWidthAndADarkCasingAtEveryLevel) {
+    ASSERT_EQ(Init(), 1);
+    auto luma = [](uint32_t c) {
+        return 0.299 * (c & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * ((c >> 16) & 0xFF);
+    };
+    const std::pair<LineClass, LineClass> roads[] = {{kLineExpresswayCasing, kLineExpressway},
+                                                     {kLineMajorCasing, kLineMajorRoad},
+                                                     {kLineStreetCasing, kLineStreet},
+                                                     {kLineSmallStreetCasing, kLineSmallStreet}};
+    for (int mode = 0; mode < 3; ++mode) {
+        ASSERT_EQ(style.SetColourMode(mode), 1);
+        for (int level = 0; level < 18; ++level) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
+            AtLevel(level);
+            const StyleDrawStyle* blockPen = nullptr;
+            const StyleColourRef* block = nullptr;
+            ASSERT_EQ(style.GetClassStyle(kAreaBlock, &blockPen, &block, 0, 1), 1);
+            ASSERT_NE(block, nullptr);
+            const uint32_t grounds[2] = {block->colour, style.GetBackgroundColour(0)};
+            int widerThan = 1000;
+            for (size_t r = 0; r < std::size(roads); ++r) {
+                SCOPED_TRACE(r);
+                const auto [casingClass, fillClass] = roads[r];
+                EXPECT_LE(style.GetRangedLevel(casingClass), style.StyleLevel());
+                EXPECT_LE(style.GetRangedLevel(fillClass), style.StyleLevel());
+                const StyleDrawStyle* casing = nullptr;
+                const StyleDrawStyle* fill = nullptr;
+                ASSERT_EQ(style.GetRangedStyle(casingClass, &casing), 1);
+                ASSERT_EQ(style.GetRangedStyle(fillClass, &fill), 1);
+                EXPECT_EQ(fill->kind, 0);
+                EXPECT_EQ(casing->kind, 0);
+                EXPECT_GE(casing->width, fill->width + 2);
+                EXPECT_LT(luma(casing->colour) + 20, luma(fill->colour));
+                for (uint32_t ground : grounds)
+                    EXPECT_GE(std::max(std::abs(luma(fill->colour) - luma(ground)),
+                                       std::abs(luma(casing->colour) - luma(ground))),
+                              40.0);
+                // Fill widths rank the classes (streets and small streets
+                // may share the thinnest width far out).
+                if (r < 3) EXPECT_LT(fill->width, widerThan);
+                else EXPECT_LE(fill->width, widerThan);
+                widerThan = fill->width;
+            }
+        }
+    }
 }
 
 TEST_F(ConfigMapTest, SymbolByClass) {

@@ -425,6 +425,37 @@ std::vector<uint8_t> ToPpm(const DibImage565& image) {
     return out;
 }
 
+// The renderer's set-up switches the smooth stroke variant on: a thin
+// diagonal stroke in smooth line mode then blends into the ground (shades
+// between the two colours) instead of leaving hard stair steps.
+TEST_F(DrawModuleTest, TheFrameSwitchesSmoothStrokesOn) {
+    const int32_t before = SetSmoothLines(0);
+    MneFixedDrawInputs inputs;
+    CMgrCriticalSection lock;
+    MneDrawPublication publication;
+    CMneDrawMap map(&inputs, &publication, &lock);
+    ASSERT_EQ(map.Initialize(Init()), 1);
+    EXPECT_EQ(EglSmoothLines.load(), 1);
+    CEglDraw& egl = map.Egl();
+    egl.FillRect(0, 0, 319, 199, 0x000000, 1.0f, 0);
+    CEglPen pen;
+    pen.Set(0, 1, 0xFFFFFF, 0);
+    CEglPen* old = egl.SelectPen(&pen);
+    const EglPoint line[2] = {{10, 10}, {210, 87}};
+    ASSERT_EQ(egl.Polyline(line, 2, 1.0f), 1);
+    egl.SelectPen(old);
+    int blended = 0, lit = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint16_t p = map.Picture().Pixel(x, y);
+            lit += p != 0;
+            blended += p != 0 && p != 0xFFFF;
+        }
+    EXPECT_GT(lit, 200);
+    EXPECT_GT(blended, lit / 2);   // a stepped line has no shades at all
+    SetSmoothLines(before);
+}
+
 TEST_F(DrawModuleTest, DemoFrameMatchesTheGolden) {
     MneFixedDrawInputs inputs;
     CModuleDraw module(m_settings, &inputs);

@@ -1,8 +1,8 @@
 // Golden frames of the demo district drawn by tools/render_frame (a child
-// process, as a person would run it): the geometry passes at three scale
-// steps north-up, heading-up at 90 degrees, the night colours, the
-// bird's-eye view, buildings close up and the traffic links coloured by the
-// tool's fixture congestion. Each frame is compared with its PNG under
+// process, as a person would run it, on the demo root's style, layers and
+// system settings): the district at every scale step from 2 to 12 north-up,
+// heading-up at 90 degrees, the night colours, the bird's-eye view, buildings
+// close up and the traffic links coloured by the tool's fixture congestion. Each frame is compared with its PNG under
 // tests/render/golden: at most 0.5 % of the pixels may differ by more than 8
 // in a channel. NAVI_UPDATE_GOLDEN=1 rewrites the goldens (look at them
 // before committing); a mismatch leaves the frame and a difference image
@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "support/source_dir.h"
 #include "support/temp_dir.h"
+#include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/layer_writer.h"
 #include "uikit/golden_png.h"
@@ -35,12 +36,25 @@ struct GoldenCase {
 };
 
 const GoldenCase kCases[] = {
+    {"district_step2", "--scale 2"},
+    {"district_step3", "--scale 3"},
+    {"district_step4", "--scale 4"},
+    {"district_step5", "--scale 5"},
+    {"district_step6", "--scale 6"},
+    {"district_step7", "--scale 7"},
     {"district_step8", "--scale 8"},
+    {"district_step9", "--scale 9"},
     {"district_step10", "--scale 10"},
+    {"district_step11", "--scale 11 --lon 127.0205 --lat 37.5165"},
     {"district_step12", "--scale 12 --lon 127.0205 --lat 37.5165"},
     {"heading_90", "--scale 10 --heading 90"},
+    {"night_step6", "--scale 6 --colour 2"},
+    {"night_step8", "--scale 8 --colour 2"},
     {"night_step10", "--scale 10 --colour 2"},
+    {"night_step12", "--scale 12 --colour 2 --lon 127.0205 --lat 37.5165"},
+    {"bird_step9", "--scale 9 --bird --heading 30 --lon 127.0195 --lat 37.5150"},
     {"bird_step11", "--scale 11 --bird --heading 30 --lon 127.0195 --lat 37.5150"},
+    {"bird_night_step10", "--scale 10 --bird --colour 2 --heading 30 --lon 127.0195 --lat 37.5150"},
     {"buildings_step13", "--scale 13 --lon 127.0020 --lat 37.50172"},
     {"buildings_step13_bird", "--scale 13 --bird --lon 127.0020 --lat 37.5012"},
     {"towers_step13_bird", "--scale 13 --bird --lon 127.0125 --lat 37.5166"},
@@ -56,6 +70,7 @@ protected:
         std::string error;
         ASSERT_TRUE(demostyle::WriteDemoStyle(s_dir->Path(), &error)) << error;
         ASSERT_TRUE(writers::WriteDemoLayers(s_dir->Path(), &error)) << error;
+        ASSERT_TRUE(appwriter::WriteAppSettings(s_dir->Path(), {}, &error)) << error;
     }
     static void TearDownTestSuite() {
         delete s_dir;

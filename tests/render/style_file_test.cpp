@@ -169,9 +169,10 @@ TEST_F(DemoStyleFiles, DemoStyleReadsBackWhole) {
         EXPECT_EQ(m.RangedClasses().size(), size_t{demostyle::kLineClassCount});
         EXPECT_EQ(m.ClassHeads().size(), size_t{demostyle::kAreaClassCount});
         EXPECT_EQ(m.SymbolClassCount(), demostyle::kSymbolClassCount);
-        // The running item offsets: the expressway has two items, so the
-        // major road's casing starts at item 4.
-        EXPECT_EQ(m.RangedClasses()[demostyle::kLineMajorCasing].firstItem, 4);
+        // The running item offsets: the expressway's casing and fill have
+        // four items each (one per band of levels), so the major road's
+        // casing starts at item 8.
+        EXPECT_EQ(m.RangedClasses()[demostyle::kLineMajorCasing].firstItem, 8);
         EXPECT_EQ(m.LevelTable(1), std::vector<uint32_t>(std::begin(demostyle::kLevelScales),
                                                          std::end(demostyle::kLevelScales)));
         EXPECT_EQ(m.LevelTable(3), (std::vector<uint32_t>{100, 500, 2500, 10000}));
@@ -208,17 +209,17 @@ TEST_F(DemoStyleFiles, DemoStyleReadsBackWhole) {
 TEST_F(DemoStyleFiles, ColourModesResolveEveryStyle) {
     CConfigManager m;
     ASSERT_EQ(Load(m, 1), kStyleLoadOk);
-    // Draw style 2 is the expressway fill.
-    EXPECT_EQ(m.DrawStyles()[2].colour, kNightExpressway);
+    // Draw style 9 is the expressway's fill far out (the first road pen).
+    EXPECT_EQ(m.DrawStyles()[9].colour, kNightExpressway);
     ASSERT_EQ(m.LoadMapColor(0), 0);
-    EXPECT_EQ(m.DrawStyles()[2].colour, kDayExpressway);
+    EXPECT_EQ(m.DrawStyles()[9].colour, kDayExpressway);
     EXPECT_EQ(m.ColourRefs()[0].colour, kDayLand);
     ASSERT_EQ(m.LoadMapColor(2), 0);
-    EXPECT_EQ(m.DrawStyles()[2].colour, kContrastExpressway);
+    EXPECT_EQ(m.DrawStyles()[9].colour, kContrastExpressway);
     // A mode past the palettes changes nothing.
     EXPECT_EQ(m.LoadMapColor(3), -1);
     EXPECT_EQ(m.LoadMapColor(-1), -1);
-    EXPECT_EQ(m.DrawStyles()[2].colour, kContrastExpressway);
+    EXPECT_EQ(m.DrawStyles()[9].colour, kContrastExpressway);
     EXPECT_EQ(m.CurrentMode(), 2);
 }
 
@@ -273,7 +274,7 @@ TEST_F(DemoStyleFiles, DamagedStyleFilesAreRefusedWithTheirLoadCode) {
         {"section 19", 60, 1, kVersion},
         {"section 18", 168, 1, kSection18},
         {"no modes", 12, -3, kVersion},
-        {"no colours", 14, -34, kVersion},
+        {"no colours", 14, -36, kVersion},
         {"draw style offset into the header", 76, -1000000, kDrawStyleRead},
         {"palette offset past the end", 64, 1000000, kPaletteSeek},
     };
@@ -306,10 +307,10 @@ TEST_F(DemoStyleFiles, IndexesPastTheirTablesAreRefused) {
         int code;
     };
     const Case cases[] = {
-        {"draw style colour past the palette", [&](auto& b) { Put16(b, drawStyles + 2, 34); }, kDrawStyleIndex},
+        {"draw style colour past the palette", [&](auto& b) { Put16(b, drawStyles + 2, 36); }, kDrawStyleIndex},
         {"second colour of a dashed style past the palette",
-         [&](auto& b) { Put16(b, drawStyles + 8 * 6 + 4, 40); }, kDrawStyleIndex},
-        {"colour reference past the palette", [&](auto& b) { Put16(b, colourRefs + 2, 34); }, kColourRefIndex},
+         [&](auto& b) { Put16(b, drawStyles + 6 * 1 + 4, 40); }, kDrawStyleIndex},   // the railway
+        {"colour reference past the palette", [&](auto& b) { Put16(b, colourRefs + 2, 36); }, kColourRefIndex},
         {"items of a line class one further on", [&](auto& b) { Put32(b, rangedHeads + 8 + 4, U32(b, rangedHeads + 8 + 4) + 1); }, kRangedItemRead},
         {"first line class with one item too many", [&](auto& b) { b[rangedHeads + 3] += 1; }, kRangedItemRead},
         {"last line class with one item too many",

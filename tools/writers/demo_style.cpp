@@ -105,7 +105,9 @@ enum Colour : uint16_t {
     kTunnel,
     kFerry,
     kAreaEdge,
-    kColourCount = 34   // 32 and 33 hold pattern brush numbers
+    kStreetCasing = 34,   // 32 and 33 hold pattern brush numbers
+    kSmallStreetCasing,
+    kColourCount
 };
 
 struct ModeColours {
@@ -130,7 +132,7 @@ const ModeColours kColours[] = {
     {kMajorEdge, Rgb(196, 156, 66), Rgb(88, 78, 42), Rgb(80, 60, 0)},
     {kStreet, Rgb(255, 255, 255), Rgb(118, 124, 140), Rgb(255, 255, 255)},
     {kStreetEdge, Rgb(188, 182, 172), Rgb(58, 62, 74), Rgb(0, 0, 0)},
-    {kSmallStreet, Rgb(252, 252, 252), Rgb(94, 100, 114), Rgb(235, 235, 235)},
+    {kSmallStreet, Rgb(252, 252, 252), Rgb(104, 110, 124), Rgb(235, 235, 235)},
     {kRail, Rgb(112, 112, 112), Rgb(150, 150, 162), Rgb(0, 0, 0)},
     {kRailDash, Rgb(255, 255, 255), Rgb(40, 44, 54), Rgb(255, 255, 255)},
     {kRiver, Rgb(118, 168, 220), Rgb(52, 92, 140), Rgb(50, 110, 220)},
@@ -148,6 +150,11 @@ const ModeColours kColours[] = {
     {kTunnel, Rgb(150, 150, 150), Rgb(84, 84, 96), Rgb(90, 90, 90)},
     {kFerry, Rgb(80, 120, 200), Rgb(84, 116, 176), Rgb(0, 60, 200)},
     {kAreaEdge, Rgb(200, 194, 184), Rgb(62, 66, 78), Rgb(60, 60, 60)},
+    // Street casings: dark enough by day to outline the white streets
+    // against the blocks; by night below the blocks, the fills carrying
+    // the contrast.
+    {kStreetCasing, Rgb(150, 142, 130), Rgb(22, 24, 30), Rgb(0, 0, 0)},
+    {kSmallStreetCasing, Rgb(166, 158, 146), Rgb(26, 28, 34), Rgb(40, 40, 40)},
 };
 
 std::vector<std::vector<uint32_t>> Palettes() {
@@ -170,13 +177,6 @@ std::vector<std::vector<uint32_t>> Palettes() {
 
 enum DrawStyleIndex : uint16_t {
     kPenOutline,
-    kPenExpresswayEdge,
-    kPenExpressway,
-    kPenMajorEdge,
-    kPenMajor,
-    kPenStreetEdge,
-    kPenStreet,
-    kPenSmallStreet,
     kPenRail,
     kPenRiver,
     kPenBoundary,
@@ -184,21 +184,46 @@ enum DrawStyleIndex : uint16_t {
     kPenArea,
     kPenTunnel,
     kPenFerry,
-    kPenExpresswayEdgeThin,
-    kPenExpresswayThin,
-    kPenMajorThin,
-    kPenStreetThin,
     kPenCrosswalk,
+    kFirstRoadPen   // then the road pens, RoadPen(road, band, casing)
 };
 
+// Roads by class: every class shows at every level, wider as the map
+// comes closer, in four bands of style levels; the casing is the fill
+// plus a pixel or two on each side.
+enum Road { kRoadExpressway, kRoadMajor, kRoadStreet, kRoadSmall, kRoadCount };
+constexpr int kBands = 4;
+constexpr uint8_t kBandFirstLevel[kBands] = {1, 6, 9, 12};
+constexpr uint8_t kBandLastLevel[kBands] = {5, 8, 11, 14};
+struct RoadWidths {
+    uint8_t fill[kBands];
+    uint8_t casing[kBands];
+};
+constexpr RoadWidths kRoadWidths[kRoadCount] = {
+    {{4, 10, 14, 20}, {6, 14, 18, 24}},   // expressway
+    {{3, 8, 12, 18}, {5, 12, 16, 22}},    // major road
+    {{2, 6, 10, 14}, {4, 10, 14, 18}},    // street
+    {{1, 5, 9, 12}, {3, 9, 13, 16}},      // small street
+};
+constexpr uint16_t kRoadFill[kRoadCount] = {kExpressway, kMajor, kStreet, kSmallStreet};
+constexpr uint16_t kRoadCasing[kRoadCount] = {kExpresswayEdge, kMajorEdge, kStreetCasing, kSmallStreetCasing};
+
+constexpr uint16_t RoadPen(int road, int band, bool casing) {
+    return static_cast<uint16_t>(kFirstRoadPen + (road * kBands + band) * 2 + (casing ? 1 : 0));
+}
+
 std::vector<stylewriter::DrawStyle> DrawStyles() {
-    return {
-        {0, 1, kStreetEdge, 0},     {0, 11, kExpresswayEdge, 0}, {0, 8, kExpressway, 0}, {0, 9, kMajorEdge, 0},
-        {0, 6, kMajor, 0},          {0, 7, kStreetEdge, 0},      {0, 5, kStreet, 0},     {0, 3, kSmallStreet, 0},
-        {1, 3, kRail, kRailDash},   {0, 2, kRiver, 0},           {1, 1, kBoundary, kLand}, {0, 1, kBuildingEdge, 0},
-        {0, 1, kAreaEdge, 0},       {1, 4, kTunnel, kLand},      {1, 2, kFerry, kWater}, {0, 6, kExpresswayEdge, 0},
-        {0, 4, kExpressway, 0},     {0, 3, kMajor, 0},           {0, 1, kStreetEdge, 0}, {0, 1, kCrosswalk, 0},
+    std::vector<stylewriter::DrawStyle> pens = {
+        {0, 1, kStreetEdge, 0},   {1, 3, kRail, kRailDash}, {0, 2, kRiver, 0},
+        {1, 1, kBoundary, kLand}, {0, 1, kBuildingEdge, 0}, {0, 1, kAreaEdge, 0},
+        {1, 4, kTunnel, kLand},   {1, 2, kFerry, kWater},   {0, 1, kCrosswalk, 0},
     };
+    for (int road = 0; road < kRoadCount; ++road)
+        for (int band = 0; band < kBands; ++band) {
+            pens.push_back({0, kRoadWidths[road].fill[band], kRoadFill[road], 0});
+            pens.push_back({0, kRoadWidths[road].casing[band], kRoadCasing[road], 0});
+        }
+    return pens;
 }
 
 enum ColourRefIndex : uint16_t {
@@ -239,18 +264,25 @@ RangedClass Line(uint8_t minLevel, std::vector<RangedItem> items) {
     return c;
 }
 
+// A road line class: the road's fill or casing pen for each band.
+RangedClass RoadLine(int road, bool casing) {
+    std::vector<RangedItem> items;
+    for (int band = 0; band < kBands; ++band)
+        items.push_back({kBandFirstLevel[band], kBandLastLevel[band], RoadPen(road, band, casing),
+                         RoadPen(road, band, casing)});
+    return Line(1, std::move(items));
+}
+
 std::vector<RangedClass> LineClasses() {
     std::vector<RangedClass> c(kLineClassCount);
-    // Thin forms while zoomed out, full widths from style level 9.
-    c[kLineExpresswayCasing] = Line(1, {{1, 8, kPenExpresswayEdgeThin, kPenExpresswayEdgeThin},
-                                        {9, 14, kPenExpresswayEdge, kPenExpresswayEdge}});
-    c[kLineExpressway] =
-        Line(1, {{1, 8, kPenExpresswayThin, kPenExpresswayThin}, {9, 14, kPenExpressway, kPenExpressway}});
-    c[kLineMajorCasing] = Line(4, {{4, 14, kPenMajorEdge, kPenMajorEdge}});
-    c[kLineMajorRoad] = Line(4, {{4, 8, kPenMajorThin, kPenMajorThin}, {9, 14, kPenMajor, kPenMajor}});
-    c[kLineStreetCasing] = Line(8, {{8, 14, kPenStreetEdge, kPenStreetEdge}});
-    c[kLineStreet] = Line(8, {{8, 10, kPenStreetThin, kPenStreetThin}, {11, 14, kPenStreet, kPenStreet}});
-    c[kLineSmallStreet] = Line(11, {{11, 14, kPenSmallStreet, kPenSmallStreet}});
+    c[kLineExpresswayCasing] = RoadLine(kRoadExpressway, true);
+    c[kLineExpressway] = RoadLine(kRoadExpressway, false);
+    c[kLineMajorCasing] = RoadLine(kRoadMajor, true);
+    c[kLineMajorRoad] = RoadLine(kRoadMajor, false);
+    c[kLineStreetCasing] = RoadLine(kRoadStreet, true);
+    c[kLineStreet] = RoadLine(kRoadStreet, false);
+    c[kLineSmallStreetCasing] = RoadLine(kRoadSmall, true);
+    c[kLineSmallStreet] = RoadLine(kRoadSmall, false);
     c[kLineRailway] = Line(6, {{6, 14, kPenRail, kPenRail}});
     c[kLineRiver] = Line(5, {{5, 14, kPenRiver, kPenRiver}});
     c[kLineBoundary] = Line(1, {{1, 14, kPenBoundary, kPenBoundary}});
@@ -972,7 +1004,7 @@ std::vector<uint8_t> BuildSwatchPng(std::string* error) {
         // Roads, casing under fill, at the close view's widths.
         const std::pair<LineClass, LineClass> roads[] = {
             {kLineExpresswayCasing, kLineExpressway}, {kLineMajorCasing, kLineMajorRoad},
-            {kLineStreetCasing, kLineStreet},         {kLineClassCount, kLineSmallStreet},
+            {kLineStreetCasing, kLineStreet},         {kLineSmallStreetCasing, kLineSmallStreet},
             {kLineClassCount, kLineRailway},          {kLineClassCount, kLineRiver},
             {kLineClassCount, kLineTunnel},           {kLineClassCount, kLineFerry},
             {kLineClassCount, kLineBoundary}};

@@ -21,6 +21,7 @@ inline constexpr int kColourModes = 3;
 inline constexpr const char* kModeNames[kColourModes] = {"day", "night", "contrast"};
 
 // Line classes (the ranged style table): drawn casing first, then fill.
+// Every road class has a fill and a darker casing at every style level.
 enum LineClass : uint16_t {
     kLineExpresswayCasing,
     kLineExpressway,
@@ -34,6 +35,7 @@ enum LineClass : uint16_t {
     kLineBoundary,
     kLineTunnel,
     kLineFerry,
+    kLineSmallStreetCasing,
     kLineClassCount
 };
 

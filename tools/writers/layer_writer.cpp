@@ -460,7 +460,8 @@ bool TilePoint(int level, MapPoint point, TilePiece* out) {
 
 namespace {
 
-constexpr int kDemoLevels[] = {1, 2, 3, 4};
+// Every map level the display steps read (steps 1 and 2 read level 5).
+constexpr int kDemoLevels[] = {1, 2, 3, 4, 5};
 
 MapPoint Deg(double lon, double lat) {
     return {static_cast<int32_t>(std::lround(lon * kMapUnitsPerDegree)),
@@ -531,12 +532,12 @@ uint16_t LineClassOf(uint8_t roadClass) {
     if (roadClass <= 5) return demostyle::kLineStreet;
     return demostyle::kLineSmallStreet;
 }
-// The casing drawn under a road's fill (none for small streets).
-int CasingClassOf(uint8_t roadClass) {
+// The casing drawn under a road's fill.
+uint16_t CasingClassOf(uint8_t roadClass) {
     if (roadClass <= 1) return demostyle::kLineExpresswayCasing;
     if (roadClass <= 3) return demostyle::kLineMajorCasing;
     if (roadClass <= 5) return demostyle::kLineStreetCasing;
-    return -1;
+    return demostyle::kLineSmallStreetCasing;
 }
 
 // Adds a record in map units to every tile of a level its points meet.
@@ -602,18 +603,25 @@ bool WriteDemoLayers(const std::string& root, std::string* error) {
     areas.push_back({Rect(127.028, 37.539, 127.05, 37.548), demostyle::kAreaElevationLow, &elev, 10});
     areas.push_back({Rect(127.034, 37.541, 127.046, 37.546), demostyle::kAreaElevationMid, &elev, 10});
 
+    // Roads smallest first, so that at a junction the bigger road's fill
+    // lies over the smaller one's (every casing lies under every fill).
+    std::vector<const DemoLink*> roads;
+    for (const DemoLink& link : DemoLinks()) roads.push_back(&link);
+    std::stable_sort(roads.begin(), roads.end(),
+                     [](const DemoLink* a, const DemoLink* b) { return a->roadClass > b->roadClass; });
+
     for (int level : kDemoLevels) {
         for (const Area& a : areas)
             for (TilePiece& p : TileArea(level, a.ring))
                 BlockOf((*a.layer)[level], p.column, p.row, false).Add(a.groupType, a.cls, AreaRecord(p.points));
-        for (const DemoLink& link : DemoLinks()) {
+        for (const DemoLink* road : roads) {
+            const DemoLink& link = *road;
             for (TilePiece& p : TileLine(level, link.shape)) {
                 // Casings first (type 2), fills over them (type 4; the
                 // expressway type 8, over the other roads), the tunnel's
                 // dashes last (type 12).
                 GroupedBlockBuilder& b = BlockOf(base[level], p.column, p.row, false);
-                if (const int casing = CasingClassOf(link.roadClass); casing >= 0)
-                    b.Add(2, static_cast<uint16_t>(casing), LineRecord(p.points));
+                b.Add(2, CasingClassOf(link.roadClass), LineRecord(p.points));
                 b.Add(link.roadClass <= 1 ? 8 : 4, LineClassOf(link.roadClass), LineRecord(p.points));
                 if (link.structureKind == 2) b.Add(12, demostyle::kLineTunnel, LineRecord(p.points));
                 traffic[level][{p.column, p.row}].push_back(
