@@ -135,7 +135,7 @@ TEST_F(MapOverlayFrameTest, CoursePreviewWithoutWaypointsShowsStartAndDestinatio
     in.courseStart = {kCentre.x - 800, kCentre.y - 300};
     in.courseGoal = {kCentre.x + 800, kCentre.y + 300};
     Draw(in, Request(9));
-    EXPECT_GT(CountPixels(kPlanningLineColour), 50);
+    EXPECT_GT(CountPixels(kPlanningLineColour, 64), 50);
     EXPECT_GT(CountPixels(Rgb(20, 150, 60)), 20);    // start flag
     EXPECT_GT(CountPixels(Rgb(220, 30, 30)), 20);    // destination flag
     EXPECT_EQ(CountPixels(Rgb(30, 90, 200)), 0);     // no numbered flag
@@ -148,10 +148,10 @@ TEST_F(MapOverlayFrameTest, SearchPointsAreJoinedAndMarked) {
     MneOverlayInputs in;
     in.searchPoints = {{kCentre.x - 600, kCentre.y}, {kCentre.x + 600, kCentre.y + 200}};
     Draw(in, Request(1));
-    EXPECT_GT(CountPixels(kPlanningLineColour), 50);
+    EXPECT_GT(CountPixels(kPlanningLineColour, 64), 50);
     EXPECT_GT(CountPixels(Rgb(30, 90, 200)), 20);    // markers 2 and 3: the numbered flags
     Draw(in, Request(0));
-    EXPECT_EQ(CountPixels(kPlanningLineColour), 0);  // only view mode 1 shows them
+    EXPECT_EQ(CountPixels(kPlanningLineColour, 64), 0);  // only view mode 1 shows them
 }
 
 TEST_F(MapOverlayFrameTest, TrailFollowsTheSettingAndTheGuidanceState) {

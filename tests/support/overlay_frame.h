@@ -4,6 +4,7 @@
 // centred on the district and pixel helpers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,11 +63,25 @@ protected:
         const ScreenPoint s = At(p);
         return m_map->Picture().Pixel(s.x, s.y);
     }
-    int CountPixels(uint32_t colour) {
+    // Pixels of the colour; with `near`, pixels whose channels each lie
+    // within that much of it (smooth lines blend their edges into the map).
+    int CountPixels(uint32_t colour, int near = 0) {
         const uint16_t want = Rgb565FromColor(colour);
         int n = 0;
         for (int32_t y = 0; y < m_map->Picture().Height(); ++y)
-            for (int32_t x = 0; x < m_map->Picture().Width(); ++x) n += m_map->Picture().Pixel(x, y) == want;
+            for (int32_t x = 0; x < m_map->Picture().Width(); ++x) {
+                const uint16_t p = m_map->Picture().Pixel(x, y);
+                if (near == 0) {
+                    n += p == want;
+                    continue;
+                }
+                const uint32_t c = ColorFromRgb565(p);
+                bool close = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    close &= std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                      static_cast<int>((colour >> shift) & 0xFF)) <= near;
+                n += close;
+            }
         return n;
     }
 
