@@ -97,10 +97,11 @@ void BM_CityTick(benchmark::State& state) {
     view.routeProgress = kRouteProgressGoal;
     view.lanePointCount = 1;
     view.lanePoints[0].count = 4;
-    view.lanePoints[0].words[0] = 2;
-    view.lanePoints[0].words[1] = 1;
-    view.lanePoints[0].words[2] = 1;
-    view.lanePoints[0].words[3] = 4;
+    // Lane codes with pictures in the demo UI: the left lane to follow.
+    view.lanePoints[0].words[0] = 0x00020201;
+    view.lanePoints[0].words[1] = 0x0801;
+    view.lanePoints[0].words[2] = 0x0801;
+    view.lanePoints[0].words[3] = 0x2801;
     view.safety.cameraValid = 1;
     view.safety.camera = {0, 60, 0};
     view.safety.cameraDistanceM = 420;
