@@ -435,6 +435,7 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
         --m_gatheredCount;
         m_activePresent = 1;
         m_altAvailable = 0;
+        if (m_data) m_data->SetAlternativeHeld(0);
         m_lastState = tagSVCGUIDESTATE();
         m_guide.ResetRoute();
         if (m_observer.Bind(&m_active) != 1) {
@@ -506,6 +507,7 @@ void CModuleSVC::ClearGuideRoute() {
         m_active = tagSVCROUTEDATA();
         m_activePresent = 0;
         m_altAvailable = 0;
+        if (m_data) m_data->SetAlternativeHeld(0);
         m_voice.Reset();
         m_ando.Reset();
     }
@@ -521,6 +523,7 @@ void CModuleSVC::ClearRouteSlots() {
         for (Slot& s : m_slots) s = Slot();
         m_gatheredCount = 0;
         m_altAvailable = 0;
+        if (m_data) m_data->SetAlternativeHeld(0);
     }
     if (m_data) m_data->ClearSlotGuideData();
     ResetRouteTracking();
@@ -621,6 +624,7 @@ int EvaluateAlternativeRoute(const tagSVCROUTEDATA& a, const tagSVCROUTEDATA& b,
     if (out) {
         out->partIndex = ip;
         out->partLinkId = b.linkIds[static_cast<size_t>(jp)];
+        out->branchTravelM = partAbs - a.originOffsetM;
         out->l1M = l1;
         out->l2M = l2;
     }
@@ -635,6 +639,7 @@ int CModuleSVC::CheckAlternativeRoute() {
     if (EvaluateAlternativeRoute(m_active, m_slots[0].data, m_lastState, &found) != 1) return -1;
     m_altAvailable = 1;
     m_altLinkId = found.partLinkId;
+    m_data->SetAlternativeHeld(1, found.branchTravelM);
     m_voice.SetPendingNotice(found.partIndex);
     return 1;
 }
@@ -644,6 +649,7 @@ int CModuleSVC::AdoptRouteData(tagSVCROUTEDATA data) {
     m_active = std::move(data);
     m_activePresent = 1;
     m_altAvailable = 0;
+    if (m_data) m_data->SetAlternativeHeld(0);
     m_lastState = tagSVCGUIDESTATE();
     m_guide.ResetRoute();
     if (m_observer.Bind(&m_active) != 1) {
@@ -661,6 +667,8 @@ int CModuleSVC::CheckAlternativePassed() {
 
 int CModuleSVC::StampRerouteCheck(int force) {
     const uint32_t now = Now();
+    // Forced: an alternative search starts.
+    if (force && m_data) m_data->StampAlternativeSearch(now);
     if (force || now - m_rerouteCheckMs.load(std::memory_order_acquire) >= kRerouteCheckMs) {
         m_rerouteCheckMs.store(now, std::memory_order_release);
         return 1;
@@ -766,6 +774,7 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         m_active = std::move(gathered);
         m_activePresent = 1;
         m_altAvailable = 0;
+        if (m_data) m_data->SetAlternativeHeld(0);
         m_lastState = tagSVCGUIDESTATE();
         m_guide.ResetRoute();
     }

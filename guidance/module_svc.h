@@ -83,10 +83,12 @@ tagSVCROUTEPOINTIN DecodeSvcRoutePoint(const GuideRoutePoint& record);
 
 // An alternative route worth offering: where it leaves the active route
 // (the index on the active route and the alternative's first own link) and
-// the lengths of the replaced piece (L1) and of the detour (L2).
+// the lengths of the replaced piece (L1) and of the detour (L2); where it
+// leaves as a distance driven from the active route's start.
 struct SvcAlternative {
     int32_t partIndex = 0;
     int32_t partLinkId = 0;
+    int32_t branchTravelM = 0;
     int32_t l1M = 0;
     int32_t l2M = 0;
 };

@@ -387,6 +387,29 @@ int CMgrConfigModuleSVC::IsReRouteMinutePassed() const {
     return platform::GetTickCount() - stamp > 59999u ? 1 : 0;
 }
 
+uint32_t CMgrConfigModuleSVC::GetReRouteStamp() const {
+    MgrLock hold(const_cast<CMgrCriticalSection&>(m_lock));
+    return m_tracking.stampTickMs;
+}
+
+void CMgrConfigModuleSVC::SetAlternativeHeld(int held, int32_t branchTravelM) {
+    m_altBranchTravelM.store(held ? branchTravelM : 0, std::memory_order_release);
+    m_altPassedM.store(0, std::memory_order_release);
+    m_altHeld.store(held ? 1 : 0, std::memory_order_release);
+}
+
+int32_t CMgrConfigModuleSVC::UpdateBranchPassedDistance() {
+    if (!GetAlternativeHeld()) return m_altPassedM.load(std::memory_order_acquire);
+    int32_t travel;
+    {
+        MgrLock hold(m_lock);
+        travel = m_guideState.travelLengthM;
+    }
+    const int64_t beyond = static_cast<int64_t>(travel) - m_altBranchTravelM.load(std::memory_order_acquire);
+    if (beyond > 0) m_altPassedM.store(static_cast<int32_t>(std::min<int64_t>(beyond, INT32_MAX)), std::memory_order_release);
+    return m_altPassedM.load(std::memory_order_acquire);
+}
+
 // ---------------------------------------------------------------- questions
 
 int CMgrConfigModuleSVC::CheckRouteContinuity(int slot) const {

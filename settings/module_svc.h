@@ -284,6 +284,21 @@ public:
     void StampReRouteTime();
     // 1 when more than 59999 ms have passed since the stamp.
     int IsReRouteMinutePassed() const;
+    // --- the alternative route offered while guiding
+    // Held from the offer until guidance drops it (another route taken, the
+    // slots cleared); branchTravelM is where it leaves the route, as a
+    // distance driven from the route's start. A new offer starts the
+    // distance driven past the branch at 0.
+    void SetAlternativeHeld(int held, int32_t branchTravelM = 0);
+    int GetAlternativeHeld() const { return m_altHeld.load(std::memory_order_acquire); }
+    // The distance driven past the branch, updated from the latest guidance
+    // state: 0 until the branch lies behind the position.
+    int32_t UpdateBranchPassedDistance();
+    // The tick of the last alternative search (0 before any).
+    void StampAlternativeSearch(uint32_t tickMs) { m_altSearchTickMs.store(tickMs, std::memory_order_release); }
+    uint32_t GetAlternativeSearchTick() const { return m_altSearchTickMs.load(std::memory_order_acquire); }
+    // The stamp of StampReRouteTime (the minute checks of an offer).
+    uint32_t GetReRouteStamp() const;
     int32_t GetPeriodicFlag() const { return m_periodicFlag.load(std::memory_order_acquire); }
     void SetPeriodicFlag(int32_t value) { m_periodicFlag.store(value, std::memory_order_release); }
     void ClearPeriodicFlag() { SetPeriodicFlag(0); }
@@ -362,6 +377,10 @@ private:
     GuideTrackingState m_tracking NAVI_GUARDED_BY(m_lock);
     std::atomic<int32_t> m_reRouteState{0};
     std::atomic<int32_t> m_periodicFlag{0};
+    std::atomic<int32_t> m_altHeld{0};
+    std::atomic<int32_t> m_altBranchTravelM{0};
+    std::atomic<int32_t> m_altPassedM{0};
+    std::atomic<uint32_t> m_altSearchTickMs{0};
     GuideStatusBlock m_status NAVI_GUARDED_BY(m_lock);
 
     tagSVCGUIDESTATE m_guideState NAVI_GUARDED_BY(m_lock);

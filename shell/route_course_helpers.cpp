@@ -1,10 +1,12 @@
 #include "shell/route_course_helpers.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/debug_trace.h"
 #include "foundation/nv_config.h"
 #include "platform/codepage.h"
+#include "search/module_sch.h"
 #include "settings/course_current.h"
 #include "settings/handover.h"
 #include "settings/recent_dest.h"
@@ -379,4 +381,14 @@ void ResetTrafficRerouteOffer() { g_lastRerouteEvent = 0; }
 void WarnUserSettingsReset() {
     if (TakeSettingsFileErrorCount() <= 0) return;
     GetPeriodicLinks().AskUser(1, kSettingsFileErrorMessage, kSettingsFileErrorMessageTimeoutMs);
+}
+
+int NearestInterchangeLinks(int32_t x, int32_t y, int entry, int32_t* ids, int max) {
+    CModuleSCH* sch = CModuleSCH::Instance();
+    if (!sch || !ids || max <= 0) return 0;
+    uint32_t links[4] = {};
+    const int n = std::clamp(sch->GetNearestICLinks(static_cast<uint32_t>(x), static_cast<uint32_t>(y), entry, links),
+                             0, std::min(max, 4));
+    for (int i = 0; i < n; ++i) ids[i] = static_cast<int32_t>(links[i]);
+    return n;
 }

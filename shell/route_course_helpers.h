@@ -76,6 +76,11 @@ int IsCrossImageClass17(int32_t id);
 
 // ---- others
 
+// The link ids (at most 4, and at most max) of the interchange nearest the
+// point on its way on (entry 1) or off (entry 0), from the search module;
+// their count, 0 while the module is not running.
+int NearestInterchangeLinks(int32_t x, int32_t y, int entry, int32_t* ids, int max);
+
 // Seconds still to drive for a distance by the matched road's class.
 int EstimateTimeFromDistance(int32_t metres, int32_t roadClass);
 int EstimateTimeFromDistance(int32_t metres);

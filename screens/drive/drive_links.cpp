@@ -17,6 +17,7 @@
 #include "settings/ui_setting.h"
 #include "shell/external_link.h"
 #include "shell/periodic_links.h"
+#include "shell/route_course_helpers.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -193,6 +194,43 @@ public:
         return DecodeRouteRequest(rp->RouteRequest());
     }
     void BroadcastStatus(int32_t code, int32_t value) override { ::BroadcastStatus(code, value); }
+
+    // ---- the background alternative route: guidance settings, planner, search
+    uint32_t LastAlternativeTick() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetAlternativeSearchTick() : 0;
+    }
+    int AlternativeHeld() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetAlternativeHeld() : 0;
+    }
+    int32_t BranchPassedDistanceM() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->UpdateBranchPassedDistance() : 0;
+    }
+    uint32_t AlternativeCheckStamp() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetReRouteStamp() : 0;
+    }
+    // The stamp is the settings' clock now (the screen passes now).
+    void SetAlternativeCheckStamp(uint32_t) override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->StampReRouteTime();
+    }
+    int32_t IncrementOffRouteCount() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->IncrementReRouteCount() : 0;
+    }
+    void ResetOffRouteCount() override {
+        if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->ClearReRouteCount();
+    }
+    int32_t SinceLastRouteMs() override {
+        ModuleRP* rp = ModuleRP::Instance();
+        return rp ? rp->GetElapsedTicks(0) : -1;
+    }
+    // exitSide 1: the way off the motorway (the search module's side 0).
+    int NearestICLinks(const MapPoint& point, int exitSide, int32_t* ids, int max) override {
+        return NearestInterchangeLinks(point.x, point.y, exitSide ? 0 : 1, ids, max);
+    }
 
 private:
     // The guidance module once it runs; null before.

@@ -13,7 +13,6 @@
 #include "render/module_draw.h"
 #include "route/module_rp.h"
 #include "screens/drive/map_painter.h"
-#include "search/module_sch.h"
 #include "settings/course_current.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
@@ -155,14 +154,7 @@ public:
     }
 
     int NearestICLinks(const MapPoint& point, int entry, int32_t* ids, int max) override {
-        CModuleSCH* sch = CModuleSCH::Instance();
-        if (!sch || !ids || max <= 0) return 0;
-        uint32_t links[8] = {};
-        const int n = std::clamp(
-            sch->GetNearestICLinks(static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y), entry, links), 0,
-            std::min(max, 8));
-        for (int i = 0; i < n; ++i) ids[i] = static_cast<int32_t>(links[i]);
-        return n;
+        return NearestInterchangeLinks(point.x, point.y, entry, ids, max);
     }
 
     void BroadcastStatus(int32_t code, int32_t value) override { ::BroadcastStatus(code, value); }

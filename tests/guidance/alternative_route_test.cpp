@@ -68,6 +68,8 @@ TEST(AlternativeRouteTest, KeptOrDroppedByTheRules) {
             EXPECT_EQ(found.partLinkId, 3000);
             EXPECT_EQ(found.l1M, c.replacedM);
             EXPECT_EQ(found.l2M, c.detourM);
+            // They part where the shared link ends.
+            EXPECT_EQ(found.branchTravelM, 600 + c.commonM);
         }
     }
 }
