@@ -126,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.junctionValid = (panelByte >> 2) & 1;
     in.junctionKind = (panelByte >> 3) & 3;
     in.junctionId = v.junctionId;
+    in.fullScreenOn = (panelByte >> 5) & 1;
     in.junctionImageExists = [](int, int32_t) { return true; };
     panel.Update(in);
     if (panelByte & 0x40) panel.SetHighwayDismissed(1);

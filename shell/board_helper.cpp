@@ -560,6 +560,11 @@ DibImage565* BoardHelper::GetControlBitmap(int32_t id) {
     return image && image->bits ? &image->dib : nullptr;
 }
 
+DibImage565* BoardHelper::GetOwnControlBitmap(int32_t id) {
+    NvImageData* image = OwnImage(Control(id));
+    return image && image->bits ? &image->dib : nullptr;
+}
+
 int BoardHelper::FillControlImage(int32_t id, uint16_t colour) {
     NvImageData* image = OwnImage(Control(id));
     if (!image) return 0;

@@ -114,6 +114,9 @@ public:
     NvImageData* GetControlImage(int32_t id);
     // The bitmap kept with the state-0 image; null when there is none.
     DibImage565* GetControlBitmap(int32_t id);
+    // The same, made the control's own first when its image is shared with
+    // other controls (a picture copied in then shows on this control only).
+    DibImage565* GetOwnControlBitmap(int32_t id);
     int FillControlImage(int32_t id, uint16_t colour);
     int SetControlImageFlags(int32_t id, uint32_t flags);
     int DrawDigit(int32_t id, NvImageData* strip, int digit);

@@ -500,6 +500,10 @@ int CGuidePanelMode::Update(const GuidePanelInputs& in) {
     if ((mode == kJunction || mode == kJunction2) &&
         !(in.junctionImageExists && in.junctionImageExists(mode == kJunction ? 1 : 2, in.junctionId)))
         mode = kNormal;
+    // Nothing sets 32 in the steps above: a view of the second kind covers
+    // the whole screen when the driver asked for it and its full-screen
+    // picture exists (it is not split into sides).
+    if (mode == kJunction2 && in.fullScreenOn && in.junctionImageExists(3, in.junctionId)) mode = kJunction2Full;
 
     if (mode == kNormal && in.highwayPanel == 1) mode = kHighway;
     if (mode == kHighway && m_highwayDismissed) {

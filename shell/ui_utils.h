@@ -151,8 +151,12 @@ struct GuidePanelInputs {
     int32_t secondPanelOn = 1;
     int32_t showClass26 = 1;
     int32_t showClass17 = 1;
-    // Whether the junction image of the current view exists ("%dQ%08d_%d"
-    // for the first kind, "%dS%08d_%d" variant 0 for the second).
+    // The driver's "bDetailCrossFullScreen": a junction view of the second
+    // kind covers the screen (mode 32) when its full-screen picture exists.
+    int32_t fullScreenOn = 0;
+    // Whether the junction image of the current view exists: kind 1
+    // "%dQ%08d_%d", kind 2 "%dS%08d_%d" variant 0, kind 3 the full-screen
+    // "%dS%08d_%d" variant 1.
     std::function<bool(int kind, int32_t id)> junctionImageExists;
 };
 
@@ -172,6 +176,7 @@ public:
         kHighway = 768,
         kHighwayLeft = 256,
         kHighwayRight = 512,
+        kJunction2Full = 32,
     };
     virtual ~CGuidePanelMode() = default;
     // 1 when the mode changed. The reference controls 98 and 143 are read

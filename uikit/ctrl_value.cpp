@@ -96,10 +96,17 @@ bool NvCtrlSlidebar::OnPointer(uint32_t message, NvCtrlEvent* event, uint16_t) {
 
 void NvCtrlSlidebar::Draw(int target, bool full) {
     if (m_rect.width <= 0 || m_rect.height <= 0) return;
-    if (IsDirty() || full) {
+    // A bar with a text (a distance bar) shows it over its fill and thumb.
+    // The fill is drawn on every call, so such a bar is drawn whole every
+    // time: the text never lies under a newer fill nor over an older text.
+    const bool text = m_text && m_text->GetText() && m_text->GetText()[0] != 0;
+    if (IsDirty() || full || text) {
         if (m_images[0])
             m_images[0]->DrawImage(m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_bgMode == 1 ? 2 : m_bgMode);
         SetUpdateFlag(false);
+        if (text)
+            for (uint32_t i = 0; i < ChildCount(); ++i)
+                if (NvControl* c = NvChildControl(this, static_cast<int>(i))) c->SetUpdateFlag(true);
     }
     NvControl* fill = HasFill() ? NvChildControl(this, 3) : nullptr;
     NvControl* thumb = NvChildControl(this, 2);
@@ -119,6 +126,10 @@ void NvCtrlSlidebar::Draw(int target, bool full) {
             thumb->SetUpdateFlag(true);
         }
         c->Draw(target, full);
+    }
+    if (text) {
+        m_text->SetOwnerRect(m_rect);
+        m_text->Draw(m_state >= 1 && m_state <= 4 ? m_state - 1 : 0, NvToolkit().tick);
     }
 }
 

@@ -383,25 +383,7 @@ void ChapterDrive::ShowArrivalTripReport() {
 }
 
 int ChapterDrive::UpdateGuidePanel() {
-    const DriveGuideView& v = CurrentDriveGuideView();
-    GuidePanelInputs in;
-    in.junctionValid = v.junctionValid;
-    in.junctionKind = v.junctionKind;
-    in.junctionId = v.junctionId;
-    in.secondPanel = v.secondPanel;
-    in.secondPanelId = v.secondPanelId;
-    in.highwayPanel = v.highwayPanel;
-    // The junction pictures by name (day or night) of the current view.
-    in.junctionImageExists = [](int kind, int32_t) {
-        return (kind == 1 ? FormatCrossImageNameQ(nullptr) : FormatCrossImageNameS(0, nullptr)) == 1;
-    };
-    if (const UISettingRecord* r = UiRecord()) {
-        in.junctionViewsOn = r->bDetailCross;
-        in.secondPanelOn = r->bZoomCross;
-        in.showClass26 = r->bDetailCrossTunnel;
-        in.showClass17 = r->bDetailCrossUnderRoad;
-    }
-    return m_guidePanel.Update(in);
+    return m_guidePanel.Update(GuidePanelInputsOf(CurrentDriveGuideView(), UiRecord()));
 }
 
 bool ChapterDrive::RunServiceOnce() {

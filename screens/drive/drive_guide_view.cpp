@@ -9,6 +9,7 @@
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
 #include "settings/ui_setting.h"
+#include "shell/route_course_helpers.h"
 
 namespace {
 
@@ -199,6 +200,15 @@ void CaptureDriveGuideView() {
         v.junctionDistanceM = sign.distanceM;
         v.patternDistanceM = sign.distanceM;
     }
+    // The second panel: the junction view drawn from the map while guidance
+    // shows the next turn as a picture (within 300 m, off the motorways).
+    // Its id is the guidance point, so a view the driver closed stays
+    // closed up to that point and the next turn opens its own.
+    if (s.showTurnImage == 1) {
+        v.secondPanel = 1;
+        v.secondPanelId = s.guidePointIndex;
+        if (sign.kind != 1 && sign.kind != 2) v.junctionDistanceM = s.eventDistanceM[0];
+    }
 
     // The guidance-point table: copied again only for another route.
     const uint32_t key = svc->GetSelectTick() ^ static_cast<uint32_t>(s.totalLengthM);
@@ -219,6 +229,29 @@ void CaptureDriveGuideView() {
         v.tripValue = trip.tollWon;
     }
     g_view = std::move(v);
+}
+
+GuidePanelInputs GuidePanelInputsOf(const DriveGuideView& v, const UISettingRecord* r) {
+    GuidePanelInputs in;
+    in.junctionValid = v.junctionValid;
+    in.junctionKind = v.junctionKind;
+    in.junctionId = v.junctionId;
+    in.secondPanel = v.secondPanel;
+    in.secondPanelId = v.secondPanelId;
+    in.highwayPanel = v.highwayPanel;
+    // The junction pictures by name (day or night) of the current view.
+    in.junctionImageExists = [](int kind, int32_t) {
+        if (kind == 1) return FormatCrossImageNameQ(nullptr) == 1;
+        return FormatCrossImageNameS(kind == 3 ? 1 : 0, nullptr) == 1;
+    };
+    if (r) {
+        in.junctionViewsOn = r->bDetailCross;
+        in.secondPanelOn = r->bZoomCross;
+        in.showClass26 = r->bDetailCrossTunnel;
+        in.showClass17 = r->bDetailCrossUnderRoad;
+        in.fullScreenOn = r->bDetailCrossFullScreen;
+    }
+    return in;
 }
 
 CGuidePanelMode* ActiveGuidePanel() { return g_panel; }

@@ -17,6 +17,8 @@
 #include "settings/guide_state.h"
 #include "shell/ui_utils.h"
 
+struct UISettingRecord;
+
 inline constexpr int kDriveLaneWordMax = 14;
 inline constexpr int kDriveLaneListMax = 6;
 inline constexpr int kDriveServiceCodeMax = 8;
@@ -160,6 +162,11 @@ const DriveGuideView& CurrentDriveGuideView();
 void CaptureDriveGuideView();
 // Tests: the view the parts read until cleared (null: capture again).
 void SetDriveGuideViewForTest(const DriveGuideView* view);
+
+// What the guidance panel mode is chosen from: the view's junction view,
+// second panel and highway panel, the driver's junction-view settings (all
+// on without a record) and the junction pictures found by name.
+GuidePanelInputs GuidePanelInputsOf(const DriveGuideView& view, const UISettingRecord* settings);
 
 // The guidance panel mode of the active drive screen (null when none).
 CGuidePanelMode* ActiveGuidePanel();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screens/drive/map_painter.h"
 #include "screens/drive/part_digits.h"
 #include "settings/ui_setting.h"
 #include "shell/route_course_helpers.h"
@@ -31,7 +32,7 @@ void DistanceBar(BoardHelper& helper, int32_t id, int32_t distanceM, const RoadS
 
 void JunctionViewSceneHandler::Activate(int32_t) { m_helper.SetControlTextStyle(97, 138); }
 
-void JunctionViewSceneHandler::Update(const SceneDrawRecord&) {
+void JunctionViewSceneHandler::Update(const SceneDrawRecord& record) {
     const int32_t mode = ActiveGuidePanelMode();
     if (!(mode & 0xC0)) {
         m_helper.ShowControl(95, 0);
@@ -41,6 +42,16 @@ void JunctionViewSceneHandler::Update(const SceneDrawRecord&) {
     const bool under = m_helper.IsControlShown(103) || m_helper.IsControlShown(225);
     m_helper.SetControlPos(95, 0, under ? std::min(NvToolkit().screen.height - 480, 54) : 0, 0);
     m_helper.ShowControl(95, 1);
+    // The junction picture the painter drew for the panel, at the panel's
+    // size; until the first one is drawn the panel keeps its own image.
+    const DibImage565* picture = record.painter ? record.painter->GetPanelFrame() : nullptr;
+    DibImage565* bitmap = picture ? m_helper.GetOwnControlBitmap(95) : nullptr;
+    if (bitmap) {
+        int32_t w = 0, h = 0;
+        m_helper.GetControlSize(95, &w, &h);
+        MapScreenPainter::Blit(*bitmap, 0, 0, *picture, 0, 0, w, h);
+        m_helper.RedrawControl(95);
+    }
     DistanceBar(m_helper, 97, v.junctionDistanceM, v.roadSign);
 }
 
@@ -77,16 +88,17 @@ void JunctionPatternSceneHandler::Update(const SceneDrawRecord&) {
     } else if ((mode & ~0x18) == 0) {
         FormatCrossImageNameS(0, &name);
     } else if (mode == 32) {
-        m_helper.ShowControl(101, 1);
-        m_helper.ShowControl(102, 1);
-        m_helper.ReleaseControlImage(98);
         FormatCrossImageNameS(1, &name);
         target = 101;
     } else {
         return;
     }
-    if (target == 98)
-        for (int32_t id : {98, 99, 100}) m_helper.ShowControl(id, 1);
+    // One pattern at a time: the controls of the other kind are hidden,
+    // else after a change of mode the half-screen and the full-screen
+    // pattern would lie one over the other.
+    for (int32_t id : {98, 99, 100}) m_helper.ShowControl(id, target == 98 ? 1 : 0);
+    for (int32_t id : {101, 102}) m_helper.ShowControl(id, target == 101 ? 1 : 0);
+    if (target == 101) m_helper.ReleaseControlImage(98);
     // The pattern is loaded again only for another junction.
     if (!name.empty() && name != m_name) {
         m_helper.SetControlPackImage(target, std::u16string(name.begin(), name.end()));

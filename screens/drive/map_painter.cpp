@@ -303,6 +303,7 @@ int DualMapPainter::Step(int32_t x, int32_t y) {
         }
         m_scratch = MakeDrawViewState(record, m_request);
         KeepLeftHalf();
+        m_splitHoldsPanel = false;
         BuildOneView(1, 2, m_screenWidth, m_screenHeight, x, y, 1);
         // Refused: the right view is asked again from state 3's entry.
         m_state = Send() == 1 ? 3 : 8;
@@ -338,6 +339,7 @@ int DualMapPainter::Step(int32_t x, int32_t y) {
         }
         m_panel = MakeDrawViewState(record, m_request);
         KeepLeftHalf();
+        m_splitHoldsPanel = true;
         BuildPanelFull(x, y);
         m_state = Send() == 1 ? 6 : 9;
         return 0;

@@ -115,6 +115,9 @@ public:
     virtual const DrawViewState* GetPanelViewState() const { return nullptr; }
     // The kept left view of two (half the screen width), null when none.
     virtual const DibImage565* GetSplitDC() const { return nullptr; }
+    // The last junction-view picture of the guidance panel (half the screen
+    // width), null until one was drawn.
+    virtual const DibImage565* GetPanelFrame() const { return nullptr; }
     // Back to the first state: the next Step starts a new frame.
     virtual void Reset() = 0;
 
@@ -183,6 +186,7 @@ public:
     const DrawViewState* GetRightViewState() const override { return m_right.valid ? &m_right : nullptr; }
     const DrawViewState* GetPanelViewState() const override { return m_panel.valid ? &m_panel : nullptr; }
     const DibImage565* GetSplitDC() const override { return m_split.Empty() ? nullptr : &m_split; }
+    const DibImage565* GetPanelFrame() const override { return m_splitHoldsPanel ? &m_split : nullptr; }
     void Reset() override { m_state = 0; }
     int32_t StepState() const { return m_state; }
 
@@ -195,6 +199,8 @@ private:
     DibImage565 m_split;
     DrawViewState m_scratch, m_left, m_right, m_panel;
     int32_t m_state = 0;   // 0 and 2-7
+    // The kept half holds the junction-view picture, not a left view.
+    bool m_splitHoldsPanel = false;
     int32_t m_x = 0, m_y = 0;
 };
 

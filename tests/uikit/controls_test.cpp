@@ -494,6 +494,33 @@ TEST_F(ControlsTest, SlideBarPositionsAndTouches) {
     EXPECT_EQ(e.action, slide->GetPos());
 }
 
+TEST_F(ControlsTest, ASlideBarsTextLiesOverItsFillAndThumb) {
+    auto* slide = Get<NvCtrlSlidebar>(kSlide);
+    const NvRect r = slide->m_rect;
+    auto region = [&] {
+        std::vector<uint16_t> pixels;
+        for (int32_t y = r.y; y < r.y + r.height; ++y)
+            for (int32_t x = r.x; x < r.x + r.width; ++x) pixels.push_back(m_window->Frame().Pixel(x, y));
+        return pixels;
+    };
+    slide->SetPos(9);  // the fill runs under the whole bar
+    m_host->DrawFrame(true, true);
+    const std::vector<uint16_t> bare = region();
+    slide->SetText(u"300m", false, true);
+    m_host->DrawFrame(true, true);
+    const std::vector<uint16_t> withText = region();
+    EXPECT_NE(withText, bare) << "the text is drawn";
+    // Later frames (the fill is drawn on each) keep the text as it was:
+    // neither covered by the fill nor drawn over itself.
+    for (int i = 0; i < 3; ++i) m_host->DrawFrame(false, true);
+    EXPECT_EQ(region(), withText);
+    slide->SetPos(2);
+    m_host->DrawFrame(false, true);
+    slide->SetPos(9);
+    m_host->DrawFrame(false, true);
+    EXPECT_EQ(region(), withText) << "a fill that shrank and grew again";
+}
+
 TEST_F(ControlsTest, ProgressBarFillsInProportion) {
     auto* bar = Get<NvCtrlProgressbar>(kProgress);
     EXPECT_EQ(bar->m_max, 100);

@@ -234,6 +234,22 @@ TEST_F(DemoUiTest, NamedPacksOfStartUpOpen) {
         ASSERT_NE(image, nullptr);
         NvResourceLoaderEx::FreeImage(image);
     }
+    // The exit 별빛IC's patterns by day and night: the junction panel's
+    // half-screen pair and the full-screen pair above the button bar.
+    struct Pattern {
+        const char16_t* name;
+        int32_t width, height;
+    } patterns[] = {{u"0S20300110_1", 400, 424},
+                    {u"1S20300110_1", 400, 424},
+                    {u"2S20300110_1", 800, 424},
+                    {u"3S20300110_1", 800, 424}};
+    for (const Pattern& p : patterns) {
+        NvImageData* image = cross->LoadImageByName(p.name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), p.width);
+        EXPECT_EQ(image->GetHeight(), p.height);
+        NvResourceLoaderEx::FreeImage(image);
+    }
     NvImageData* star = theme->LoadImageByName(u"theme_01");
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->GetWidth(), 32);

@@ -14,6 +14,7 @@
 #include "screens/drive/scene_handler.h"
 #include "settings/ui_setting.h"
 #include "shell/board_helper.h"
+#include "shell/periodic_links.h"
 #include "shell/shell_services.h"
 #include "support/golden_ppm.h"
 #include "tests/shell/shell_board_fixture.h"
@@ -51,6 +52,18 @@ inline std::shared_ptr<DriveGuideRouteTable> MakeTable(std::initializer_list<Poi
     }
     return table;
 }
+
+// Guidance showing the exit 별빛IC's sign (20300110, part 1) as the
+// junction picture: the parts look its pictures up by that name.
+class ExitSignLinks : public PeriodicLinks {
+public:
+    GuidanceSnapshot Guidance() override {
+        GuidanceSnapshot g;
+        g.crossImageId = 20300110;
+        g.crossImageSub = 1;
+        return g;
+    }
+};
 
 class DrivePartsTest : public shelltest::ShellBoardTest {
 protected:

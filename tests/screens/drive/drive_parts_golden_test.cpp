@@ -1,8 +1,8 @@
 // The drive screen's board with its parts drawn from fixed guidance states,
 // each picture compared with its golden (looked at when it was made): a
 // city turn with lanes and the destination box, a speed camera with the
-// over-speed warning, section speed control, the highway panel and the
-// junction view.
+// over-speed warning, section speed control, the highway panel, the
+// junction view and the junction pattern over the whole screen.
 #include "drive_parts_fixture.h"
 #include "platform/clock.h"
 
@@ -116,6 +116,31 @@ TEST_F(DrivePartsGoldenTest, JunctionViewOverTheMap) {
     SetPanel(false, false, true);
     Update();
     ExpectGolden("parts_junction_view");
+}
+
+TEST_F(DrivePartsGoldenTest, JunctionViewOverTheWholeScreen) {
+    // The exit 별빛IC's pictures from the demo root's junction-pattern pack;
+    // day or night not decided yet: the night pictures.
+    NvResourceLoaderEx* cross =
+        NvOpenResourceLoaderEx(s_dir->Path() + "\\UI\\CrossPatt.dat", s_dir->Path() + "\\UI\\CrossPatt.idx", 1);
+    ASSERT_NE(cross, nullptr);
+    drivetest::ExitSignLinks links;
+    SetPeriodicLinks(&links);
+    ResetDayNight();
+    CityTurn();
+    view.junctionValid = 1;
+    view.junctionKind = 2;
+    view.junctionId = 20300110;
+    view.junctionDistanceM = view.patternDistanceM = 420;
+    view.roadSign.kind = 0;
+    UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
+    ui.bDetailCrossFullScreen = 1;
+    panel.Update(GuidePanelInputsOf(view, &ui));
+    ASSERT_EQ(panel.GetMode(), 32);
+    Update();
+    ExpectGolden("parts_junction_full");
+    SetPeriodicLinks(nullptr);
+    NvCloseResourceLoaderEx(cross);
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 // destination and via point, the distance bars, the lamps and the
 // 12-hour clock, the rotating information line, the route-option texts,
 // the wide view and the trip delay.
+#include <set>
+
 #include "screens/drive/button_bar.h"
 #include "screens/drive/junction_parts.h"
+#include "screens/drive/map_painter.h"
 #include "screens/drive/status_bar.h"
 
 #include "drive_parts_fixture.h"
 #include "settings/course_current.h"
+#include "settings/module_svc.h"
+#include "shell/route_course_helpers.h"
 #include "shell/ui_format.h"
 
 namespace {
@@ -174,6 +179,179 @@ TEST_F(PanelPartsTest, TheSameJunctionPatternIsNotLoadedAgain) {
     EXPECT_LE(pattern->ImageLoads(), loads + 1);
     EXPECT_EQ(Press(99), 1);
     SetCrossImageLookup(nullptr);
+}
+
+// Guidance states in order -> the junction panel shown, its distance bar and
+// picture. The second panel (the junction view drawn from the map) opens
+// for each guidance point; the exit's pattern shows half-screen or, when
+// the driver chose it, over the whole screen; one pattern at a time.
+TEST_F(PanelPartsTest, JunctionPanelsFollowTheGuidanceState) {
+    drivetest::ExitSignLinks links;
+    SetPeriodicLinks(&links);
+    ResetDayNight();  // day or night not decided yet: the night pictures
+    std::set<std::string> pack = {"1S20300110_1", "3S20300110_1"};
+    SetCrossImageLookup([&pack](const std::string& name) { return pack.count(name) > 0; });
+    UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
+    ui.bDetailCross = 1;
+    ui.bZoomCross = 1;
+    auto* pattern = static_cast<JunctionPatternSceneHandler*>(Part("JunctionPatternSceneHandler"));
+    Activate({"JunctionViewSceneHandler", "JunctionPatternSceneHandler"});
+    struct Step {
+        const char* what;
+        int32_t press;          // pressed before the step's update (0 none)
+        int32_t turnPoint;      // the guidance point shown as a turn picture (-1 none)
+        bool exitSign;          // the exit's sign ahead
+        int32_t fullScreen;     // "bDetailCrossFullScreen"
+        bool fullPicture;       // the pack holds the full-screen picture
+        int32_t distanceM;
+        int32_t mode;
+        std::set<int32_t> shown;  // of 95 and 98..102
+        int32_t bar;            // the distance bar shown (0 none)
+        int32_t barPos;
+        const char* picture;    // the pattern shown
+    } steps[] = {
+        {"driving on", 0, -1, false, 0, true, 900, 1, {}, 0, 0, ""},
+        // Off the motorway the bar runs over 300 m.
+        {"a turn 250 m ahead", 0, 4, false, 0, true, 250, 64, {95}, 97, 16, ""},
+        {"closed by the driver", 96, 4, false, 0, true, 200, 1, {}, 0, 0, ""},
+        {"the next turn opens its own", 0, 5, false, 0, true, 280, 64, {95}, 97, 6, ""},
+        // On the motorway over 1000 m.
+        {"the exit, full screen", 0, -1, true, 1, true, 400, 32, {101, 102}, 102, 60, "3S20300110_1"},
+        {"full screen switched off", 0, -1, true, 0, true, 350, 8, {98, 99, 100}, 100, 65, "1S20300110_1"},
+        {"and on again", 0, -1, true, 1, true, 300, 32, {101, 102}, 102, 70, "3S20300110_1"},
+        {"no full-screen picture", 0, -1, true, 1, false, 280, 8, {98, 99, 100}, 100, 72, "1S20300110_1"},
+        {"full screen once more", 0, -1, true, 1, true, 260, 32, {101, 102}, 102, 74, "3S20300110_1"},
+        {"stepped by the driver", 101, -1, true, 1, true, 250, 1, {}, 0, 0, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        view = DriveGuideView{};
+        view.guiding = 1;
+        if (s.turnPoint >= 0) {
+            view.secondPanel = 1;
+            view.secondPanelId = s.turnPoint;
+            view.roadSign.kind = 3;
+        }
+        if (s.exitSign) {
+            view.junctionValid = 1;
+            view.junctionKind = 2;
+            view.junctionId = 20300110;
+            view.patternDistanceM = s.distanceM;
+            view.roadSign.kind = 0;
+        }
+        view.junctionDistanceM = s.distanceM;
+        ui.bDetailCrossFullScreen = s.fullScreen;
+        if (s.fullPicture) pack.insert("3S20300110_1");
+        else pack.erase("3S20300110_1");
+        if (s.press) {
+            EXPECT_EQ(Press(s.press), 1);
+        }
+        panel.Update(GuidePanelInputsOf(view, &ui));
+        EXPECT_EQ(panel.GetMode(), s.mode);
+        Update();
+        for (int32_t id : {95, 98, 99, 100, 101, 102}) EXPECT_EQ(Shown(id), s.shown.count(id) > 0) << id;
+        if (s.bar) {
+            auto* bar = dynamic_cast<NvCtrlSlidebar*>(m_host->GetControl(s.bar));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->GetPos(), s.barPos);
+            EXPECT_EQ(TextOf(s.bar), FormatDistanceMOrKm(s.distanceM));
+        }
+        EXPECT_EQ(pattern->ShownName(), s.picture);
+    }
+    SetCrossImageLookup(nullptr);
+    SetPeriodicLinks(nullptr);
+}
+
+// What guidance hands over -> the second panel the drive screen reads: the
+// turn picture's flag opens it, its guidance point names it, and the bar
+// counts to the turn unless an exit sign gives the junction's distance.
+TEST_F(PanelPartsTest, TheTurnPictureOfGuidanceOpensTheSecondPanel) {
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    ASSERT_NE(svc, nullptr);
+    const int32_t savedState = svc->GetState();
+    struct Case {
+        int32_t showTurnImage, guidePoint, turnM, exitKind, exitM;
+        int32_t secondPanel, secondPanelId, junctionM;
+    } cases[] = {
+        {1, 6, 240, 0, 0, 1, 6, 240},
+        {1, 7, 120, 2, 130, 1, 7, 130},
+        {0, 6, 900, 0, 0, 0, 0, 0},
+    };
+    SetDriveGuideViewForTest(nullptr);
+    svc->SetState(3);
+    svc->SetGuideDataPresent(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guidePoint);
+        tagSVCGUIDESTATE s;
+        s.matchState = kSvcMatchOnRoute;
+        s.showTurnImage = c.showTurnImage;
+        s.guidePointIndex = c.guidePoint;
+        s.eventCount = 1;
+        s.eventCode[0] = 19;
+        s.eventDistanceM[0] = c.turnM;
+        s.exitSign.kind = c.exitKind;
+        s.exitSign.show = c.exitKind ? 1 : 0;
+        s.exitSign.distanceM = c.exitM;
+        svc->StoreGuideState(s);
+        CaptureDriveGuideView();
+        const DriveGuideView& v = CurrentDriveGuideView();
+        EXPECT_EQ(v.guiding, 1);
+        EXPECT_EQ(v.secondPanel, c.secondPanel);
+        EXPECT_EQ(v.secondPanelId, c.secondPanelId);
+        EXPECT_EQ(v.junctionDistanceM, c.junctionM);
+    }
+    svc->StoreGuideState(tagSVCGUIDESTATE{});
+    svc->SetGuideDataPresent(0);
+    svc->SetState(savedState);
+    CaptureDriveGuideView();
+    SetDriveGuideViewForTest(&view);
+}
+
+// A painter whose junction-view picture is one colour once drawn.
+class PanelPicturePainter : public MapScreenPainter {
+public:
+    int Step(int32_t, int32_t) override { return 0; }
+    void Reset() override {}
+    const DibImage565* GetPanelFrame() const override { return drawn ? &picture : nullptr; }
+    DibImage565 picture{400, 480};
+    bool drawn = false;
+};
+
+TEST_F(PanelPartsTest, TheJunctionViewShowsThePaintersPictureOnceDrawn) {
+    constexpr uint16_t kGreen = 0x07E0;
+    PanelPicturePainter painter;
+    painter.picture.Fill(kGreen);
+    view.secondPanel = 1;
+    view.secondPanelId = 3;
+    view.junctionDistanceM = 100;
+    view.roadSign.kind = 3;
+    SetPanel(false, false, true);
+    ASSERT_EQ(panel.GetMode(), 64);
+    Activate({"JunctionViewSceneHandler", "JunctionPatternSceneHandler"});
+    BoardHelper helper;
+    auto pixel = [&](int32_t id, int32_t x, int32_t y) -> int32_t {
+        DibImage565* b = helper.GetControlBitmap(id);
+        return b ? b->Pixel(x, y) : -1;
+    };
+    auto update = [&] {
+        for (SceneHandler* h : m_parts) h->Update({16, &painter, 1});
+    };
+    const int32_t own = pixel(95, 200, 200);
+    ASSERT_NE(own, -1);
+    update();
+    EXPECT_EQ(pixel(95, 200, 200), own) << "nothing drawn yet: the panel keeps its image";
+    painter.drawn = true;
+    update();
+    int32_t w = 0, h = 0;
+    helper.GetControlSize(95, &w, &h);
+    EXPECT_EQ(pixel(95, 0, 0), kGreen);
+    EXPECT_EQ(pixel(95, w - 1, h - 1), kGreen);
+    // The panel image the pattern panel shares stays as it was.
+    NvImageData* shared = BoardHelper::LoadImage(2419);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(shared->bits, nullptr);
+    EXPECT_EQ(shared->dib.Pixel(200, 200), own);
+    BoardHelper::ReleaseImage(shared);
 }
 
 // ---- the status strip -----------------------------------------------------------------
