@@ -72,7 +72,7 @@ std::string Utf8(const std::u16string& s) { return platform::Utf16ToUtf8(s); }
 
 template <class Part>
 Part* FindPart(const char* name) {
-    return static_cast<Part*>(FindSceneHandler(name));
+    return FindInstalledPart<Part>(name);
 }
 
 void OpenViewPopups(const SceneEventRecord& record) {

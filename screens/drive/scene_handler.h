@@ -76,6 +76,12 @@ inline constexpr int kActiveSceneListSize = 100;
 // when none.
 SceneHandler* SceneHandlerAt(int index);
 SceneHandler* FindSceneHandler(const char* name);
+// The installed part of that name as its own class; null while the name
+// still holds its placeholder (the part's code not installed yet).
+template <class Part>
+Part* FindInstalledPart(const char* name) {
+    return dynamic_cast<Part*>(FindSceneHandler(name));
+}
 // Puts a part's own object in the place of the one registered under its
 // name (a later screen part's code); false for an unknown name. Call it
 // before InitAllSceneHandlers, on the main thread.

@@ -26,7 +26,7 @@ SimulationLinks* g_links = nullptr;
 
 CModuleGPS* Gps() { return CModuleGPS::Instance(); }
 
-SimulationPanelPart* ThePanel() { return static_cast<SimulationPanelPart*>(FindSceneHandler("SimulationPanelPart")); }
+SimulationPanelPart* ThePanel() { return FindInstalledPart<SimulationPanelPart>("SimulationPanelPart"); }
 
 }  // namespace
 
