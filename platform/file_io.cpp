@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/memory_files.h"
 
@@ -49,11 +50,21 @@ bool IsTemporaryName(const std::string& name) {
            rest.find('_', underscore + 1) == std::string::npos;
 }
 
-void RemoveStaleTemporaries(const std::string& folder) {
+// Clears the folder's cut temporaries; with subfolders, also collects the
+// names of the folders in it (not links to folders). The number removed.
+int RemoveStaleTemporaries(const std::string& folder, std::vector<std::string>* subfolders = nullptr) {
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+    if (!dir) return 0;
+    int removed = 0;
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
+        if (subfolders && name != "." && name != "..") {
+            struct stat st;
+            if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                subfolders->push_back(folder + "/" + name);
+                continue;
+            }
+        }
         if (!IsTemporaryName(name)) continue;
         const std::string path = folder + "/" + name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -61,12 +72,14 @@ void RemoveStaleTemporaries(const std::string& folder) {
         struct stat st;
         // A save in progress holds the lock; one that has just created its
         // file and not yet locked it notices the removal and starts again.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlink(path.c_str());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
         }
         ::close(fd);
     }
     closedir(dir);
+    return removed;
 }
 
 // Files open in a MemoryFileSystem. Such a File holds a descriptor number
@@ -311,6 +324,18 @@ bool AtomicReplaceFile(const std::string& nativePath, const void* data, size_t s
         ::close(dir);
     }
     return true;
+}
+
+int RemoveCutSaveTemporariesUnder(const std::string& root, int depth) {
+    if (root.empty() || MemoryFileSystemFor(root)) return 0;
+    int removed = 0;
+    std::vector<std::string> level{root};
+    for (int d = 0; d <= depth && !level.empty(); ++d) {
+        std::vector<std::string> next;
+        for (const std::string& folder : level) removed += RemoveStaleTemporaries(folder, d < depth ? &next : nullptr);
+        level = std::move(next);
+    }
+    return removed;
 }
 
 bool RenameFile(const std::string& from, const std::string& to, std::string* error) {

@@ -62,6 +62,13 @@ inline bool AtomicReplaceFile(const std::string& nativePath, const std::string& 
     return AtomicReplaceFile(nativePath, data.data(), data.size(), error);
 }
 
+// Removes the unlocked temporaries of cut saves in root and in the folders
+// under it down to depth levels (root's own folders are level 1); links
+// are not followed. A save folder the program does not write in again
+// after a crash would otherwise keep its leftovers for ever. The number
+// removed.
+int RemoveCutSaveTemporariesUnder(const std::string& root, int depth = 4);
+
 // Renames a file; false with error when it did not happen.
 bool RenameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 bool RemoveFile(const std::string& nativePath);

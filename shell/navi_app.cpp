@@ -317,6 +317,12 @@ int Program::Prepare() {
         case SingleInstance::Result::kError: std::fprintf(stderr, "navi: %s\n", error.c_str()); return kExitUsage;
         case SingleInstance::Result::kFirst: break;
     }
+    // Saves cut short by a crash or a kill leave their temporaries behind;
+    // a save clears its own folder, but a folder that is not saved in again
+    // would keep them. Only this instance saves under the root now.
+    if (const int cleared = platform::RemoveCutSaveTemporariesUnder(m_root, 4)) {
+        DebugTrace(1, "[MAIN] %d temporaries of cut saves removed\n", cleared);
+    }
     // The program folder is the data root's "APP" folder: "System.ini" and
     // "Condition.ini" are read there.
     std::string appFolder = platform::ResolveUnder(m_root, "APP");

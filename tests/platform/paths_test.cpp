@@ -105,6 +105,43 @@ TEST(FileIo, SavesClearTemporariesThatCutSavesLeftInTheFolder) {
     EXPECT_FALSE(platform::FileExists(dir.File("Route.dat.tmp4194305_1")));
 }
 
+TEST(FileIo, TheStartClearsCutTemporariesFourLevelsUnderTheRootWithoutFollowingLinks) {
+    testsupport::TempDir dir;
+    testsupport::TempDir outside;
+    const std::string root = dir.File("root");
+    // A kill leaves a save's temporary in a folder that is never saved in
+    // again; the start clears such leftovers down to the fourth folder.
+    const char* const cleared[] = {
+        "root/Guide.dat.tmp4194305_0",
+        "root/User/RegDest.udt.tmp17_2",
+        "root/User/Navi/Config/MapSetting.ust.tmp4194305_3",
+        "root/a/b/c/d/Deep.dat.tmp9_9",
+    };
+    const char* const kept[] = {
+        "root/a/b/c/d/e/TooDeep.dat.tmp9_9",   // the fifth level
+        "root/User/notes.tmp",                 // not a save's name
+        "root/User/Busy.dat.tmp4194305_1",     // a save in progress (locked below)
+    };
+    for (const char* name : cleared) dir.Write(name, "cut short");
+    for (const char* name : kept) dir.Write(name, "kept");
+    // A link out of the root is not followed, to a folder or to a file.
+    outside.Write("Elsewhere.dat.tmp4194305_5", "not ours");
+    std::filesystem::create_symlink(outside.Path(), root + "/linked");
+    std::filesystem::create_symlink(outside.File("Elsewhere.dat.tmp4194305_5"), root + "/Link.dat.tmp4194305_6");
+    const int busy = ::open(dir.File("root/User/Busy.dat.tmp4194305_1").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(platform::RemoveCutSaveTemporariesUnder(root, 4), 4);
+    for (const char* name : cleared) EXPECT_FALSE(platform::FileExists(dir.File(name))) << name;
+    for (const char* name : kept) EXPECT_EQ(dir.Read(name), "kept") << name;
+    EXPECT_EQ(outside.Read("Elsewhere.dat.tmp4194305_5"), "not ours");
+    EXPECT_TRUE(std::filesystem::is_symlink(root + "/Link.dat.tmp4194305_6"));
+    ::close(busy);
+    // A root that is not there clears nothing.
+    EXPECT_EQ(platform::RemoveCutSaveTemporariesUnder(dir.File("missing"), 4), 0);
+}
+
 TEST(FileIo, ConcurrentSavesOfTwoFilesInOneFolderKeepEachOthersTemporaries) {
     testsupport::TempDir dir;
     // Each save clears the folder while the other thread's save is between

@@ -6,12 +6,13 @@
 // root held before the journey is still there and not empty (the saved
 // route aside, which the journey itself removes and writes), the stores
 // load (nothing set aside or refused, the last fix whole) and no temporary
-// file of a cut save is left once the program has saved again.
+// file of a cut save is left, in the folders it saves in and the others.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ TEST_F(JourneyKillTest, KilledAtFivePointsTheProgramStartsAgainWithEveryStoreWho
                 EXPECT_GT(std::filesystem::file_size(path), 0u);
             }
         }
+        // A kill in the guidance save's last moments leaves its temporary
+        // beside the saved route, in a folder the restart may not save in.
+        std::ofstream(root + "/Guide.dat.tmp4194305_0") << "cut short";
         UseReceiverLog(navitest::kJourneyParked);
         ChildProcess again(BuiltProgram("shell/navi"), JourneyArgs(restart, 3));
         ASSERT_EQ(again.Wait(), 0) << again.Output();
@@ -88,7 +92,7 @@ TEST_F(JourneyKillTest, KilledAtFivePointsTheProgramStartsAgainWithEveryStoreWho
         EXPECT_EQ(out.find("; set aside"), std::string::npos) << out;
         EXPECT_EQ(out.find("; not taken"), std::string::npos) << out;
         EXPECT_EQ(out.find("Guide.dat refused"), std::string::npos) << out;
-        // The restart saves, and that clears what the cut save left.
+        // The restart clears what the cut saves left.
         for (const std::string& file : FilesUnder(root)) {
             EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
         }
