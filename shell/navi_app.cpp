@@ -1068,7 +1068,9 @@ int Program::Run() {
     const std::string rootFolder = Native(global.m_rootFolder).empty() ? m_root : Native(global.m_rootFolder);
     steps2.openImagePacks = [rootFolder] { return OpenStartupImagePacks(rootFolder); };
     steps2.initSceneHandlers = [] { return InitSceneHandlersByHook() != 0; };
-    steps2.resumeSavedRoute = [] { ResumeSavedRoute(ProgramSavedRouteServices()); };
+    steps2.resumeSavedRoute = [] {
+        if (ResumeSavedRoute(ProgramSavedRouteServices()) == ResumeOutcome::kResumed) ReturnResumedRouteRequest();
+    };
     steps2.loadFonts = [] { LoadStartupFonts(); };
     ProgramModuleConfig modules;
     modules.dataRoot = Native(global.m_rootFolder);

@@ -16,7 +16,9 @@
 #include "settings/global_data.h"
 #include "settings/handover.h"
 #include "settings/module_gps.h"
+#include "settings/module_rp.h"
 #include "settings/module_svc.h"
+#include "shell/shell_services.h"
 #include "shell/ui_format.h"
 #include "uikit/image_resource.h"
 
@@ -101,6 +103,23 @@ SavedRouteServices ProgramSavedRouteServices() {
         if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) svc->DeleteGuideFile(u"\\Guide.dat");
     };
     return s;
+}
+
+void ReturnResumedRouteRequest() {
+    CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    if (!course) return;
+    const RouteParamInput request = course->GetRouteRequest();
+    if (MgrConfigModuleRP* rp = MgrConfigModuleRP::Instance()) {
+        MgrLock hold(*rp->GetLock());
+        rp->RouteRequest() = request;
+    }
+    // The option bit the route was chosen by; a course of an older run
+    // without it: the first option its request was planned with.
+    int32_t option = course->m_nResultRouteWizardOption;
+    const uint32_t planned = course->RouteRequestData().uRouteMode;
+    if (option == 0 && (planned & 0xF) != 0) option = static_cast<int32_t>(planned & (~planned + 1) & 0xF);
+    if (option != 0) g_nSelectedRouteOption = option;
+    DebugTrace(2, "[STARTUP] resumed route: request of mode %u, option %d\n", planned, g_nSelectedRouteOption);
 }
 
 bool OpenStartupImagePacks(const std::string& rootFolder) {

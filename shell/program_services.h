@@ -10,6 +10,13 @@
 // restores through a stand-in until its module exists: it accepts.
 SavedRouteServices ProgramSavedRouteServices();
 
+// After a resumed saved route: the route request it was planned with and
+// the route option it was chosen by (both kept in the course) go back to
+// the route planner's settings and the program's option, so that a
+// re-route off it asks for the same route. Without an option the planner
+// refuses every re-route.
+void ReturnResumedRouteRequest();
+
 // Opens "%s\MAP\Theme\ThemeRsc.dat" (with its ".idx") into package slot 0
 // and "%s\UI\CrossPatt.dat" into slot 1; false when one does not open.
 bool OpenStartupImagePacks(const std::string& rootFolder);

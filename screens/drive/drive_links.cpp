@@ -10,6 +10,7 @@
 #include "positioning/gps_module.h"
 #include "route/module_rp.h"
 #include "screens/drive/drive_base.h"
+#include "settings/course_current.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
 #include "settings/module_svc.h"
@@ -24,8 +25,24 @@ namespace {
 
 DriveRoutePlanner* g_planner = nullptr;
 
+// A course point as the re-route request takes it; invalid when missing.
+DriveCoursePoint CoursePoint(const CMgrConfigUIInfoCourseCurrent& course, int slot) {
+    DriveCoursePoint point;
+    _tagUISTRUCT_COURSEPOS pos;
+    const bool found = slot == kCourseSlotGoal ? course.GetDestination(&pos) == 1 : course.GetPoint(slot, &pos) == 1;
+    if (!found || !pos.IsValid()) return point;
+    point.valid = 1;
+    point.positionType = pos.ePositionType;
+    point.regionCheck = pos.eRegionCheck;
+    point.position = pos.PosInfo.wcPosition;
+    return point;
+}
+
 class ProgramLinks : public DriveRouteLinks {
 public:
+    // Commands 1018 and 1019 of another program hold and release the
+    // re-route and arrival decisions.
+    int GuidanceHold() override { return AreHomeOfficeKeysBlocked() ? 1 : 0; }
     // The flags of the latest guidance update: off the route with a new
     // route wanted, and at the destination.
     int OffRouteFlag() override {
@@ -57,6 +74,23 @@ public:
         return svc ? svc->GetGuideState().remainTimeS : 0;
     }
     int32_t CurrentRouteOption() override { return g_nSelectedRouteOption; }
+    // Back on the guided route: route 0 is taken again with the trip
+    // figures kept, and the course keeps the distance driven.
+    void ResumeRouteZero() override {
+        CModuleSVC* m = Guidance();
+        if (!m) return;
+        const TripRecord kept = m->SaveProgress();
+        ::StartGuidanceWithRoute(0);
+        m->RestoreProgress(kept);
+        m->ResetProgressTimer();
+        if (CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance()) {
+            course->m_nDrivingDistance = RouteProgress();
+        }
+    }
+    int32_t RouteProgress() override {
+        CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+        return svc ? svc->GetStatus().drivenDistanceM : 0;
+    }
     int CheckAlternativePassed() override {
         CModuleSVC* m = Guidance();
         return m ? m->CheckAlternativePassed() : 0;
@@ -186,6 +220,36 @@ public:
         if (!r || !request) return;
         const auto& o = r->lOptimumRouteOption;
         request->sPref = {o.yHighWay, o.yCityHighWay, o.yTollRoad, o.yLane3, o.yAlley, o.yDetourUTurn, o.yDetourLeftTurn};
+    }
+    DriveCourse Course() override {
+        DriveCourse out;
+        CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+        if (!course) return out;
+        out.start = CoursePoint(*course, kCourseSlotStart);
+        out.viaCount = std::clamp(course->GetPointCount(1), 0, kRouteRequestMaxVia);
+        for (int i = 0; i < out.viaCount; ++i) out.via[i] = CoursePoint(*course, i);
+        out.goal = CoursePoint(*course, kCourseSlotGoal);
+        return out;
+    }
+    int32_t CourseTrafficWord() override {
+        CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+        return course ? course->Body().bRouteWithTPEG : 0;
+    }
+    void SetCourseState(int32_t state) override {
+        if (CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance()) {
+            course->m_eRouteType = state;
+        }
+    }
+    // A route taken while driving: its request and the distance driven go
+    // into the course, whose body becomes the routed copy, and the course
+    // is saved, so that a restart resumes the route it guides.
+    void StoreRoutedCourse(const RouteRequest& request, int32_t progress) override {
+        CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+        if (!course) return;
+        course->RouteRequestData() = request;
+        course->m_nDrivingDistance = progress;
+        course->GetRoutedCourse().SetCourse(course->Body());
+        if (course->Save(nullptr) != 1) DebugTrace(1, "[DRIVE] the course of the new route was not saved\n");
     }
     RouteRequest GlobalRouteRequest() override {
         MgrConfigModuleRP* rp = MgrConfigModuleRP::Instance();
