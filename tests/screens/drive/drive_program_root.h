@@ -32,6 +32,7 @@
 #include "tools/writers/settings_writer.h"
 #include "tools/writers/theme_ic_writer.h"
 #include "tools/writers/ui_resource_writer.h"
+#include "tests/screens/drive/drive_course_fixture.h"
 
 namespace drivetest {
 
@@ -63,17 +64,7 @@ inline bool GuideRouteWhileDriving(const std::string& root, const std::vector<ui
                                      writers::FormatNmeaDrive(drive, options)) ||
         !writers::WriteGuideDat(root, routeLinks, error))
         return false;
-    CMgrConfigUIInfoCourseCurrent course;
-    _tagUISTRUCT_COURSEPOS start, goal;
-    start.PosInfo.wcPosition = drive.front().truth;
-    goal.PosInfo.wcPosition = drive.back().truth;
-    const std::u16string startName = u"출발지", goalName = u"한빛타워";
-    std::copy(startName.begin(), startName.end(), start.PosInfo.szName);
-    std::copy(goalName.begin(), goalName.end(), goal.PosInfo.szName);
-    course.SetStartPoint(start, 1);
-    course.SetDestination(goal);
-    const std::string file = platform::ResolveUnder(root, "CourseCurrent.idt");
-    return course.Save(std::u16string(file.begin(), file.end()).c_str()) == 1;
+    return SaveCourseOfDrive(root, drive);
 }
 
 inline void RegisterProgramScreens() {

@@ -17,6 +17,7 @@
 #include "settings/course_current.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
+#include "tests/screens/drive/drive_course_fixture.h"
 #include "tests/shell/link_fixture.h"
 #include "tests/shell/navi_process.h"
 #include "tools/writers/nmea_drive_writer.h"
@@ -90,17 +91,7 @@ protected:
         ASSERT_FALSE(drive.empty());
         ASSERT_TRUE(platform::AtomicReplaceFile(platform::ResolveUnder(root, writers::kDemoDriveFile),
                                                 writers::FormatNmeaDrive(drive, options)));
-        CMgrConfigUIInfoCourseCurrent course;
-        _tagUISTRUCT_COURSEPOS start, goal;
-        start.PosInfo.wcPosition = drive.front().truth;
-        goal.PosInfo.wcPosition = drive.back().truth;
-        const std::u16string startName = u"출발지", goalName = u"한빛타워";
-        std::copy(startName.begin(), startName.end(), start.PosInfo.szName);
-        std::copy(goalName.begin(), goalName.end(), goal.PosInfo.szName);
-        course.SetStartPoint(start, 1);
-        course.SetDestination(goal);
-        const std::string file = platform::ResolveUnder(root, "CourseCurrent.idt");
-        ASSERT_EQ(course.Save(std::u16string(file.begin(), file.end()).c_str()), 1);
+        ASSERT_TRUE(drivetest::SaveCourseOfDrive(root, drive));
     }
 
     testsupport::TempDir dir;
