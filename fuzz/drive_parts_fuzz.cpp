@@ -285,7 +285,8 @@ bool ReadTick(platform::ByteReader& r, platform::FakeClock& clock, bool* touch, 
     s.exitSign.number = 12000000 + r.U8();
     s.offRoute = g_links.offRoute;
     s.arrived = g_links.arrived;
-    s.totalLengthM = s.remainLengthM + s.travelLengthM;
+    // Any two lengths: their sum wraps as the fields would, not as undefined arithmetic.
+    s.totalLengthM = static_cast<int32_t>(static_cast<uint32_t>(s.remainLengthM) + static_cast<uint32_t>(s.travelLengthM));
     s.remainTimeS = s.remainLengthM / 10;
     g_links.remainM = s.remainLengthM;
     g_links.remainS = s.remainTimeS;

@@ -194,6 +194,13 @@ int CModuleGPS::StartPipeline(const GpsStartBody& body) {
     return 1;
 }
 
+// The module thread makes the pipeline's threads when the start message
+// comes; the replay calls of other threads touch them only once that start
+// has finished.
+bool CModuleGPS::PipelineStarted() const {
+    return m_initialised.load(std::memory_order_acquire) && m_started.load(std::memory_order_acquire);
+}
+
 int CModuleGPS::IsStarted() const {
     return m_initialised.load(std::memory_order_acquire) && m_block && m_block->GetState() == kGpsStateRunning;
 }
@@ -285,13 +292,13 @@ void CModuleGPS::ResetRouteMatch() {
 }
 
 int CModuleGPS::PrepareReplay(const std::string& nativePath) {
-    if (!m_initialised.load(std::memory_order_acquire) || !m_fileThread) return -1;
+    if (!PipelineStarted() || !m_fileThread) return -1;
     if (!m_fileThread->Prepare(nativePath.c_str(), 1000)) return -1;
     return CMgrWorkThread::SendThreadMessage(u"GPSPARSER", kGpsMsgAcceptSerial, nullptr, 0, 1000) ? 1 : -1;
 }
 
 int CModuleGPS::StartReplay() {
-    if (!m_initialised.load(std::memory_order_acquire) || !m_fileThread) return 0;
+    if (!PipelineStarted() || !m_fileThread) return 0;
     // The parser switches to replay data before the first step posts any:
     // the other order would drop the log's first second.
     CMgrWorkThread::SendThreadMessage(u"GPSPARSER", kGpsMsgAcceptReplay, nullptr, 0, 1000);
@@ -299,14 +306,14 @@ int CModuleGPS::StartReplay() {
 }
 
 int CModuleGPS::StopReplay() {
-    if (m_initialised.load(std::memory_order_acquire) && m_fileThread) m_fileThread->Stop();
+    if (PipelineStarted() && m_fileThread) m_fileThread->Stop();
     return 1;
 }
 
-int CModuleGPS::GetReplayState() { return m_fileThread ? m_fileThread->GetState() : 0; }
+int CModuleGPS::GetReplayState() { return PipelineStarted() && m_fileThread ? m_fileThread->GetState() : 0; }
 
 int CModuleGPS::StepReplayNow(uint32_t settleMs) {
-    if (!m_initialised.load(std::memory_order_acquire) || !m_fileThread || !m_parserThread) return 0;
+    if (!PipelineStarted() || !m_fileThread || !m_parserThread) return 0;
     const int running = m_fileThread->StepNow();
     // The program's clock may stand still meanwhile: the bound is real time.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleMs);

@@ -171,6 +171,7 @@ public:
 private:
     friend class MgrSingletonT<CModuleGPS>;
     CModuleGPS();
+    bool PipelineStarted() const;
     // True when every pipeline thread ended before until.
     bool StopPipeline(std::chrono::steady_clock::time_point until);
     // Copies the simulator's record into the block; tick: and the step tick.
