@@ -107,8 +107,9 @@ int CModuleDrawThread::StopThread(uint32_t timeoutMs) {
     const int stopped = CMgrWorkThread::StopThread(timeoutMs);
     // A thread that was already on its way out marked itself ended before
     // the stopping state above was written over it: once it is gone, it has
-    // ended whatever the word says.
-    if (stopped == 1 && m_settings != nullptr && !IsThreadRunning()) m_settings->SetDrawState(kDrawStateEnded);
+    // ended whatever the word or the stop's answer says (a thread an earlier
+    // stop gave up on may end between the two).
+    if (m_settings != nullptr && !IsThreadRunning()) m_settings->SetDrawState(kDrawStateEnded);
     return stopped;
 }
 
