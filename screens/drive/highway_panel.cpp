@@ -116,10 +116,12 @@ void HighwayPanelPart::Activate(int32_t chapterId) {
     m_listIndex = -1;
     m_listFilter = 0;
     m_rows.clear();
+    m_listTable.reset();
     m_scrollOffset = 0;
     m_scrollTick = 0;
     for (int r = 0; r < 3; ++r) m_helper.GetControlRect(kRowName[r], &m_rowRects[r], 0);
     s_markerRoad = -1;
+    m_markerTable.reset();
     m_markers.clear();
     m_shownMarkers.clear();
     m_roadLength = 0;
@@ -190,10 +192,13 @@ void HighwayPanelPart::NextFacility(const DriveGuideView& v) {
 }
 
 void HighwayPanelPart::Rows(const DriveGuideView& v) {
-    if (v.currentPoint != m_listIndex || m_filter != m_listFilter) {
+    // A re-route replaces the point table: rows built on the old one point
+    // past the new one even when the current index stayed the same.
+    if (v.currentPoint != m_listIndex || m_filter != m_listFilter || v.table != m_listTable) {
         m_rows = HighwayRows(v, m_filter);
         m_listIndex = v.currentPoint;
         m_listFilter = m_filter;
+        m_listTable = v.table;
         m_scrollOffset = 0;
     } else if (m_scrollOffset != 0 && CurrentTickCount() - m_scrollTick >= kHighwayScrollBackMs) {
         m_scrollOffset = 0;
@@ -215,7 +220,12 @@ void HighwayPanelPart::Rows(const DriveGuideView& v) {
 
 void HighwayPanelPart::Row(const DriveGuideView& v, int r, int32_t index) {
     const int32_t point = m_rows[static_cast<size_t>(index)];
-    const DriveGuidePointRow& p = *v.Point(point);
+    const DriveGuidePointRow* row = v.Point(point);
+    if (!row) {
+        m_helper.ShowControl(kRowContainer[r], 0);
+        return;
+    }
+    const DriveGuidePointRow& p = *row;
     const int code = TurnTypeToTbtCode(p.type);
     m_helper.ShowControl(kRowIcon[r], code >= 0 ? 1 : 0);
     int32_t indent = 0;
@@ -258,8 +268,9 @@ void HighwayPanelPart::Row(const DriveGuideView& v, int r, int32_t index) {
 void HighwayPanelPart::Markers(const DriveGuideView& v) {
     const DriveGuidePointRow* c = v.Point(v.currentPoint);
     if (!c) return;
-    if (c->roadId != s_markerRoad) {
+    if (c->roadId != s_markerRoad || v.table != m_markerTable) {
         s_markerRoad = c->roadId;
+        m_markerTable = v.table;
         for (int k = 0; k < kHighwayMarkerMax; ++k) {
             m_helper.ShowControl(191 + k, 0);
             m_helper.ShowControl(206 + k, 0);

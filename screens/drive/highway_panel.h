@@ -5,6 +5,7 @@
 // services and the average speed of the stretch before each, filtered by
 // class) and a bar of the road's progress with named markers.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "screens/drive/drive_guide_view.h"
@@ -59,6 +60,10 @@ private:
     int32_t m_listIndex = -1;
     int32_t m_listFilter = 0;
     std::vector<int32_t> m_rows;
+    // The tables the rows and markers were built on (held, so a new table
+    // never shares an old one's address).
+    std::shared_ptr<const DriveGuideRouteTable> m_listTable;
+    std::shared_ptr<const DriveGuideRouteTable> m_markerTable;
     int32_t m_scrollOffset = 0;
     uint32_t m_scrollTick = 0;
     BoardSection m_rowRects[3];

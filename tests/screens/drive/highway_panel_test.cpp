@@ -146,6 +146,24 @@ TEST_F(HighwayPanelTest, ScrollingStopsAtTheFirstRowAndAFilterChangeStartsFromIt
     EXPECT_EQ(h->Filter(), 0);
 }
 
+TEST_F(HighwayPanelTest, ANewPointTableRebuildsRowsAndMarkersAtTheSameCurrentPoint) {
+    // A re-route on the motorway hands over a shorter table while the
+    // current point keeps its index: the rows and the bar follow it.
+    HighwayPanelPart* h = Highway();
+    Activate({"HighwayPanelPart"});
+    Update();
+    ASSERT_EQ(h->RowList().size(), 5u);
+    view.table = MakeTable({
+        {u"별빛IC", 0, kJunction, 1000, 50, 1},
+        {u"달빛요금소", 94, kToll, 3000, 130, 1},
+    });
+    Update();
+    EXPECT_EQ(h->RowList(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(TextOf(163), u"달빛요금소");
+    EXPECT_FALSE(Shown(147));
+    EXPECT_EQ(h->MarkerList(), (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(HighwayPanelTest, AScrolledListReturnsToTheFirstRowAfter5Seconds) {
     HighwayPanelPart* h = Highway();
     Activate({"HighwayPanelPart"});
