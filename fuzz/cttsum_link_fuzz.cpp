@@ -2,7 +2,8 @@
 // as speed rows and as united links; an input that a loader takes is then
 // the catalogue, the speed rows and the watched list of one link-file
 // object, which is queried, looked up and changed (the watched file is
-// rewritten in memory).
+// rewritten in memory). The first record is also taken as a handed-on
+// section (unchecked) and its speed rows gathered, as the speed table does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.FindByCode(first.code);
     file.FindBySummary(first.summaryIndex);
     file.GetSpeedRow(first.firstSpeedRow);
+    for (size_t i = 0; i < sections.size() && i < 4; ++i)
+        file.GetSpeedRows(sections[i].firstSpeedRow, sections[i].positionCount);
+    if (size >= 8 + kCttsumSectionBytes) {
+        const tagCTTSUMSECTION handed = CttsumSectionFromBytes(data + 8);
+        file.GetSpeedRows(handed.firstSpeedRow, handed.positionCount);
+    }
     if (file.AddWatched(first) == kWatchedDone) file.RemoveWatched(first.code);
     return 0;
 }

@@ -147,6 +147,10 @@ public:
     int32_t m_nIncidentRequest = 0;
     int32_t m_nIncidentRecord = 0;
     int32_t GetTrafficTab() const { return m_trafficTab; }
+    // The second broadcaster's road-map tab (1..4), a field apart from the
+    // page above.
+    void SetTrafficTabMBC(int32_t tab) { m_trafficTabMBC = tab; }
+    int32_t GetTrafficTabMBC() const { return m_trafficTabMBC; }
     void SetTrafficWord(int32_t word) { m_trafficWord = word; }
     int32_t GetTrafficWord() const { return m_trafficWord; }
 
@@ -359,6 +363,7 @@ private:
     int32_t m_trafficGroupCode = 0;
     int32_t m_trafficTab = 0;
     int32_t m_trafficWord = 0;
+    int32_t m_trafficTabMBC = 0;
 
     int32_t m_externalCount NAVI_GUARDED_BY(m_lock) = 0;
     UIExternalPos m_externalPos[kUIExternalPosCount] NAVI_GUARDED_BY(m_lock) = {};

@@ -35,7 +35,8 @@ ChapterCTTSUMMapBase::~ChapterCTTSUMMapBase() = default;
 void ChapterCTTSUMMapBase::TakeSection(const tagCTTSUMSECTION& section, bool doubleCount) {
     m_section = section;
     m_summary = section.summaryIndex;
-    m_count = section.positionCount;
+    // A damaged record (one not from a sound catalogue) shows no positions.
+    m_count = IsDamagedCttsumSection(section) ? 0 : section.positionCount;
     if (doubleCount && m_summary >= 8336 && m_summary <= 8347) m_count *= 2;
     m_second = m_broadcaster == TrafficBroadcaster::kYTN ? SecondSummaryOf(m_summary) : SecondSummary{};
     m_registrable = section.registrable > 0;
@@ -147,10 +148,10 @@ void ChapterMBCCTTSUMRoadMap::OnInitBoard() {
     m_picture.Open(TrafficBroadcasterFolder(m_broadcaster, "CTTSUM.dat"),
                    TrafficBroadcasterFolder(m_broadcaster, "CTTSUM.idx"));
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
-    int tab = info->GetTrafficWord();
+    int tab = info->GetTrafficTabMBC();
     if (tab < 1 || tab > 4) {
         tab = 1;
-        info->SetTrafficWord(1);
+        info->SetTrafficTabMBC(1);
     }
     SelectTab(tab);
 }
@@ -158,7 +159,7 @@ void ChapterMBCCTTSUMRoadMap::OnInitBoard() {
 void ChapterMBCCTTSUMRoadMap::SelectTab(int tab) {
     m_tab = tab;
     const std::unique_ptr<CTTSUMLinkFile> file = MakeLinkFile(TrafficBroadcaster::kMBC);
-    CMgrConfigUIInfo::Instance()->SetTrafficWord(tab);
+    CMgrConfigUIInfo::Instance()->SetTrafficTabMBC(tab);
     StoreTrafficSection(file->FindBySummary(kRoadTabs[tab - 1].summary));
     TakeSection(LoadTrafficSection(), false);
     m_registrable = false;

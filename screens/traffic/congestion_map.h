@@ -33,6 +33,9 @@ public:
     void SetFetch(CttsumFetch fetch) { m_fetch = std::move(fetch); }
     const CongestionPicture& Picture() const { return m_picture; }
     const tagCTTSUMSECTION& Section() const { return m_section; }
+    // The positions the picture lays (the record's count, doubled where the
+    // summary asks for it; 0 for a damaged record).
+    int32_t PositionCount() const { return m_count; }
     std::u16string Title() const { return m_title; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "screens/traffic/cttsum_link_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -88,6 +89,18 @@ std::u16string CttsumName(const char16_t* field, size_t capacity) {
     return std::u16string(field, n);
 }
 
+namespace {
+
+bool IsDamagedStretch(int32_t first, int32_t count) {
+    return count < 0 || count > kCttsumPositionMax || first > INT32_MAX - kCttsumPositionMax;
+}
+
+}  // namespace
+
+bool IsDamagedCttsumSection(const tagCTTSUMSECTION& section) {
+    return IsDamagedStretch(section.firstSpeedRow, section.positionCount);
+}
+
 bool ParseCttsumSections(const uint8_t* data, size_t size, std::vector<tagCTTSUMSECTION>& out) {
     out.clear();
     platform::ByteReader r(data, size);
@@ -95,10 +108,12 @@ bool ParseCttsumSections(const uint8_t* data, size_t size, std::vector<tagCTTSUM
     if (count < 0) return false;
     // A count the bytes cannot hold is a short record: refuse before growing.
     if (static_cast<uint64_t>(count) * kCttsumSectionBytes > r.Remaining()) return false;
-    out.resize(static_cast<size_t>(count));
-    for (tagCTTSUMSECTION& s : out) {
+    out.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        tagCTTSUMSECTION s;
         ReadSection(r, s);
         s.name[31] = 0;
+        if (!IsDamagedCttsumSection(s)) out.push_back(s);
     }
     if (!r.Ok()) out.clear();
     return r.Ok();
@@ -263,6 +278,13 @@ tagCTTSUMSECTION CTTSUMLinkFile::FindBySummary(int32_t summaryIndex) const {
 tagCTTSUMSPEED CTTSUMLinkFile::GetSpeedRow(int index) const {
     if (!m_ready || index < 0 || index >= static_cast<int>(m_speedRows.size())) return {};
     return m_speedRows[static_cast<size_t>(index)];
+}
+
+std::vector<tagCTTSUMSPEED> CTTSUMLinkFile::GetSpeedRows(int32_t first, int32_t count) const {
+    std::vector<tagCTTSUMSPEED> rows;
+    if (IsDamagedStretch(first, count)) return rows;
+    for (int32_t i = 0; i < count; ++i) rows.push_back(GetSpeedRow(first + i));
+    return rows;
 }
 
 bool CTTSUMLinkFile::WriteWatched() {

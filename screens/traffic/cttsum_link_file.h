@@ -57,6 +57,8 @@ inline constexpr uint32_t kCttsumSpeedMagic = 0x312E3030;    // "00.1"
 inline constexpr size_t kCttsumSectionBytes = 104;
 inline constexpr size_t kCttsumSpeedBytes = 68;
 inline constexpr size_t kCttsumLinkBytes = 12;
+// A congestion summary holds at most 256 positions.
+inline constexpr int32_t kCttsumPositionMax = 256;
 
 // Results of the watched-section operations.
 inline constexpr int32_t kWatchedDone = 1;
@@ -80,9 +82,14 @@ void CttsumSectionToBytes(const tagCTTSUMSECTION& section, uint8_t out[kCttsumSe
 tagCTTSUMSECTION CttsumSectionFromBytes(const uint8_t bytes[kCttsumSectionBytes]);
 std::u16string CttsumName(const char16_t* field, size_t capacity);
 
+// A record whose position count lies outside 0..256, or whose speed rows
+// would run past the largest row index, is damaged: readers leave it out
+// and the screens show nothing of it.
+bool IsDamagedCttsumSection(const tagCTTSUMSECTION& section);
+
 // Parsers of the file bytes (the loaders read the file whole and call
 // these). false, with the list empty, for a bad magic, a count not above 0
-// or a short record.
+// or a short record; damaged records are left out, the others kept.
 bool ParseCttsumSections(const uint8_t* data, size_t size, std::vector<tagCTTSUMSECTION>& out);
 bool ParseCttsumSpeedRows(const uint8_t* data, size_t size, std::vector<tagCTTSUMSPEED>& out);
 // true when the terminating record was read (the records before it in
@@ -126,6 +133,10 @@ public:
     tagCTTSUMSECTION FindBySummary(int32_t summaryIndex) const;
     tagCTTSUMSPEED GetSpeedRow(int index) const;
     int GetSpeedRowCount() const { return static_cast<int>(m_speedRows.size()); }
+    // The rows of count positions from row first (all-zero rows where the
+    // file has none); empty for a count outside 0..256 or a first row whose
+    // stretch would run past the largest index.
+    std::vector<tagCTTSUMSPEED> GetSpeedRows(int32_t first, int32_t count) const;
     int32_t AddWatched(const tagCTTSUMSECTION& section);
     int32_t RemoveWatched(int32_t code);
     int GetWatchedCount() const { return static_cast<int>(m_watched.size()); }

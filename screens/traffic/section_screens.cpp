@@ -239,9 +239,7 @@ void ChapterCTTSUMSpeed::Rebuild() {
         return;
     }
     CTTSUMLinkFile& file = LinkFile();
-    std::vector<tagCTTSUMSPEED> rows;
-    for (int i = 0; i < m_section.positionCount; ++i) rows.push_back(file.GetSpeedRow(m_section.firstSpeedRow + i));
-    m_stretches = PairStretches(rows, summary);
+    m_stretches = PairStretches(file.GetSpeedRows(m_section.firstSpeedRow, m_section.positionCount), summary);
     std::vector<StretchRow> second;
     if (m_second.index != 0) {
         CttsumSummary more;
@@ -250,9 +248,7 @@ void ChapterCTTSUMSpeed::Rebuild() {
             Post(kChapterEventBack);
             return;
         }
-        std::vector<tagCTTSUMSPEED> moreRows;
-        for (int i = 0; i < more.count; ++i) moreRows.push_back(file.GetSpeedRow(m_second.firstSpeedRow + i));
-        second = PairStretches(moreRows, more);
+        second = PairStretches(file.GetSpeedRows(m_second.firstSpeedRow, more.count), more);
     }
     ChainStretches(m_stretches);
     if (m_second.index != 0) MergeSecondStretches(m_stretches, second);

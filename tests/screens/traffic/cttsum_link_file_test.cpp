@@ -116,6 +116,52 @@ TEST_F(LinkFileTest, ABadCatalogueOrSpeedFileLeavesTheObjectNotReady) {
     EXPECT_EQ(CTTSUMLinkFile(Paths()).IsReady(), 0);
 }
 
+TEST_F(LinkFileTest, DamagedSectionRecordsAreLeftOutAndTheGoodOnesKept) {
+    // A summary holds at most 256 positions; a first speed row whose 256
+    // rows would pass the largest index cannot be read either.
+    WriteCatalogue({
+        {"수도권", 100000, 0, 0, 0, 0},
+        {"서울", 102000, 0, 0, 0, 0},
+        {"올림픽대로", 102001, 9005, 4, 2, 1},
+        {"한계", 102002, 9006, 256, 0, 1},
+        {"너무긺", 102003, 9007, 257, 0, 1},
+        {"끝없음", 102004, 9008, 0x7FFFFFFF, 0, 1},
+        {"음수", 102005, 9009, -1, 0, 1},
+        {"먼행", 102006, 9010, 2, 0x7FFFFFFF - 255, 1},
+        {"가까운행", 102007, 9011, 2, 0x7FFFFFFF - 256, 1},
+    });
+    CTTSUMLinkFile file(Paths());
+    ASSERT_EQ(file.IsReady(), 1);
+    ASSERT_EQ(file.Query(kCttsumQueryByCode, 102000), 3);
+    EXPECT_EQ(file.GetResultRecord(0).code, 102001);
+    EXPECT_EQ(file.GetResultRecord(1).code, 102002);
+    EXPECT_EQ(file.GetResultRecord(2).code, 102007);
+    EXPECT_EQ(file.FindBySummary(9008).code, 0);
+}
+
+TEST_F(LinkFileTest, SpeedRowsOfAStretchAreBoundedLikeTheRecords) {
+    CTTSUMLinkFile file(Paths());
+    struct Case {
+        int32_t first, count;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {2, 2, {9005003, 9005004}},
+        {3, 2, {9005004, 0}},  // past the file: a zero row
+        {0, 0, {}},
+        {0, 257, {}},
+        {0, -1, {}},
+        {0x7FFFFFFF - 255, 2, {}},
+        {0x7FFFFFFF - 256, 1, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.count);
+        std::vector<int32_t> codes;
+        for (const tagCTTSUMSPEED& row : file.GetSpeedRows(c.first, c.count)) codes.push_back(row.code);
+        EXPECT_EQ(codes, c.codes);
+    }
+    EXPECT_EQ(file.GetSpeedRows(0, 256).size(), 256u);
+}
+
 TEST_F(LinkFileTest, QueryByCodeWalksTheLevels) {
     CTTSUMLinkFile file(Paths());
     ASSERT_EQ(file.Query(kCttsumQueryByCode, 0), 2);
