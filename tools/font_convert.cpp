@@ -4,7 +4,8 @@
 // covers.
 //
 //   font_convert --ttf NanumGothic.ttf --face FONT1 --out Font --vector --bitmap 16 --bitmap 30x400
-//   font_convert --demo /usr/share/fonts/truetype/nanum build/demo-root/Font
+//   font_convert --demo /usr/share/fonts/truetype/nanum build/demo-root/Font  (the demo root's set,
+//   which make_demo_root writes itself)
 //
 // Options: --design-height N (vector, default 64 pixels per em),
 // --design-width N (vector, default 400: a font asked for with width 400 is
@@ -17,6 +18,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "tools/writers/demo_fonts.h"
 #include "tools/writers/font_writer.h"
 
 namespace {
@@ -108,24 +110,6 @@ bool ParseSize(const std::string& text, std::pair<int, int>& out) {
     return true;
 }
 
-// The faces the map style and the screens ask for, made from the two Nanum
-// families. Bitmap sizes: the screens' label sizes, and the map style's
-// bitmap face at its middle size class with the normal weight 400.
-int RunDemo(const std::string& ttfFolder, const std::string& outFolder) {
-    const std::string gothic = ttfFolder + "/NanumGothic.ttf";
-    const std::string barun = ttfFolder + "/NanumBarunGothic.ttf";
-    const std::vector<Job> jobs = {
-        {gothic, "FONT1", true, {}},
-        {barun, "FONT2", true, {}},
-        {gothic, "FONT3", true, {}},
-        {gothic, "FONT4", true, {{16, 16}, {20, 20}}},
-        {barun, "FONT5", true, {{26, 400}}},
-    };
-    bool ok = true;
-    for (const Job& job : jobs) ok = RunJob(job, outFolder, 64, 400, {}) && ok;
-    return ok ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +119,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "font_convert: cannot create %s\n", args[2].c_str());
             return 1;
         }
-        return RunDemo(args[1], args[2]);
+        std::string error;
+        if (!writers::WriteDemoFonts(args[1], args[2], &error)) {
+            std::fprintf(stderr, "font_convert: %s\n", error.c_str());
+            return 1;
+        }
+        for (const writers::DemoFontFile& f : writers::DemoFontFiles()) std::printf("%s/%s\n", args[2].c_str(), f.FileName().c_str());
+        return 0;
     }
     Job job;
     std::string outFolder;

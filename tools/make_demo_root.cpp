@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tools/writers/app_files_writer.h"
-#include "tools/writers/demo_labels.h"
+#include "tools/writers/demo_fonts.h"
 #include "tools/writers/demo_map.h"
 #include "tools/writers/banner_writer.h"
 #include "tools/writers/demo_places_writer.h"
@@ -23,6 +23,7 @@
 #include "tools/writers/theme_ic_writer.h"
 #include "tools/writers/traffic_writer.h"
 #include "tools/writers/ui_resource_writer.h"
+#include "tools/writers/version_trailer_writer.h"
 #include "tools/writers/voice_bank_writer.h"
 
 int main(int argc, char** argv) {
@@ -79,12 +80,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo_root: map style: %s\n", error.c_str());
         return 1;
     }
-    if (!writers::WriteMapFont(root, &error)) {
-        std::fprintf(stderr, "make_demo_root: map font: %s\n", error.c_str());
+    if (!writers::WriteDemoFonts(writers::kNanumFolder, root + "/Font", &error)) {
+        std::fprintf(stderr, "make_demo_root: fonts: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteDemoLayers(root, &error)) {
         std::fprintf(stderr, "make_demo_root: drawing layers: %s\n", error.c_str());
+        return 1;
+    }
+    // Release stamps of the files the version screen lists (before the saved
+    // route, which takes the map's version).
+    if (!writers::StampDemoDataVersions(root, &error)) {
+        std::fprintf(stderr, "make_demo_root: version stamps: %s\n", error.c_str());
         return 1;
     }
     if (!writers::WriteDemoBanners(root, &error)) {

@@ -328,7 +328,7 @@ TEST(DemoCameras, FilesHaveCamerasAndTrailers) {
     for (int index : {kMneVersionCameraT1, kMneVersionCameraT2}) {
         MneVersionTrailer t;
         EXPECT_EQ(CheckVersion(root, index, &t), kMneVersionValid);
-        EXPECT_EQ(t.date, "20261210");
+        EXPECT_EQ(t.date, "261210");
     }
     // The main street (class 3) has a camera on each of its links, both ways.
     CMneCameraMapFile speed;

@@ -426,9 +426,9 @@ TEST_F(MgrMapTest, VersionRecordOfTheDemoRoot) {
     EXPECT_EQ(text(record.programVersion), "2.2.19");
     EXPECT_EQ(text(record.programBuild), "100705");
     EXPECT_EQ(text(record.fileVersion[kMneVersionCameraT1]), "1.0.1");
-    EXPECT_EQ(text(record.fileDate[kMneVersionCameraT1]), "20261210");
+    EXPECT_EQ(text(record.fileDate[kMneVersionCameraT1]), "261210");
     EXPECT_EQ(text(record.fileVersion[kMneVersionRoad]), "1.2.3");
-    EXPECT_EQ(text(record.fileDate[kMneVersionRoad]), "20261210");
+    EXPECT_EQ(text(record.fileDate[kMneVersionRoad]), "261210");
     // The demo has no drawing layers and no search data yet.
     EXPECT_EQ(text(record.fileVersion[kMneVersionBaseMap]), "1.0.0");
     EXPECT_EQ(text(record.fileDate[kMneVersionBaseMap]), "000000");
@@ -448,6 +448,29 @@ TEST(MgrMapVersion, FileWithoutTrailerReadsDefault) {
         EXPECT_EQ(platform::Utf16ToUtf8(MneVersionFieldText(record.fileVersion[i])), "1.0.0");
         EXPECT_EQ(platform::Utf16ToUtf8(MneVersionFieldText(record.fileDate[i])), "000000");
     }
+}
+
+// The demo writers stamp every file the version screen lists with the
+// release date in its six-digit form (yymmdd, read back as 26.12.10); a
+// second stamping keeps the one trailer.
+TEST(MgrMapVersion, DemoFilesCarryTheReleaseDate) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(writers::WriteDemoMap(dir.Path()));
+    dir.Write("Search/nvr.sdb", std::string(200, 'x'));
+    dir.Write("Map/Base.map", std::string(100, 'y'));
+    std::string error;
+    ASSERT_TRUE(writers::StampDemoDataVersions(dir.Path(), &error)) << error;
+    ASSERT_TRUE(writers::StampDemoDataVersions(dir.Path(), &error)) << error;
+    EXPECT_EQ(std::filesystem::file_size(dir.File("Map/Base.map")), 148u);
+    CMgrMap map;
+    ASSERT_EQ(map.Open(dir.Path() + "/"), 1);
+    MneVersionRecord record;
+    ASSERT_EQ(map.GetVersionInfo(record), 1);
+    for (int i = 0; i < kMneVersionFileCount; ++i) {
+        SCOPED_TRACE(MneVersionFileName(i));
+        EXPECT_EQ(platform::Utf16ToUtf8(MneVersionFieldText(record.fileDate[i])), "261210");
+    }
+    EXPECT_EQ(platform::Utf16ToUtf8(MneVersionFieldText(record.fileVersion[kMneVersionBaseMap])), "1.1.0");
 }
 
 // ------------------------------------------------------- missing or damaged

@@ -99,7 +99,7 @@ TEST_F(DemoRouteData, TurnsAtTheNodes) {
 TEST_F(DemoRouteData, StampAreaTableAndConfiguration) {
     MneVersionTrailer trailer;
     EXPECT_EQ(CheckVersion(dir.Path() + "/", kMneVersionRoad, &trailer), kMneVersionValid);
-    EXPECT_EQ(trailer.date, "20261210");
+    EXPECT_EQ(trailer.date, "261210");
     // Written twice, the stamp is kept once.
     ASSERT_TRUE(writers::WriteDemoRouteData(dir.Path()));
     NcDALManager again;

@@ -149,7 +149,7 @@ TEST_F(UserSafeDestTest, MapDataManagerLinksThePointsOnAMapUpdate) {
             store.AddItem(Point(c.what, p.x, p.y, c.storedLink), 1);
         }
         ASSERT_EQ(store.Save(nullptr), 1);
-        EXPECT_NE(FileBytes().find("nNetworkVersion|2=20261210\r\n"), std::string::npos);
+        EXPECT_NE(FileBytes().find("nNetworkVersion|2=261210\r\n"), std::string::npos);
     }
     // The same map: the old ids stay.
     {

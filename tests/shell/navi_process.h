@@ -130,12 +130,10 @@ private:
     std::string m_output;
 };
 
-// Writes the demo data root with the demo fonts (converted from Nanum) into dir.
+// Writes the demo data root (its fonts converted from Nanum) into dir.
 inline bool WriteDemoRoot(const std::string& dir) {
     ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
+    return make.Wait(600000) == 0;
 }
 
 // The demo data root at root: the first test process of the build writes
@@ -145,7 +143,7 @@ inline bool CopyDemoRoot(const std::string& root) {
     std::vector<std::string> sources;
     if (const char* tree = std::getenv("NAVI_SOURCE_DIR")) sources.push_back(std::string(tree) + "/tools");
     return testsupport::CopySharedCachedFolder(
-        "demo-root", {BuiltProgram("tools/make_demo_root"), BuiltProgram("tools/font_convert")}, sources,
+        "demo-root", {BuiltProgram("tools/make_demo_root")}, sources,
         WriteDemoRoot, root);
 }
 

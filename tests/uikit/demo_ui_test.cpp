@@ -15,6 +15,7 @@
 #include "platform/file_io.h"
 #include "shell/ui_utils.h"
 #include "support/temp_dir.h"
+#include "tools/writers/demo_fonts.h"
 #include "tools/writers/demo_map.h"
 #include "tools/writers/ui_resource_writer.h"
 #include "demo_ui_root.h"
@@ -255,6 +256,19 @@ TEST_F(DemoUiTest, NamedPacksOfStartUpOpen) {
     EXPECT_EQ(star->GetWidth(), 32);
     NvResourceLoaderEx::FreeImage(star);
     NvCloseAllResourceLoaderEx();
+}
+
+// The demo root's font files cover every face the UI's fonts name (face N
+// is "FONTN") and the five faces of the map style, each as an outline file,
+// so that no text asks for a face the root lacks.
+TEST_F(DemoUiTest, EveryFontFaceHasAnOutlineFileInTheDemoRoot) {
+    std::set<std::string> outlines;
+    for (const writers::DemoFontFile& f : writers::DemoFontFiles())
+        if (f.height == 0) outlines.insert(f.face);
+    std::set<std::string> asked = {"FONT1", "FONT2", "FONT3", "FONT4", "FONT5"};
+    for (const auto* fonts : {&s_source->tables.fonts1, &s_source->tables.fonts2[0], &s_source->tables.fonts2[1]})
+        for (const uiwriter::FontRecord& f : *fonts) asked.insert("FONT" + std::to_string(f.fontNumber));
+    for (const std::string& face : asked) EXPECT_TRUE(outlines.count(face)) << face;
 }
 
 TEST_F(DemoUiTest, ContactSheet) {

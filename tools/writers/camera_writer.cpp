@@ -163,7 +163,7 @@ bool WriteDemoCameras(const std::string& root, std::string* error) {
             safe.Add(mid, std::move(back));
         }
     }
-    const VersionStamp stamp{1, 0, 1, "20261210"};
+    const VersionStamp stamp{1, 0, 1, kDemoReleaseDate};
     if (!platform::MakeDirectories(platform::ResolveUnder(root, "Map"))) {
         if (error) *error = "cannot create the Map folder";
         return false;

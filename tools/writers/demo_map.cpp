@@ -504,7 +504,7 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
            Put(root, "Map\\SA.ndb", saFiles.sa, error) && Put(root, "Map\\SAIdx.ndb", saFiles.index, error) &&
            WriteDemoCameras(root, error) && WriteDemoAreas(root, error) &&
            // The road network's release stamp, read by the version check.
-           Put(root, "Map\\Road.ndb", BuildVersionTrailer({1, 2, 3, "20261210"}), error);
+           Put(root, "Map\\Road.ndb", BuildVersionTrailer({1, 2, 3, kDemoReleaseDate}), error);
 }
 
 std::vector<uint8_t> BuildDemoTileContainer(bool packed) {

@@ -1,6 +1,7 @@
 #include "tools/writers/version_trailer_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/byte_cursor.h"
 #include "platform/file_io.h"
@@ -32,6 +33,22 @@ bool StampFileVersion(const std::string& nativePath, const VersionStamp& stamp, 
     if (platform::FileExists(nativePath) && !platform::ReadWholeFile(nativePath, bytes, error)) return false;
     AppendVersionTrailer(bytes, stamp);
     return platform::AtomicReplaceFile(nativePath, bytes, error);
+}
+
+bool StampDemoDataVersions(const std::string& root, std::string* error) {
+    const std::pair<const char*, VersionStamp> files[] = {
+        {"MAP\\Base.map", {1, 1, 0, kDemoReleaseDate}},
+        {"Search\\nvr.sdb", {1, 0, 4, kDemoReleaseDate}},
+    };
+    for (const auto& [name, stamp] : files) {
+        const std::string path = platform::ResolveUnder(root, name);
+        std::vector<uint8_t> bytes;
+        if (!platform::ReadWholeFile(path, bytes, error)) return false;
+        if (bytes.size() >= 48 && std::equal(bytes.end() - 48, bytes.end() - 36, "PELOXVERINFO")) continue;
+        AppendVersionTrailer(bytes, stamp);
+        if (!platform::AtomicReplaceFile(path, bytes, error)) return false;
+    }
+    return true;
 }
 
 }  // namespace writers

@@ -10,6 +10,10 @@
 
 namespace writers {
 
+// The demo data's release date as the version screen reads it: six digits,
+// year, month and day two digits each.
+inline constexpr const char* kDemoReleaseDate = "261210";
+
 struct VersionStamp {
     uint32_t major = 1;
     uint32_t minor = 0;
@@ -26,5 +30,10 @@ void AppendVersionTrailer(std::vector<uint8_t>& fileBytes, const VersionStamp& s
 // Appends a trailer to a file on disk (created empty when missing), written
 // through the atomic replace. True on success.
 bool StampFileVersion(const std::string& nativePath, const VersionStamp& stamp, std::string* error = nullptr);
+
+// Stamps the demo root's drawing layer ("MAP\Base.map") and search data
+// ("Search\nvr.sdb"), which their writers leave without a trailer; a file
+// that already carries one keeps it.
+bool StampDemoDataVersions(const std::string& root, std::string* error = nullptr);
 
 }  // namespace writers
