@@ -25,12 +25,7 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    if (make.Wait(600000) != 0) return false;
-    ChildProcess fonts(BuiltProgram("tools/font_convert"), {"--demo", "/usr/share/fonts/truetype/nanum", dir + "/Font"});
-    return fonts.Wait(600000) == 0;
-}
+using navitest::WriteDemoRoot;
 
 constexpr const char* kToDrive = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
 constexpr const char* kBoxOnly = "touch 400 312\n";
