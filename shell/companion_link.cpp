@@ -276,7 +276,7 @@ void CompanionLink::NotifySpeedMark(const SpeedMarkNotice& mark, int32_t) {
     if (!through) return;
     if (mark.section && mark.sectionLimitKmh >= 50) {
         const int32_t id = SectionMarkId(mark.sectionLimitKmh, mark.sectionTravelledM, mark.sectionLengthM);
-        const int32_t value = mark.sectionTimeS <= 3 ? 0
+        const int32_t value = mark.sectionTimeS <= 3.0 ? 0
                                                      : static_cast<int32_t>((mark.sectionTravelledM / 1000.0) /
                                                                             (mark.sectionTimeS / 3600.0));
         send(id, value);

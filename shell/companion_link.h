@@ -138,7 +138,7 @@ struct SpeedMarkNotice {
     int32_t sectionLimitKmh = 0;
     int32_t sectionTravelledM = 0;
     int32_t sectionLengthM = 0;
-    int32_t sectionTimeS = 0;
+    double sectionTimeS = 0.0;   // since the section's start
 };
 
 class CompanionLink {

@@ -510,7 +510,7 @@ void ChapterHideDrive::SendNotices() {
     mark.sectionLimitKmh = s.sectionLimitKmh;
     mark.sectionTravelledM = s.sectionTravelledM;
     mark.sectionLengthM = s.sectionLengthM;
-    mark.sectionTimeS = s.sectionAverageKmh > 0 ? static_cast<int32_t>(s.sectionTravelledM * 3.6 / s.sectionAverageKmh) : 0;
+    mark.sectionTimeS = s.sectionElapsedS;
     CompanionLink& link = CompanionLink::Instance();
     link.NotifyTurn(turn);
     link.NotifySpeedMark(mark, v.fixSpeedKmh);

@@ -78,6 +78,7 @@ DriveSafetyView SafetyViewOf(const tagSVCCAMERASTATE& c, int overSpeed) {
         v.sectionLimitKmh = c.section.speedLimitKmh;
         v.sectionLengthM = std::max(0, c.section.lengthM);
         v.sectionTravelledM = std::clamp(c.section.drivenM, 0, v.sectionLengthM);
+        v.sectionElapsedS = std::max(0.0, c.section.elapsedS);
         // The average so far; none before time has passed.
         if (c.section.elapsedS > 0.5)
             v.sectionAverageKmh = static_cast<int32_t>(

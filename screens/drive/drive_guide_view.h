@@ -75,6 +75,7 @@ struct DriveSafetyView {
     int32_t sectionAverageKmh = 0;
     int32_t sectionTravelledM = 0;
     int32_t sectionLengthM = 0;
+    double sectionElapsedS = 0.0;  // since the section's start
     // Over the limit near the camera.
     int32_t overSpeedAlert = 0;
 };

@@ -238,6 +238,32 @@ TEST_F(CompanionTest, SpeedMarks) {
     EXPECT_TRUE(m_calls.calls.empty());
 }
 
+TEST_F(CompanionTest, TheSectionSpeedComesFromTheTravelledMetresAndSeconds) {
+    Link().OnCompanionMessage(4001, 2, 0);
+    struct Case {
+        int32_t travelledM;
+        double seconds;
+        int32_t kmh;
+    } cases[] = {
+        {1000, 47.0, 76},    // 76.6: not 78 from a rounded average
+        {1000, 3.4, 1058},   // past 3 s
+        {1000, 3.0, 0},
+        {500, 0.0, 0},
+        {2500, 90.0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.travelledM << " m " << c.seconds << " s");
+        m_calls.calls.clear();
+        SpeedMarkNotice section;
+        section.section = true;
+        section.sectionLimitKmh = 50;
+        section.sectionTravelledM = c.travelledM;
+        section.sectionTimeS = c.seconds;
+        Link().NotifySpeedMark(section);
+        EXPECT_EQ(m_calls.calls, (std::vector<Call>{{"ShowSpeedMarkReq", 100, c.kmh}}));
+    }
+}
+
 TEST_F(CompanionTest, WithoutTheManagerNoticesGoToTheClientWindow) {
     testsupport::TempDir dir;
     LinkWindow navi, client;

@@ -162,6 +162,7 @@ TEST(DriveSafetyViewTest, CameraStateToTheParts) {
         EXPECT_EQ(v.sectionLimitKmh, 100);
         EXPECT_EQ(v.sectionTravelledM, c.travelled);
         EXPECT_EQ(v.sectionAverageKmh, c.average);
+        EXPECT_DOUBLE_EQ(v.sectionElapsedS, c.elapsedS);
     }
 }
 
