@@ -296,7 +296,7 @@ int32_t ChapterMngQuickMenu::OnControlEvent(int32_t id, int32_t /*value*/, int32
 ChapterEditQuickMenu::ChapterEditQuickMenu(int32_t chapterId, ProgramBrowser browser)
     : BaseChapterBoard(chapterId), m_store(CMgrConfigUIDataQMenu::Instance()), m_browser(std::move(browser)) {
     InitBoard(50, 2, 3);
-    m_name.SetMaxLength(kNameChars + 1);
+    m_name.SetMaxLength(kNameChars);
     m_store->GetQuickMenu(&m_table);
 }
 

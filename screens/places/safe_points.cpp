@@ -389,7 +389,7 @@ ChapterEditRegSafeLoc::ChapterEditRegSafeLoc(int32_t chapterId)
       m_info(CMgrConfigUIInfo::Instance()),
       m_store(CMgrConfigUIDataUserSafeDest::Instance()) {
     InitBoard(79, 2, 3);
-    m_name.SetMaxLength(kNameChars + 1);
+    m_name.SetMaxLength(kNameChars);
 }
 
 void ChapterEditRegSafeLoc::OnInitBoard() {

@@ -35,7 +35,7 @@ std::u16string NameOf(const _tagUISTRUCT_COURSEPOS& p) { return std::u16string(C
 ChapterSaveCourse::ChapterSaveCourse(int32_t chapterId)
     : BaseChapterBoard(chapterId), m_store(CMgrConfigUIDataCourse::Instance()) {
     InitBoard(52, 2, 3);
-    m_name.SetMaxLength(kNameChars + 1);
+    m_name.SetMaxLength(kNameChars);
 }
 
 void ChapterSaveCourse::OnInitBoard() {
