@@ -43,9 +43,9 @@ void TripReportPart::BuildTripReport(const TripRecord& trip, int partial, int32_
     m_texts[4] = FormatWide("%s (%s 소요)", distance.c_str(), duration.c_str());
     // How far the drive differed from the planned course, in km.
     const double v = (trip.drivenM - trip.courseValue) / 1000.0;
-    if (v == 0) m_texts[5] = FormatWide("%.01f", v);
-    else if (v > 0) m_texts[5] = FormatWide("+ %.01f", v);
-    else m_texts[5] = FormatWide("- %.01f", -v);
+    if (v == 0) m_texts[5] = FormatWide("%.01f km", v);
+    else if (v > 0) m_texts[5] = FormatWide("+ %.01f km", v);
+    else m_texts[5] = FormatWide("- %.01f km", -v);
     m_texts[6] = FormatDistanceKm(trip.courseValue);
     const int32_t fuelMl = trip.economy[kEcoFuelMl];
     const double economy = fuelMl > 0 ? static_cast<double>(trip.drivenM) / fuelMl : 0.0;

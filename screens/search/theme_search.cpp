@@ -130,7 +130,7 @@ void OpenThemePhotosOf(const SearchThemeRow& row) {
 std::u16string ThemeRowSubText(const SearchThemeRow& row) {
     std::u16string out(Terminated(row.szAddress, kSchAddressChars));
     out += row.nDistance < 1000 ? FormatWide("\\r[%dm]", static_cast<int>(row.nDistance))
-                                : FormatWide("\\r[%.1fKm]", row.nDistance / 1000.0);
+                                : FormatWide("\\r[%.1fkm]", row.nDistance / 1000.0);
     return out;
 }
 

@@ -83,7 +83,7 @@ std::string DataRootNative() {
 
 std::u16string GpsTimeText(int hour, int minute, int second) {
     if (hour >= 24) hour -= 24;
-    return Printf("%2d:%2d:%2d", hour, minute, second);
+    return Printf("%02d:%02d:%02d", hour, minute, second);
 }
 
 std::u16string GpsDmsText(const DmsAngle& angle, bool longitude, bool valid) {

@@ -212,7 +212,7 @@ void MergeSecondStretches(std::vector<StretchRow>& first, std::vector<StretchRow
 
 std::u16string SpeedText(int32_t speed) {
     char text[24];
-    std::snprintf(text, sizeof text, "%d Km", speed);
+    std::snprintf(text, sizeof text, "%d km/h", speed);
     return Ascii(text);
 }
 

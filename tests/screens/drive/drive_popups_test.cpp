@@ -410,7 +410,7 @@ TEST(TripReportTest, TextsOfAFullAndAPartialReport) {
     EXPECT_EQ(text(1), "누리공원");
     EXPECT_EQ(text(2), "09:00");
     EXPECT_EQ(text(3), "09:30");
-    EXPECT_EQ(text(5), "+ 1.3");
+    EXPECT_EQ(text(5), "+ 1.3 km");
     EXPECT_EQ(text(7), "12.3 km/L");
     EXPECT_EQ(text(8), "88 km/h");
     EXPECT_EQ(text(9).rfind("1.0 L (1800", 0), 0u) << text(9);

@@ -105,9 +105,9 @@ TEST(ThemeRows, IconByFlagBitsInOrderAndSubText) {
     row.nDistance = 999;
     EXPECT_EQ(ThemeRowSubText(row), address + u"\\r[999m]");
     row.nDistance = 1000;
-    EXPECT_EQ(ThemeRowSubText(row), address + u"\\r[1.0Km]");
+    EXPECT_EQ(ThemeRowSubText(row), address + u"\\r[1.0km]");
     row.nDistance = 12345;
-    EXPECT_EQ(ThemeRowSubText(row), address + u"\\r[12.3Km]");
+    EXPECT_EQ(ThemeRowSubText(row), address + u"\\r[12.3km]");
 }
 
 TEST(ThemeOptions, EachRadioSetsItsFieldAndIsFoundAgain) {

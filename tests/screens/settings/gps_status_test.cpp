@@ -23,9 +23,9 @@ DmsAngle Dms(int degrees, int minutes, double seconds) {
 }
 
 TEST(GpsStatusTexts, TimeHdopAltitudeAndElapsed) {
-    EXPECT_EQ(U8(GpsTimeText(10, 0, 3)), "10: 0: 3");
-    EXPECT_EQ(U8(GpsTimeText(25, 3, 7)), " 1: 3: 7");   // hour 25 shows as 1
-    EXPECT_EQ(U8(GpsTimeText(24, 0, 0)), " 0: 0: 0");
+    EXPECT_EQ(U8(GpsTimeText(10, 0, 3)), "10:00:03");
+    EXPECT_EQ(U8(GpsTimeText(25, 3, 7)), "01:03:07");   // hour 25 shows as 1
+    EXPECT_EQ(U8(GpsTimeText(24, 0, 0)), "00:00:00");
 
     const struct {
         int hdop;

@@ -221,7 +221,7 @@ TEST(Stretches, TheSecondSummaryFillsMissingSpeeds) {
     EXPECT_EQ(SecondSummaryOf(9504).firstSpeedRow, 2828);
     EXPECT_EQ(SecondSummaryOf(9506).firstSpeedRow, 2858);
     EXPECT_EQ(SecondSummaryOf(9005).index, 0);
-    EXPECT_EQ(SpeedText(45), u"45 Km");
+    EXPECT_EQ(SpeedText(45), u"45 km/h");
 }
 
 }  // namespace
