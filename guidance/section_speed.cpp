@@ -82,7 +82,7 @@ int32_t CMneSectionCamera::StepDistance(int32_t x0, int32_t y0, int32_t x1, int3
 
 void CMneSectionCamera::Start(int32_t x, int32_t y, uint32_t startTickMs, int32_t lengthM, int32_t limitKmh) {
     m_active = true;
-    m_havePoint = true;
+    m_havePoint = false;  // the first update only sets the point
     m_x = x;
     m_y = y;
     m_startTickMs = startTickMs;
@@ -244,6 +244,8 @@ int CMgrAndoService::Init(CMgrMap* map) {
     Reset();
     if (!m_userPinned) m_user.Refresh();
     if (!m_map) return 0;
+    // The readers the camera look-up needs; without one nothing can be found.
+    if (!m_map->Cameras() || !m_map->RoadLines() || !m_map->Paths() || !m_map->ServiceMain()) return 0;
     return 1;
 }
 

@@ -74,15 +74,19 @@ int CMneCalTollPrice::OpenAt(const std::string& nativePath, CMneTollGateMapFile*
     m_reader = reader;
     m_path = nativePath;
     m_record = TollPassedRecord{};
-    if (nativePath.empty()) return 0;
-    if (!platform::FileExists(nativePath)) return SaveLocked() ? 1 : 0;  // created empty
+    if (nativePath.empty()) return -1;
+    // -1: the file can be neither created nor opened (a missing folder, a
+    // folder in its place); the in-memory list still works for the run.
     std::vector<uint8_t> bytes;
-    if (!platform::ReadWholeFile(nativePath, bytes)) {
-        DebugTrace(1, "[SVC] Toll.dat cannot be read\n");
-        return 0;
+    if (!platform::FileExists(nativePath)) {
+        if (SaveLocked()) return 1;  // created empty
+    } else if (!platform::IsDirectory(nativePath) && platform::ReadWholeFile(nativePath, bytes)) {
+        m_record = DecodeTollFile(bytes.data(), bytes.size());
+        return 1;
     }
-    m_record = DecodeTollFile(bytes.data(), bytes.size());
-    return 1;
+    DebugTrace(1, "[SVC] Toll.dat cannot be opened\n");
+    m_path.clear();
+    return -1;
 }
 
 void CMneCalTollPrice::Close() {

@@ -338,6 +338,16 @@ int CModuleDraw::GetPOISymbolImage(int kindCode, MneBitmapDesc* out) {
     return 0;
 }
 
+int CModuleDraw::GetFoundBuilding(double* info) {
+    if (info) *info = 0;
+    if (m_settings == nullptr) return 0;
+    MgrLock hold(*m_settings->GetLock());
+    MneDrawPublication* pub = Publication();
+    if (pub == nullptr || pub->frameCount == 0 || pub->lastRecord.foundBuilding == 0) return 0;
+    if (info) *info = pub->foundBuilding.info;
+    return 1;
+}
+
 int CModuleDraw::CopyPicture(DibImage565* out, MneFrameRecord* record) {
     if (m_settings == nullptr) return 0;
     MgrLock hold(*m_settings->GetLock());

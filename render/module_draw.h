@@ -122,6 +122,9 @@ public:
 
     // The last finished picture and its record; 0 before the first frame.
     int CopyPicture(DibImage565* out, MneFrameRecord* record);
+    // The information value of the building the last frame found under its
+    // car (the map-move centre): 1 with it, 0 when that frame found none.
+    int GetFoundBuilding(double* info);
     int IsInitialized() const { return m_bInit.load(std::memory_order_acquire); }
 
 protected:

@@ -132,7 +132,9 @@ void CMgrDriveService::VoiceStart() {
     uint32_t clips[kGuideVoiceMaxIds] = {};
     const int count = links.TakePendingVoice(clips, kGuideVoiceMaxIds);
     if (count <= 0) return;
-    if (CMgrConfigGlobalData::Instance().m_ledControl == 1 && (clips[0] == 3 || clips[0] == 4 || clips[0] == 5)) {
+    // The speed lamp's status belongs to real driving, not to the route simulation.
+    if (m_mode == 0 && CMgrConfigGlobalData::Instance().m_ledControl == 1 &&
+        (clips[0] == 3 || clips[0] == 4 || clips[0] == 5)) {
         links.BroadcastStatus(24, ReadUiSwitches().speedOverAlarm);
     }
     // Another program may switch the ducking off (command 1015); the

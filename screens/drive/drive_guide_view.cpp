@@ -264,6 +264,11 @@ int32_t CourseViaCount() {
     return course ? std::clamp(course->GetPointCount(1), 0, 16) : 0;
 }
 
+bool NextViaPointPassable(const DriveGuideView& view) {
+    const int32_t via = ViaPointCodeToIndex(view.nextViaCode);
+    return view.guiding && view.nextViaCode != 0 && via >= 0 && via < CourseViaCount();
+}
+
 namespace {
 int32_t g_repeatRequests = 0;
 }

@@ -177,6 +177,9 @@ int32_t ActiveGuidePanelMode();
 
 // The via points of the current course (0..16).
 int32_t CourseViaCount();
+// Whether the guided route's next route point is a via point of the course
+// (the function that passes the next via point is dimmed otherwise).
+bool NextViaPointPassable(const DriveGuideView& view);
 
 // The driver asks for the current guidance again (the repeat buttons).
 void RequestGuideRepeatFromParts();

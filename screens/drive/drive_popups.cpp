@@ -8,6 +8,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "screens/drive/drive_guide_view.h"
 #include "screens/drive/status_bar.h"
 #include "screens/settings/menu_functions.h"
 #include "search/module_sch.h"
@@ -39,8 +40,6 @@ constexpr int kTextFindByName = 274;
 constexpr int kTextSaved = 150;
 constexpr int kCategoryHome = 1;
 constexpr int kCategoryOffice = 2;
-
-int32_t (*g_panelModeSource)() = nullptr;
 
 uint32_t ChapterBox(int type, int textId, int timeoutMs) {
     return ShowChapterMessageBoxById(type, textId, timeoutMs);
@@ -328,6 +327,7 @@ void QuickMenuPart::Open() {
         helper.SetControlTextRes(id, 1, info.nTextId);
         if (info.nToolBarImage) helper.SetControlStateImages(id, info.nToolBarImage, info.nToolBarImagePressed);
         bool dim = info.bNeedRoute && !guided;
+        if (m_items[j] == 60020 && !NextViaPointPassable(CurrentDriveGuideView())) dim = true;
         if (m_items[j] == 12010 && !home) dim = true;
         if (m_items[j] == 12020 && !office) dim = true;
         if (m_items[j] == 21090 && (m_chapterId == 31 || (!guided && TheTripReport().ReportReady != 1))) dim = true;
@@ -461,7 +461,6 @@ int VolumePopupPart::OnControlEvent(const SceneEventRecord& record) {
 
 // ---- place information -------------------------------------------------------------------------
 
-void PlaceInfoPopupPart::SetPanelModeSource(int32_t (*source)()) { g_panelModeSource = source; }
 
 PlaceInfoPopupPart::Ids PlaceInfoPopupPart::IdsFor(int32_t chapterId) {
     if (chapterId == 19) return {40, 41, 42, 48, 49};
@@ -487,7 +486,8 @@ void PlaceInfoPopupPart::Open(int32_t chapterId, int32_t placeId) {
     m_placeId = placeId;
     const Ids ids = IdsFor(chapterId);
     BoardHelper helper;
-    if (g_panelModeSource && g_panelModeSource() == 32) {
+    // A junction view over the whole screen leaves no map to point at.
+    if (ActiveGuidePanelMode() == CGuidePanelMode::kJunction2Full) {
         helper.ClosePopup(ids.popup);
         return;
     }

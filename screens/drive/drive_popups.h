@@ -172,8 +172,6 @@ public:
         int32_t popup = 0, picture = 0, firstIcon = 0, name = 0, detail = 0;
     };
     static Ids IdsFor(int32_t chapterId);
-    // The guidance panel mode of the screen (32 covers the map); null: 1.
-    static void SetPanelModeSource(int32_t (*source)());
     int32_t PlaceId() const { return m_placeId; }
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "render/module_draw.h"
 #include "route/module_rp.h"
+#include "search/module_sch.h"
 #include "screens/drive/chapter_drive.h"
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/scene_handler.h"
@@ -171,6 +172,16 @@ int32_t MapCompassImage(int directionFlag, int32_t headingDeg) {
     return 2047 + h / 15;
 }
 
+namespace {
+// A name field of a search row, up to its terminator.
+template <size_t N>
+std::u16string_view FieldText(const char16_t (&field)[N]) {
+    size_t n = 0;
+    while (n < N && field[n] != 0) ++n;
+    return {field, n};
+}
+}  // namespace
+
 std::u16string BuildingFloorText(int32_t floor, std::u16string_view name) {
     const std::string n = platform::Utf16ToUtf8(std::u16string(name));
     if (floor == 0) return FormatWide("     %s", n.c_str());
@@ -328,8 +339,12 @@ void ChapterMapMove::SetUpEditPoint() {
             course.InsertPoint(slot, point);
         }
     } else {
+        // The slot's present point, the empty one included: slot 17 is the
+        // driver's destination only (not a last via point standing in).
         m_savedPoint = _tagUISTRUCT_COURSEPOS();
-        m_savedPointValid = course.GetPoint(slot, &m_savedPoint);
+        m_savedPointValid = slot == kCourseSlotGoal ? course.GetDestination(&m_savedPoint)
+                                                    : course.GetPoint(slot, &m_savedPoint);
+        if (m_savedPointValid != 1) m_savedPoint = _tagUISTRUCT_COURSEPOS();
         if (slot == kCourseSlotStart) course.SetStartPoint(point, 1);
     }
     m_slot = slot;
@@ -506,6 +521,8 @@ void ChapterMapMove::ControlDispatch(int32_t layoutId, int32_t value, int32_t ac
             break;
         case mapmove::kAround:
             if (MenuBlocked()) break;
+            // The building screen lists the facilities of the building shown.
+            if (CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance()) info->BuildingKey = m_buildingKey;
             ChapterManager::PostChapterEvent(38);
             break;
         case mapmove::kMenu:
@@ -666,9 +683,15 @@ void ChapterMapMove::PutEditBack() {
             if (m_savedPointValid) course.SetStartPoint(m_savedPoint, 1);
             else course.ClearStartPoint();
         } else if (m_slot == kCourseSlotGoal) {
-            if (m_savedPointValid) course.SetDestination(m_savedPoint);
-        } else if (m_savedPointValid) {
-            course.SetPoint(m_slot, m_savedPoint);
+            if (m_savedPointValid) {
+                course.SetDestination(m_savedPoint);
+            } else if (course.Body().bGoalUserPos == 1) {
+                // There was no destination: the one applied here goes again.
+                course.ClearDestination();
+                course.Body().bGoalUserPos = 0;
+            }
+        } else {
+            course.SetPoint(m_slot, m_savedPoint);  // an empty slot stays empty
         }
     }
     m_slot = -1;
@@ -890,10 +913,28 @@ void ChapterMapMove::DrawZoom() {
 }
 
 void ChapterMapMove::QueryBuilding() {
-    // The search module's floor list needs the building the draw module
-    // found under the centre; without one the panel stays hidden.
+    // The floors of the building the draw module found under the centre, as
+    // the search module lists them; without one the panel stays hidden.
     m_buildingRowCount = 0;
     m_buildingName.clear();
+    m_buildingKey = 0;
+    double key = 0;
+    CModuleSCH* search = CModuleSCH::Instance();
+    if (!search || CurrentDrawModule().FoundBuilding(&key) != 1) return;
+    SearchResult rows[kBuildingDetailRows];
+    const int n = search->GetPOIDetail(key, 0, rows);
+    if (n <= 0) return;
+    m_buildingKey = key;
+    m_buildingName = std::u16string(FieldText(rows[0].szBuilding));
+    m_buildingRowCount = std::min(n, kBuildingFloorRows);
+    for (int i = 0; i < m_buildingRowCount; ++i) {
+        // More floors than rows: the last row says the list goes on.
+        if (i == kBuildingFloorRows - 1 && n > kBuildingFloorRows) {
+            m_buildingRows[i] = u"      . . .";
+            continue;
+        }
+        m_buildingRows[i] = BuildingFloorText(static_cast<int8_t>(rows[i].cFloor), FieldText(rows[i].szName));
+    }
 }
 
 void ChapterMapMove::DrawBuildings() {
@@ -903,7 +944,7 @@ void ChapterMapMove::DrawBuildings() {
     helper.ShowControl(mapmove::kBuildingPanel, show ? 1 : 0);
     if (!show) return;
     helper.SetControlText(mapmove::kBuildingName, m_buildingName.c_str());
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kBuildingFloorRows; ++i) {
         const int32_t id = mapmove::kFirstFloorRow + i;
         if (i >= m_buildingRowCount) {
             helper.ShowControl(id, 0);

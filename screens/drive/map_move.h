@@ -213,10 +213,12 @@ private:
     _tagUISTRUCT_COURSEPOS m_savedPoint;
     int32_t m_savedPointValid = 0;
     int32_t m_slot = -1;
-    int32_t m_buildingCount = 0;
+    // The building under the centre: its key (0 none), name and floor rows.
+    static constexpr int kBuildingFloorRows = 5;
+    static constexpr int kBuildingDetailRows = 15;  // what the search module lists at most
+    double m_buildingKey = 0;
     std::u16string m_buildingName;
-    int32_t m_buildingFloors[5] = {};
-    std::u16string m_buildingRows[5];
+    std::u16string m_buildingRows[kBuildingFloorRows];
     int32_t m_buildingRowCount = 0;
     MapMoveSceneProc m_sceneProc;
     uint32_t m_activatedTick = 0;

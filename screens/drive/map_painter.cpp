@@ -44,6 +44,10 @@ public:
         CModuleDraw* m = CModuleDraw::Instance();
         return m ? m->ScreenToMap(view, point, out) : 0;
     }
+    int FoundBuilding(double* key) override {
+        CModuleDraw* m = CModuleDraw::Instance();
+        return m ? m->GetFoundBuilding(key) : 0;
+    }
     int CalcAutoZoom(int level, uint32_t lastTick, int* newLevel, uint32_t* tickOut) override {
         CModuleDraw* m = CModuleDraw::Instance();
         return m ? m->CalcAutoZoom(level, lastTick, newLevel, tickOut) : 0;
@@ -66,7 +70,6 @@ DrawModuleSeam& ProgramDrawModule() {
 }
 void SetDrawModuleSeam(DrawModuleSeam* seam) { g_seam = seam; }
 DrawModuleSeam& CurrentDrawModule() { return g_seam ? *g_seam : ProgramDrawModule(); }
-
 
 DrawViewState MakeDrawViewState(const MneFrameRecord& record, const MneDrawRequest& request) {
     DrawViewState s;

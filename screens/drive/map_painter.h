@@ -56,6 +56,12 @@ public:
         (void)view, (void)point, (void)out;
         return 0;
     }
+    // The key of the building the last frame found under its centre: 1
+    // with it, 0 when none was found.
+    virtual int FoundBuilding(double* key) {
+        if (key) *key = 0;
+        return 0;
+    }
 };
 
 // The draw module of the process.

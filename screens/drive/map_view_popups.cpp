@@ -125,7 +125,8 @@ void ViewModePopup::Update(const SceneDrawRecord& record) {
     if (!ServesChapter(record.chapterId)) return;
     BoardHelper helper;
     if (!helper.IsPopupOpen(m_config.popup)) return;
-    if (ClosedUnderPanel(record)) return;
+    // The one-view popup 300 stays: only the one-side members close under the panel.
+    if (m_member != kFull && ClosedUnderPanel(record)) return;
     RefreshDirection(ViewState(record));
 }
 

@@ -243,10 +243,7 @@ bool DriveStatusBar::QuickDisabled(int32_t command, const DriveGuideView& v) con
     int needs = 0;
     if (g_quick.describe) g_quick.describe(command, &image0, &image1, &needs);
     if (needs && !v.guiding) return true;
-    if (command == 60020) {
-        const int32_t via = ViaPointCodeToIndex(v.nextViaCode);
-        if (!v.guiding || v.nextViaCode == 0 || via < 0 || via > CourseViaCount() - 1) return true;
-    }
+    if (command == 60020 && !NextViaPointPassable(v)) return true;
     if (command == 12010 && !(g_quick.placeExists && g_quick.placeExists(1))) return true;
     if (command == 12020 && !(g_quick.placeExists && g_quick.placeExists(2))) return true;
     if (command == 21090 && (!(g_quick.tripReportHasContent && g_quick.tripReportHasContent()) || m_chapter == 31))

@@ -200,6 +200,24 @@ int32_t FolderListChapter<Store>::OnControlEvent(int32_t id, int32_t /*value*/, 
 }
 
 template <class Store>
+int32_t FolderListChapter<Store>::FirstRowAfterDelete(int32_t firstRow, int32_t rowCount) {
+    if (firstRow == 0) return 0;
+    // The two lists move their page differently: the place folders when the
+    // page is no longer full, the theme folders while rows follow the page.
+    if constexpr (std::is_same_v<Store, CMgrConfigUIDataRegDest>) {
+        return rowCount < firstRow + kRowsPerPage ? firstRow - 1 : firstRow;
+    } else {
+        return firstRow + kRowsPerPage < rowCount ? firstRow - 1 : firstRow;
+    }
+}
+
+template <class Store>
+int32_t FolderListChapter<Store>::PickTargetAfterDelete(int32_t target, int32_t deleted) {
+    if (target > deleted) return target - 1;
+    return target == deleted ? 0 : target;
+}
+
+template <class Store>
 void FolderListChapter<Store>::OnDelete() {
     if (!ValidSelection()) {
         Notice(m_texts.nothingToDelete);
@@ -221,12 +239,9 @@ void FolderListChapter<Store>::OnDelete() {
         Notice(u"항목이 삭제되지 않았습니다.");
         return;
     }
-    if (m_pickTarget) {
-        if (*m_pickTarget > stored) --*m_pickTarget;
-        else if (*m_pickTarget == stored) *m_pickTarget = 0;  // the folder is gone: the default one
-    }
+    if (m_pickTarget) *m_pickTarget = PickTargetAfterDelete(*m_pickTarget, stored);
     m_rowCount = m_store->GetFolderCount();
-    if (m_firstRow != 0 && m_rowCount < m_firstRow + kRowsPerPage) --m_firstRow;
+    m_firstRow = FirstRowAfterDelete(m_firstRow, m_rowCount);
     if (m_selected > 0) --m_selected;
     if (auto* scroll = dynamic_cast<NvCtrlListScroll*>(BoardControl(kScroll))) {
         scroll->SetTotalCount(m_rowCount);

@@ -53,6 +53,11 @@ public:
 
     // The text of a folder row: "name", or "name (n)" with its n places.
     static std::u16string RowText(const std::u16string& name, int places);
+    // The page's first row after a delete left rowCount folders.
+    static int32_t FirstRowAfterDelete(int32_t firstRow, int32_t rowCount);
+    // The folder picked for the place being edited after the folder at
+    // stored index `deleted` is gone (its own folder gone: the default one).
+    static int32_t PickTargetAfterDelete(int32_t target, int32_t deleted);
 
 private:
     bool ValidSelection() const { return m_selected >= 0 && m_selected < m_rowCount; }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "mapdb/mgr_map.h"
 #include "settings/ui_setting.h"
 
 namespace {
@@ -105,21 +106,32 @@ TEST(SectionSpeed, TrackerAllowedTimeAndDrivenDistance) {
     EXPECT_EQ(info.lengthM, 5000);
     // East along a parallel: about 88.3 km a degree at 37.5N; 1 km steps.
     const int32_t y = static_cast<int32_t>(37.5 * kMapUnitsPerDegree);
+    // The first update only sets the point: the kilometre from the start
+    // point is not counted.
     t.Start(0, y, 1000, 5000, 100);
     const int32_t stepX = static_cast<int32_t>(1000.0 / 88300.0 * kMapUnitsPerDegree);
+    ASSERT_EQ(t.Update(stepX, y, 1000, &info), 1);
+    EXPECT_EQ(info.drivenM, 0);
     for (int k = 1; k <= 4; ++k) {
-        ASSERT_EQ(t.Update(stepX * k, y, 1000 + 36000 * k, &info), 1);
+        ASSERT_EQ(t.Update(stepX * (k + 1), y, 1000 + 36000 * k, &info), 1);
         EXPECT_NEAR(info.drivenM, 1000 * k, 20 * k);
         EXPECT_DOUBLE_EQ(info.elapsedS, 36.0 * k);
     }
     // The tracker stops once its length is driven, before any end camera.
-    ASSERT_EQ(t.Update(stepX * 6, y, 1000 + 36000 * 6, &info), 1);
+    ASSERT_EQ(t.Update(stepX * 7, y, 1000 + 36000 * 6, &info), 1);
     EXPECT_EQ(info.drivenM, 5000);
     EXPECT_FALSE(t.IsActive());
     // A section without a limit has no allowed time (and divides by nothing).
     t.Start(0, 0, 0, 2000, 0);
     ASSERT_EQ(t.Update(0, 0, 0, &info), 1);
     EXPECT_DOUBLE_EQ(info.allowedS, 0.0);
+}
+
+// Without its map readers the service cannot start.
+TEST(SectionSpeed, InitNeedsTheMapReaders) {
+    CMgrMap closed;
+    CMgrAndoService ando;
+    EXPECT_EQ(ando.Init(&closed), 0);
 }
 
 }  // namespace

@@ -97,6 +97,19 @@ TEST_F(TollPriceTest, TwentyFirstGateKeepsTheTwoNewest) {
     EXPECT_EQ(r.gateId[3], 0);
 }
 
+// A file that can be neither created nor opened is -1, a missing reader 0.
+TEST(TollFileTest, OpenTellsAnUnopenableFileFromAMissingReader) {
+    testsupport::TempDir dir;
+    CMneTollGateMapFile gates;
+    CMneCalTollPrice toll;
+    EXPECT_EQ(toll.OpenAt(dir.File("Toll.dat"), nullptr), 0);
+    EXPECT_EQ(toll.OpenAt(dir.File("NoFolder/Toll.dat"), &gates), -1);
+    dir.Write("Folder/x", "");
+    EXPECT_EQ(toll.OpenAt(dir.File("Folder"), &gates), -1);
+    EXPECT_EQ(toll.AddPassed(10, 1), 1);  // the list still works for the run
+    EXPECT_EQ(toll.Passed().count, 1);
+}
+
 // The count is checked against the record's 20 entries; a short file
 // leaves the rest 0.
 TEST(TollFileTest, CountIsHeldToTheRecord) {

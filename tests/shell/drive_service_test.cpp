@@ -257,17 +257,23 @@ TEST_F(DriveServiceTest, Status24ForSpeedPromptsWithLedControl) {
         int led;
         uint32_t firstClip;
         bool expected;
+        int mode = 0;
     };
-    const Case cases[] = {{1, 3, true}, {1, 4, true}, {1, 5, true}, {1, 6, false}, {1, 2, false}, {0, 4, false}};
+    // The route simulation (mode 1) plays the prompt without the lamp status.
+    const Case cases[] = {{1, 3, true},  {1, 4, true},  {1, 5, true},       {1, 6, false},
+                          {1, 2, false}, {0, 4, false}, {1, 4, false, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.firstClip * 10 + c.led);
+        SCOPED_TRACE(testing::Message() << "clip " << c.firstClip << " led " << c.led << " mode " << c.mode);
+        Service().SetMode(c.mode);
         m_links.statuses.clear();
         CMgrConfigGlobalData::Instance().m_ledControl = c.led;
         m_links.pendingVoice = {c.firstClip, 50};
         Tick();
         const std::vector<Status> expected = c.expected ? std::vector<Status>{{24, 2}} : std::vector<Status>{};
         EXPECT_EQ(m_links.StatusesWith(24), expected);
+        EXPECT_TRUE(m_links.pendingVoice.empty()) << "the prompt is played";
     }
+    Service().SetMode(0);
 }
 
 TEST_F(DriveServiceTest, VolumeAndBrightnessStepOncePerSecondInBroadcastMode) {

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "guidance/trip_info.h"
+#include "screens/drive/chapter_eco_drive.h"
+#include "screens/drive/drive_guide_view.h"
 #include "screens/drive/drive_popups.h"
+#include "settings/course_current.h"
+#include "settings/module_svc.h"
 #include "settings/global_data.h"
 #include "settings/quick_menu.h"
 #include "settings/repeat_dest.h"
@@ -310,6 +314,56 @@ TEST_F(DrivePopupTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopup) {
     CMgrConfigUIInfo::Instance()->m_nUIMode = 0;
 }
 
+// Items the guidance cannot serve are dimmed: 60020 (pass the next via
+// point) unless the next route point is a via point of the course, 21090
+// (the trip report) always on the half-map screen.
+TEST_F(DrivePopupTest, TheQuickMenuDimsWhatTheGuidanceCannotServe) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    r.eArrMenuIDSubToolBar[0] = 60020;
+    r.eArrMenuIDSubToolBar[1] = 21090;
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    const int32_t savedState = svc->GetState();
+    svc->SetState(CMgrConfigModuleSVC::kStateGuiding);
+    svc->SetGuideDataPresent(1);
+    CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    course->Reset();
+    TheTripReport().ReportReady = 1;
+    struct Case {
+        int32_t board, chapter, nextViaCode, viaCount;
+        bool dim60020, dim21090;
+    };
+    const Case cases[] = {
+        {201, 16, 302, 1, false, false},
+        {201, 16, 0, 1, true, false},  // the destination is next
+        {201, 16, 303, 1, true, false},  // the second via point of a course of one
+        {201, 16, 302, 0, true, false},
+        {kHalfBoardId, 31, 302, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chapter " << c.chapter << " next " << c.nextViaCode << " of "
+                                        << c.viaCount);
+        course->ClearViaPoints();
+        for (int i = 0; i < c.viaCount; ++i) course->AddViaPoint(MakeCoursePos(66000000 + i, 19700000, u"경유지"), 0);
+        ASSERT_EQ(course->GetPointCount(1), c.viaCount);
+        DriveGuideView view;
+        view.guiding = 1;
+        view.nextViaCode = c.nextViaCode;
+        SetDriveGuideViewForTest(&view);
+        ASSERT_EQ(m_host->LoadBoard(c.board), 1);
+        const QuickMenuPart::Ids ids = QuickMenuPart::IdsFor(c.chapter);
+        OpenQuickMenu(c.chapter);
+        ASSERT_TRUE(IsOpen(ids.popup));
+        EXPECT_EQ(BoardHelper::Control(ids.first)->IsDimmed(), c.dim60020);
+        EXPECT_EQ(BoardHelper::Control(ids.first + 1)->IsDimmed(), c.dim21090);
+        BoardHelper().ClosePopup(ids.popup);
+    }
+    SetDriveGuideViewForTest(nullptr);
+    TheTripReport().ReportReady = 0;
+    course->Reset();
+    svc->SetGuideDataPresent(0);
+    svc->SetState(savedState);
+}
+
 TEST(PlaceInfoIconsTest, FiveFacilityBitsAndTheFlag) {
     ThemeItemFlags flags;
     flags.flag2 = 0x15;   // facilities 0, 2 and 4
@@ -386,6 +440,33 @@ TEST_F(DrivePopupTest, APlaceWithoutItsPictureClosesThePopupAtOnce) {
     OpenPlaceInformation(16, 424242);
     EXPECT_FALSE(IsOpen(286));
     EXPECT_EQ(PlaceInfoPopupPart::PictureName(7), "I000000007_01");
+}
+
+// A junction view over the whole screen (panel mode 32) leaves no map for
+// the place information: the popup closes instead of opening.
+TEST_F(DrivePopupTest, APlaceIsNotShownUnderAFullScreenJunctionView) {
+    GuidePanelInputs in;
+    in.junctionValid = 1;
+    in.junctionKind = 2;
+    in.junctionId = 5000001;
+    in.fullScreenOn = 1;
+    in.junctionImageExists = [](int, int32_t) { return true; };
+    CGuidePanelMode panel;
+    panel.Update(in);
+    ASSERT_EQ(panel.GetMode(), CGuidePanelMode::kJunction2Full);
+    struct Case {
+        CGuidePanelMode* panel;
+        bool open;
+    };
+    CGuidePanelMode normal;
+    for (const Case& c : {Case{&normal, true}, Case{&panel, false}}) {
+        SCOPED_TRACE(c.panel->GetMode());
+        SetActiveGuidePanel(c.panel);
+        OpenPlaceInformation(16, 1);  // "I000000001_01" exists
+        EXPECT_EQ(IsOpen(286), c.open);
+    }
+    SetActiveGuidePanel(nullptr);
+    BoardHelper().ClosePopup(286);
 }
 
 TEST(TripReportTest, TextsOfAFullAndAPartialReport) {

@@ -14,6 +14,7 @@
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/map_move.h"
 #include "settings/course_current.h"
+#include "settings/handover.h"
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
 #include "shell/board_helper.h"
@@ -158,6 +159,58 @@ TEST_F(MapMoveScreenTest, AnEditedSlotThatIsNoCourseSlotChangesNothing) {
         screen.SetEntryMode(2);
         screen.ActiveChapter();
         EXPECT_EQ(course.GetPointCount(1), c.viaPoints);
+        screen.DeActiveChapter();
+    }
+    CourseEditState() = CourseEditSlots();
+    course.Reset();
+}
+
+// Choosing a point for a course slot, applying it and going back puts the
+// slot's point back as it was, the empty one included: no destination
+// before leaves none, an empty via slot stays empty.
+TEST_F(MapMoveScreenTest, BackAfterApplyPutsTheSlotBackAsItWas) {
+    CMgrConfigUIInfoCourseCurrent& course = *CMgrConfigUIInfoCourseCurrent::Instance();
+    const _tagUISTRUCT_COURSEPOS via = MakeCoursePos(66005000, 19705000, u"경유");
+    const _tagUISTRUCT_COURSEPOS goal = MakeCoursePos(66020000, 19720000, u"도착");
+    struct Case {
+        const char* what;
+        int32_t slot;
+        bool goalBefore;
+    };
+    const Case cases[] = {
+        {"no destination before", kCourseSlotGoal, false},
+        {"a destination before", kCourseSlotGoal, true},
+        {"an empty via slot", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        course.Reset();
+        course.SetStartPoint(MakeCoursePos(66000000, 19700000, u"출발"), 1);
+        course.AddWayPoint(via);
+        if (c.goalBefore) course.SetDestination(goal);
+        const _tagUISTRUCT_COURSEINFO before = course.Body();
+        CMgrConfigUIInfo::MapMoveRequest& r = CMgrConfigUIInfo::Instance()->m_MapMove;
+        r.bPointGiven = 1;
+        r.wcPosition = {66040000, 19740000};
+        CourseEditState() = CourseEditSlots();
+        CourseEditState().editedSlot = c.slot;
+        ChapterMapMove screen;
+        screen.SetEntryMode(3);
+        screen.ActiveChapter();
+        for (int i = 0; i < 4; ++i) screen.Update();
+        auto touch = [&](int32_t id) {
+            const NvRect rect = m_host->GetControl(id)->GetRect();
+            SetCurrentTickCount(CurrentTickCount() + 100);
+            screen.OnMessage(kChapterMsgLButtonDown, 0, NvMakePoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+            screen.OnMessage(514, 0, NvMakePoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+        };
+        touch(mapmove::kApply);
+        _tagUISTRUCT_COURSEPOS last;
+        ASSERT_EQ(course.GetDestination(&last), 1);
+        EXPECT_EQ(last.PosInfo.wcPosition.x, 66040000) << "applied";
+        touch(mapmove::kBack);
+        EXPECT_TRUE(course.Body() == before);
+        EXPECT_EQ(course.GetDestination(&last), c.goalBefore ? 1 : 0);
         screen.DeActiveChapter();
     }
     CourseEditState() = CourseEditSlots();

@@ -217,8 +217,36 @@ TEST_F(MapViewPopupTest, AZoomPopupClosesWhenTheGuidancePanelCoversItsView) {
     m_painter.SetPanelMode(2, 1);  // a junction view on the left
     Part("ZoomPopupLeft")->Update({16, &m_painter, 1});
     EXPECT_FALSE(IsOpen(78));
-    EXPECT_TRUE(PanelCoversRightView(32));
-    EXPECT_FALSE(PanelCoversRightView(1));
+}
+
+// Which view the guidance panel covers, by its mode bits: the left view
+// when the mode has no bit outside 0x14a, the right when none outside 0x294;
+// mode 32 covers both.
+TEST_F(MapViewPopupTest, ThePanelModeCoversTheLeftOrTheRightView) {
+    struct Case {
+        int32_t mode;
+        bool left, right;
+    };
+    const Case cases[] = {
+        {1, false, false}, {3, false, false},     {2, true, false},  {0x14a, true, false},
+        {4, false, true},  {0x294, false, true}, {0x296, false, false}, {32, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
+        EXPECT_EQ(PanelCoversLeftView(c.mode), c.left);
+        EXPECT_EQ(PanelCoversRightView(c.mode), c.right);
+    }
+    // Only the one-side members close under the panel: the one-view popup 300
+    // stays open when the panel covers both views.
+    m_painter.SetPanelMode(32, 0);
+    Open("ViewModePopupFull");
+    Part("ViewModePopupFull")->Update({16, &m_painter, 1});
+    EXPECT_TRUE(IsOpen(300));
+    BoardHelper().ClosePopup(300);
+    Open("ViewModePopupRight");
+    ASSERT_TRUE(IsOpen(307));
+    Part("ViewModePopupRight")->Update({16, &m_painter, 1});
+    EXPECT_FALSE(IsOpen(307));
 }
 
 TEST_F(MapViewPopupTest, StatusPanelsChooseTheirButtonsByTheProgramsFlags) {

@@ -51,6 +51,36 @@ TEST(PlaceRulesTest, FolderRowsShowTheirPlaceCountOnlyWhenTheyHoldPlaces) {
     EXPECT_EQ(ChapterMngRegLocFolder::RowText(u"가족", 3), u"가족 (3)");
 }
 
+// After a delete the place folders' page moves up once it is no longer
+// full; the theme folders' page while more folders follow it.
+TEST(PlaceRulesTest, TheFolderPageAfterADelete) {
+    struct Case {
+        int32_t firstRow, rowCount, regLoc, theme;
+    };
+    const Case cases[] = {
+        {0, 3, 0, 0}, {0, 9, 0, 0}, {2, 7, 1, 2}, {2, 8, 2, 2}, {2, 9, 2, 1}, {3, 7, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first " << c.firstRow << " rows " << c.rowCount);
+        EXPECT_EQ(ChapterMngRegLocFolder::FirstRowAfterDelete(c.firstRow, c.rowCount), c.regLoc);
+        EXPECT_EQ(ChapterMngRegThemeFolder::FirstRowAfterDelete(c.firstRow, c.rowCount), c.theme);
+    }
+}
+
+// The folder picked for the place follows its folder down when an earlier
+// folder is deleted; its own folder gone, it falls back to the default one.
+TEST(PlaceRulesTest, ThePickedFolderAfterADelete) {
+    struct Case {
+        int32_t target, deleted, expected;
+    };
+    const Case cases[] = {{3, 1, 2}, {1, 1, 0}, {0, 1, 0}, {2, 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " after " << c.deleted);
+        EXPECT_EQ(ChapterMngRegLocFolder::PickTargetAfterDelete(c.target, c.deleted), c.expected);
+        EXPECT_EQ(ChapterMngRegThemeFolder::PickTargetAfterDelete(c.target, c.deleted), c.expected);
+    }
+}
+
 TEST(PlaceRulesTest, VoiceKindsNameTheirTexts) {
     // Registered places: 117 is skipped.
     EXPECT_EQ(places::RegDestVoiceTextId(0), 116);
