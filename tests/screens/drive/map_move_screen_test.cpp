@@ -15,6 +15,10 @@
 #include "screens/drive/map_move.h"
 #include "settings/course_current.h"
 #include "settings/handover.h"
+#include "search/module_sch.h"
+#include "search/search_module_fixture.h"
+#include "support/temp_dir.h"
+#include "tools/writers/search_db_writer.h"
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
 #include "shell/board_helper.h"
@@ -33,10 +37,16 @@ public:
         if (frame == 0) return 0;
         if (out) out->Create(800, 480), out->Fill(0x07E0);
         if (record) *record = MneFrameRecord{}, record->frameNumber = frame;
+        if (record) record->foundBuilding = buildingKey != 0 ? 1 : 0;
         return 1;
     }
     int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
+    int FoundBuilding(double* key) override {
+        if (key) *key = buildingKey;
+        return buildingKey != 0 ? 1 : 0;
+    }
     uint32_t frame = 0;
+    double buildingKey = 0;  // the building found under the centre (0 none)
 };
 
 class MapMoveScreenTest : public shelltest::ShellBoardTest {
@@ -163,6 +173,55 @@ TEST_F(MapMoveScreenTest, AnEditedSlotThatIsNoCourseSlotChangesNothing) {
     }
     CourseEditState() = CourseEditSlots();
     course.Reset();
+}
+
+// The building under the centre (the demo mall, 15 facility rows): above
+// level 11 its panel shows its name and four floor rows, the fifth saying
+// that more follow; the building screen is opened with that building.
+TEST_F(MapMoveScreenTest, TheBuildingPanelListsTheFloorsOfTheBuildingUnderTheCentre) {
+    testsupport::TempDir data;
+    ASSERT_TRUE(writers::WriteDemoSearch(data.Path()));
+    CModuleSCH* sch = CModuleSCH::Instance();
+    ASSERT_TRUE(searchtest::StartModule(*sch, data.Path()));
+    draw.buildingKey = 1030020077.0;
+    auto text = [&](int32_t id) {
+        const char16_t* t = m_host->GetControl(id)->GetText(false);
+        return std::u16string(t ? t : u"");
+    };
+    auto shown = [](int32_t id) { return BoardHelper().IsControlShown(id) == 1; };
+    struct Case {
+        int32_t level;
+        bool shown;
+    };
+    for (const Case& c : {Case{12, true}, Case{11, false}}) {
+        SCOPED_TRACE(c.level);
+        CMgrConfigUIInfo::MapMoveRequest& r = CMgrConfigUIInfo::Instance()->m_MapMove;
+        r.bPointGiven = 1;
+        r.wcPosition = {66040000, 19740000};
+        r.nZoomLevel = c.level;
+        ChapterMapMove screen;
+        screen.SetEntryMode(0);
+        screen.ActiveChapter();
+        for (int i = 0; i < 4; ++i) screen.Update();
+        EXPECT_EQ(shown(mapmove::kBuildingPanel), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(text(mapmove::kBuildingName), u"누리몰");
+            EXPECT_EQ(text(mapmove::kFirstFloorRow), u"B1 누리몰마트");
+            EXPECT_EQ(text(mapmove::kFirstFloorRow + 2), u"1F 누리몰약국");
+            EXPECT_EQ(text(mapmove::kFirstFloorRow + 4), u"      . . .");
+            for (int i = 0; i < 5; ++i) EXPECT_TRUE(shown(mapmove::kFirstFloorRow + i)) << i;
+            const NvRect around = m_host->GetControl(mapmove::kAround)->GetRect();
+            SetCurrentTickCount(CurrentTickCount() + 100);
+            const int64_t at = NvMakePoint(around.x + around.width / 2, around.y + around.height / 2);
+            screen.OnMessage(kChapterMsgLButtonDown, 0, at);
+            screen.OnMessage(514, 0, at);
+            EXPECT_EQ(CMgrConfigUIInfo::Instance()->BuildingKey, 1030020077.0);
+            CMgrConfigUIInfo::Instance()->BuildingKey = 0;
+        }
+        screen.DeActiveChapter();
+    }
+    draw.buildingKey = 0;
+    EXPECT_EQ(sch->Stop(), 1);
 }
 
 // Choosing a point for a course slot, applying it and going back puts the
