@@ -202,7 +202,6 @@ void CMneCollectData::SetVehicleClass(int vehicleClass) {
 int CMneCollectData::SetRoute(int linkCount, const int32_t* linkIds, const int32_t* trafficIds, int pointCount,
                               const tagSVCROUTEPOINTIN* points) {
     if (linkCount <= 0 || !linkIds || !trafficIds || !points || pointCount <= 1) return 0;
-    if (pointCount > kGuideMaxVia + 2) return 0;
     for (int k = 0; k < pointCount; ++k)
         if (points[k].linkIndex < 0 || points[k].linkIndex >= linkCount) return 0;
     MgrLock hold(m_lock);
@@ -396,12 +395,14 @@ void CMneCollectData::BuildRoutePoints(tagSVCROUTEDATA& d) {
     for (int k = 0; k < points; ++k) {
         const tagSVCROUTEPOINTIN& in = m_workPoints[static_cast<size_t>(k)];
         tagSVCROUTEPOINT p;
-        p.flag = k == 0 ? GUIDE_ORIGIN : k == points - 1 ? GUIDE_GOAL : GuideViaFlag(std::min(k, kGuideMaxVia));
+        // Via points past the sixteenth have no bit of their own, and keep
+        // the last via code (codes from 318 on read as the goal).
+        p.flag = k == 0 ? GUIDE_ORIGIN : k == points - 1 ? GUIDE_GOAL : k <= kGuideMaxVia ? GuideViaFlag(k) : 0;
         p.linkIndex = in.linkIndex;
         const int32_t before = in.linkIndex > 0 ? d.cumLengthM[in.linkIndex - 1] : 0;
         p.measureM = std::max(0, before + in.offsetM - originOffset);
         p.position = in.position;
-        p.code = k == 0 ? kTurnCodeOrigin : k == points - 1 ? kTurnCodeGoal : 301 + k;
+        p.code = k == 0 ? kTurnCodeOrigin : k == points - 1 ? kTurnCodeGoal : 301 + std::min(k, kGuideMaxVia);
         p.text = BuildRoutePointText(k, points, m_workNames[static_cast<size_t>(k)]);
         d.routePoints.push_back(std::move(p));
     }

@@ -575,6 +575,28 @@ TEST_F(CollectDataTest, RepeatedLinks) {
     EXPECT_EQ(collect.Snapshot().repeatedMark, (std::vector<int32_t>(6, 0)));
 }
 
+// More route points than the course holds are gathered: the via points past
+// the sixteenth have no bit and keep the last via code (318 is the goal's).
+TEST_F(CollectDataTest, ViaPointsPastTheSixteenth) {
+    RouteCase c = kRoutes[0];
+    c.viaLinks.assign(18, 1);
+    ASSERT_EQ(Gather(c), 1);
+    const tagSVCROUTEDATA d = collect.Snapshot();
+    ASSERT_EQ(d.routePoints.size(), 20u);
+    struct Case {
+        size_t point;
+        uint32_t flag;
+        int32_t code;
+    };
+    const Case cases[] = {{1, GuideViaFlag(1), 302}, {16, GuideViaFlag(16), 317}, {17, 0, 317},
+                          {18, 0, 317},          {19, GUIDE_GOAL, 318}};
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.point);
+        EXPECT_EQ(d.routePoints[e.point].flag, e.flag);
+        EXPECT_EQ(d.routePoints[e.point].code, e.code);
+    }
+}
+
 TEST_F(CollectDataTest, RefusedInputs) {
     const int32_t links[] = {9, 10};
     const int32_t traffic[] = {9, 10};
