@@ -102,7 +102,7 @@ TEST(OverlayIds, LevelsChooseThePictureOfEachBroadcaster) {
 
 TEST(UnitedWalk, StaysInTheRegionAndSkipsPositionsWithoutData) {
     FakeEngine engine;
-    engine.Add(9005, {1, 255, 3, 0});
+    engine.Add(9005, {1, 255, 3, 0, 5, 9, 10});
     engine.Add(9006, {4, 2});
     engine.summaries[9005].time.wHour = 9;
     const std::vector<tagCTTSUMLINK> links = {{1, 9005, 1}, {1, 9005, 2}, {1, 9006, 1}, {2, 9005, 3},
@@ -112,10 +112,15 @@ TEST(UnitedWalk, StaysInTheRegionAndSkipsPositionsWithoutData) {
     ASSERT_EQ(BuildUnitedOverlays(links, 1, engine.Fetch(), &ids, &time), 1);
     EXPECT_EQ(ids, (std::vector<int64_t>{190050011, 190060014}));
     EXPECT_EQ(time.wHour, 9);
-    // Region 2 begins with 9005 again: no picture of region 3 joins it, and
-    // position 4's level 0 has no picture.
+    // Region 2 begins with 9005 again: no picture of region 3 joins it.
     ASSERT_EQ(BuildUnitedOverlays(links, 2, engine.Fetch(), &ids, &time), 1);
-    EXPECT_EQ(ids, (std::vector<int64_t>{290050033, 290060022}));
+    EXPECT_EQ(ids, (std::vector<int64_t>{290050033, 290050040, 290060022}));
+    // The level names the picture as it is, 0 and 5 to 9 included; from 10 on
+    // (255 too) it would name a picture of another position: none.
+    ASSERT_EQ(BuildUnitedOverlays({{6, 9005, 4}, {6, 9005, 5}, {6, 9005, 6}, {6, 9005, 7}, {6, 9005, 2}}, 6,
+                                  engine.Fetch(), &ids, &time),
+              1);
+    EXPECT_EQ(ids, (std::vector<int64_t>{690050040, 690050055, 690050069}));
     // A position past the summary's size has no data.
     ASSERT_EQ(BuildUnitedOverlays({{4, 9006, 3}}, 4, engine.Fetch(), &ids, &time), 1);
     EXPECT_TRUE(ids.empty());
