@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t room = data[0] == 0 ? full : full * data[0] / 255 + (data[0] & 1);
     for (GsmArithmetic arithmetic : {GsmArithmetic::kBank, GsmArithmetic::kStandard}) {
         std::vector<uint8_t> out(room);   // exactly the room, so a write past it is seen
-        const int64_t n = DecodeGsmClip(data + 1, size - 1, out.data(), out.size(), arithmetic);
+        GsmDecoderState state;
+        state.arithmetic = arithmetic;
+        const int64_t n = DecodeGsmClip(state, data + 1, size - 1, out.data(), out.size());
         if (n < 0 || static_cast<size_t>(n) > room) std::abort();
     }
     return 0;

@@ -185,13 +185,17 @@ int GsmDecodeFrame(GsmDecoderState* state, const uint8_t* frame, int16_t* out) {
     LarToRp(larp);
     SynthesisFilter(mult, s.v, larp, 120, wt + 40, sr + 40);
 
-    // De-emphasis, doubling, and the lowest three bits cleared. The memory
-    // is saturated to the 16-bit range as the standard saturates it (left
-    // unbounded, its product with the coefficient overflows 32 bits).
-    const int32_t coefficient = standard ? 28180 : 28672;
+    // De-emphasis, doubling, and the lowest three bits cleared. The banks'
+    // decoder keeps its memory unbounded and truncates its product with
+    // 0x7000; the memory grows past 2^18, so the product is formed in 64 bits.
+    // The standard saturates the memory and rounds its product with 28180.
     for (int k = 0; k < 160; ++k) {
-        s.msr = Add(sr[k], mult(s.msr, coefficient));
-        out[k] = static_cast<int16_t>(Add(s.msr, s.msr) & ~7);
+        if (standard) {
+            s.msr = Add(sr[k], mult(s.msr, 28180));
+        } else {
+            s.msr = sr[k] + static_cast<int32_t>((static_cast<int64_t>(s.msr) * 28672) >> 15);
+        }
+        out[k] = static_cast<int16_t>(Sat(2 * static_cast<int64_t>(s.msr)) & ~7);
     }
     return static_cast<int>(kGsmFrameSamples);
 }

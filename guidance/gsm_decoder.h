@@ -27,7 +27,9 @@ struct GsmFrameParams {
 };
 
 // The decoder memory. Values are held in 32 bits; every sum that GSM 06.10
-// saturates to 16 bits is saturated here too, so no memory can overflow.
+// saturates to 16 bits is saturated here too, except the de-emphasis memory
+// of the banks' arithmetic, which runs unbounded (about eight times the
+// largest sample at most).
 struct GsmDecoderState {
     int32_t dp[160] = {};        // 120 reconstructed residual samples of history + the current sub-frame
     int32_t larpp[2][8] = {};    // decoded log-area ratios of the previous and the current frame

@@ -485,6 +485,9 @@ void CMneRouteGuideService::ExitInfo(const SvcObserveResult& at, tagSVCGUIDESTAT
 int CMneRouteGuideService::Update(int matchState, const tagMAPMATCHINFO& match, int32_t linkLengthM,
                                   int32_t linkTimeS, const SvcObserveResult& observed, tagSVCGUIDESTATE* out) {
     if (!out || matchState < kSvcMatchNoRoute || matchState > kSvcMatchOnRoute) return 0;
+    // A state that places the car on a route needs the route's tables: with
+    // no slot bound the bind has failed.
+    if (!m_route && (matchState == kSvcMatchOnRoute || matchState == kSvcMatchArrived)) return 0;
     tagSVCGUIDESTATE s;
     s.matchState = matchState;
     const bool onRoute = m_route && m_guidanceActive &&

@@ -127,7 +127,6 @@ void CMgrVoiceService::Reset() {
     m_camera = SvcCameraEvent();
     m_cameraPending = 0;
     m_slogan = m_userPoint = m_userTheme = m_distanceCall = 0;
-    m_oneTime = 0;
 }
 
 void CMgrVoiceService::ResetGuidance() {
@@ -139,6 +138,7 @@ void CMgrVoiceService::ResetGuidance() {
     m_listGuideIndex = m_listRouteIndex = -1;
     m_guideCount = m_junctionCount = m_routeCount = 0;
     m_lastSaid = SvcVoiceAnnouncement();
+    m_oneTime = 0;
 }
 
 void CMgrVoiceService::BindRoute(const tagSVCROUTEDATA* route) {
@@ -334,7 +334,13 @@ void CMgrVoiceService::Evaluate(const tagSVCGUIDESTATE& state, tagSVCVOICECANDID
     if (m_direct[0] >= 0) t[kVoiceDirect] = {1, m_direct[0], kVoiceDirect, 4, kVoiceNoStage};
     if (m_cameraPending) t[kVoiceCamera] = {1, 0, kVoiceCamera, 4, m_camera.stage};
 
-    const int32_t pointLink = m_guideCount > 0 ? m_guide[0].linkIndex : m_routeCount > 0 ? m_routePoints[0].index : 0;
+    // Turns, route points and junction names weigh by the link index of the
+    // next guidance point (the goal's when only the goal is left), so that
+    // they outweigh a one-time call.
+    int32_t pointLink = 0;
+    if (m_route && state.guidePointIndex >= 0 &&
+        static_cast<size_t>(state.guidePointIndex) < m_route->guidePoints.size())
+        pointLink = m_route->guidePoints[static_cast<size_t>(state.guidePointIndex)].linkIndex;
     if (guiding && m_guideCount > 0) {
         const GuidePointEntry& p = m_guide[0];
         const int32_t d = p.absM - travel;
@@ -460,11 +466,13 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
     case kVoiceTurn: {
         const GuidePointEntry p = m_guide[0];
         const int32_t d = p.absM - m_travelAbsM;
-        // A sentence that cannot be built is not tried again at this stage:
-        // it would keep every other kind waiting.
-        m_lastPoint[kVoiceTurn] = p.index;
-        m_lastStage[kVoiceTurn] = c.stage;
+        // Said only once built: a sentence that fails stays due for the next
+        // update (the selection lets the other kinds speak in between).
         ok = PlayRouteGuide(p, c.stage, d, state, out);
+        if (ok == 1) {
+            m_lastPoint[kVoiceTurn] = p.index;
+            m_lastStage[kVoiceTurn] = c.stage;
+        }
         if (ok == 1 && c.stage == 5) FollowUpKind(kVoiceTurn, p.absM, out);
         said.code = p.code;
         said.distanceM = d;
@@ -474,9 +482,11 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
     case kVoiceRoutePoint: {
         const RoutePointEntry p = m_routePoints[0];
         const int32_t d = p.absM - m_travelAbsM;
-        m_lastPoint[kVoiceRoutePoint] = p.index;
-        m_lastStage[kVoiceRoutePoint] = c.stage;
         ok = PlayPosGuide(p, c.stage, d, out);
+        if (ok == 1) {
+            m_lastPoint[kVoiceRoutePoint] = p.index;
+            m_lastStage[kVoiceRoutePoint] = c.stage;
+        }
         if (ok == 1 && c.stage == 5) FollowUpKind(kVoiceRoutePoint, p.absM, out);
         said.code = p.code;
         said.distanceM = d;
@@ -488,8 +498,8 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
             const GuidePointEntry& p = m_junction[j];
             const int32_t d = p.absM - m_travelAbsM;
             if (p.index == state.guidePointIndex || d < 10 || d > (p.group <= 1 ? 50 : 30)) continue;
-            m_lastPoint[kVoiceJunction] = p.index;
             ok = m_make.JunctionName(Spoken(p.junction), (p.flags & GUIDE_JUNCTION) ? 2 : 3, out);
+            if (ok == 1) m_lastPoint[kVoiceJunction] = p.index;
             said.code = p.code;
             said.distanceM = d;
             said.pointIndex = p.index;
@@ -499,30 +509,30 @@ int CMgrVoiceService::BuildKind(int kind, const tagSVCVOICECANDIDATE& c, const t
     case kVoiceAreaSlogan:
         said.code = m_slogan;
         ok = m_make.AreaSlogan(m_slogan, out);
-        m_slogan = 0;
+        if (ok == 1) m_slogan = 0;
         break;
     case kVoiceUserPoint:
         said.code = m_userPoint;
         ok = m_make.SingleId(m_userPoint, out);
-        m_userPoint = 0;
+        if (ok == 1) m_userPoint = 0;
         break;
     case kVoiceUserTheme:
         said.code = m_userTheme;
         ok = m_make.SingleId(m_userTheme, out);
-        m_userTheme = 0;
+        if (ok == 1) m_userTheme = 0;
         break;
     case kVoiceDistanceCall: {
         const int32_t d = m_route ? CumAt(*m_route, m_distanceCall - 1) - m_travelAbsM : 0;
         said.code = m_distanceCall;
         said.distanceM = d;
         ok = m_make.DistanceCall(d, out);
-        m_distanceCall = 0;
+        if (ok == 1) m_distanceCall = 0;
         break;
     }
     case kVoiceOneTime:
         said.code = 424;
         ok = m_make.SingleId(424, out);
-        m_oneTime = 0;
+        if (ok == 1) m_oneTime = 0;
         break;
     default:
         break;
@@ -570,18 +580,27 @@ int CMgrVoiceService::PlayRouteGuide(const GuidePointEntry& p, int stage, int32_
     // speak of "the next crossing".
     if (stage == 5 && p.junctionName == 0 && m_route) {
         const tagSVCROUTEDATA& r = *m_route;
-        const int previousLink = p.index > 0 ? r.guidePoints[static_cast<size_t>(p.index - 1)].linkIndex : -1;
+        const tagSVCGUIDEPOINT* previous =
+            p.index > 0 && static_cast<size_t>(p.index) <= r.guidePoints.size()
+                ? &r.guidePoints[static_cast<size_t>(p.index - 1)]
+                : nullptr;
+        const int previousLink = previous ? previous->linkIndex : -1;
         auto nameOf = [&](int link) -> int32_t {
             if (link < 0 || static_cast<size_t>(link) >= r.section.size()) return 0;
             const size_t s = static_cast<size_t>(r.section[static_cast<size_t>(link)]);
             return s < r.sections.size() ? r.sections[s].nameId : 0;
         };
         const int32_t own = nameOf(p.linkIndex);
+        const int32_t previousName = nameOf(previousLink);
+        // Between two roads of class 12 at the previous point there is no
+        // crossing to speak of.
+        const bool walk = !(previous && previous->roadClass == 12 && previous->nextRoadClass == 12);
         const int last = static_cast<int>(r.cumLengthM.size()) - 1;
-        for (int k = std::min(p.linkIndex - 1, last); k > previousLink && k >= 0; --k) {
+        for (int k = std::min(p.linkIndex - 1, last); walk && k > previousLink && k >= 0; --k) {
             const int32_t before = p.absM - CumAt(r, k);
             if (before >= 131) break;
             const int32_t name = nameOf(k);
+            if (name != 0 && name == previousName) break;   // still the previous point's road
             if (name != 0 && name != own) {
                 in.nearbyCrossing = 1;
                 break;

@@ -44,12 +44,8 @@ void WriteWaveHeader(uint8_t* header, uint32_t dataBytes) {
 
 // ------------------------------------------------------------ decoders
 
-int64_t DecodeGsmClip(const uint8_t* stored, size_t storedSize, uint8_t* out, size_t outSize,
-                      GsmArithmetic arithmetic) {
-    // A state of its own for every clip: each clip starts from silence, and
-    // two channels decoding at once share nothing.
-    GsmDecoderState state;
-    state.arithmetic = arithmetic;
+int64_t DecodeGsmClip(GsmDecoderState& state, const uint8_t* stored, size_t storedSize, uint8_t* out,
+                      size_t outSize) {
     size_t written = 0;
     for (size_t pos = 0; pos + kGsmFrameBytes <= storedSize && written < outSize; pos += kGsmFrameBytes) {
         int16_t samples[kGsmFrameSamples] = {};
@@ -61,6 +57,21 @@ int64_t DecodeGsmClip(const uint8_t* stored, size_t storedSize, uint8_t* out, si
         }
     }
     return static_cast<int64_t>(written);
+}
+
+int64_t SharedGsmDecoder::DecodeClip(const uint8_t* stored, size_t storedSize, uint8_t* out, size_t outSize) {
+    MgrLock hold(m_lock);
+    return DecodeGsmClip(m_state, stored, storedSize, out, outSize);
+}
+
+void SharedGsmDecoder::SetArithmetic(GsmArithmetic arithmetic) {
+    MgrLock hold(m_lock);
+    m_state.arithmetic = arithmetic;
+}
+
+GsmDecoderState SharedGsmDecoder::State() {
+    MgrLock hold(m_lock);
+    return m_state;
 }
 
 namespace {
@@ -279,12 +290,19 @@ uint32_t MgrWaveBank::GetDecodedSize(uint32_t id) const {
     return Find(id, entry) && entry.decodedSize <= m_maxDecodedBytes ? entry.decodedSize : 0;
 }
 
-int MgrWaveBank::ReadClip(uint8_t* dest, size_t destSize, uint32_t id, GsmArithmetic arithmetic) const {
+int MgrWaveBank::ReadClip(uint8_t* dest, size_t destSize, uint32_t id) const {
     WaveIndexEntry entry;
     if (!dest || !Find(id, entry) || !m_data.IsOpen() || entry.decodedSize > m_maxDecodedBytes) return 0;
     const size_t decoded = entry.decodedSize;
     if (destSize < decoded) return 0;
-    if (entry.codec > kWaveCodecVorbis) return 0;   // an unknown codec is a failed clip
+    if (entry.codec > kWaveCodecVorbis) {
+        // No decoder knows it: nothing is decoded, and its place in the
+        // sentence stays (as silence) so that the words around it keep
+        // their timing.
+        std::memset(dest, 0, decoded);
+        return 1;
+    }
+    if (entry.codec == kWaveCodecGsm && !m_decoder) return 0;
     // The stored bytes must lie inside the data file: a damaged entry must
     // not ask for gigabytes of scratch memory.
     const int64_t fileSize = m_data.Size();
@@ -306,7 +324,7 @@ int MgrWaveBank::ReadClip(uint8_t* dest, size_t destSize, uint32_t id, GsmArithm
     }
     if (!scratch.empty() && !m_data.ReadExactAt(entry.offset, scratch.data(), scratch.size())) return 0;
     const int64_t written = entry.codec == kWaveCodecGsm
-                                ? DecodeGsmClip(scratch.data(), scratch.size(), dest, decoded, arithmetic)
+                                ? m_decoder->DecodeClip(scratch.data(), scratch.size(), dest, decoded)
                                 : DecodeVorbisClip(scratch.data(), scratch.size(), dest, decoded);
     if (written < 0) return 0;
     std::memset(dest + written, 0, decoded - static_cast<size_t>(written));
@@ -314,6 +332,10 @@ int MgrWaveBank::ReadClip(uint8_t* dest, size_t destSize, uint32_t id, GsmArithm
 }
 
 // ------------------------------------------------------------ bank set
+
+MgrWaveBankSet::MgrWaveBankSet() {
+    for (MgrWaveBank& bank : m_banks) bank.SetDecoder(m_decoder.get());
+}
 
 int MgrWaveBankSet::OpenWaveBanks(const std::string& rootFolder) {
     Close();
@@ -361,7 +383,7 @@ bool MgrWaveBankSet::BuildSentence(const uint32_t* ids, size_t count, std::vecto
         const uint32_t size = GetDecodedSize(ids[i]);
         if (size == 0 || pos + size > total) continue;
         uint8_t* dest = out.data() + kWaveHeaderBytes + pos;
-        if (m_banks[BankOf(ids[i])].ReadClip(dest, size, ids[i], m_arithmetic)) pos += size;
+        if (m_banks[BankOf(ids[i])].ReadClip(dest, size, ids[i])) pos += size;
     }
     out.resize(kWaveHeaderBytes + pos);
     WriteWaveHeader(out.data(), static_cast<uint32_t>(pos));

@@ -5,9 +5,11 @@
 // builder that joins clips into one 16-bit mono 22050 Hz RIFF/WAVE buffer.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/critical_section.h"
 #include "guidance/gsm_decoder.h"
 #include "platform/file_io.h"
 
@@ -42,13 +44,31 @@ void WriteWaveHeader(uint8_t* header, uint32_t dataBytes);
 // Clip decoders. Each writes at most outSize bytes (the entry's decoded
 // size) and reads no more than storedSize bytes; the return is the number of
 // bytes written, -1 when the clip cannot be decoded at all.
-// Speech frames: a fresh decoder state per clip; a frame without the 0xD
-// signature gives 160 zero samples; a trailing partial frame is ignored.
-int64_t DecodeGsmClip(const uint8_t* stored, size_t storedSize, uint8_t* out, size_t outSize,
-                      GsmArithmetic arithmetic = GsmArithmetic::kBank);
+// Speech frames, decoded with the state given (its memory runs on into the
+// next clip); a frame without the 0xD signature gives 160 zero samples; a
+// trailing partial frame is ignored.
+int64_t DecodeGsmClip(GsmDecoderState& state, const uint8_t* stored, size_t storedSize, uint8_t* out,
+                      size_t outSize);
 // Ogg Vorbis through libogg and libvorbis: every logical stream in turn,
 // samples as floor(x * 32767 + 0.5) clamped, channels interleaved.
 int64_t DecodeVorbisClip(const uint8_t* stored, size_t storedSize, uint8_t* out, size_t outSize);
+
+// The speech-frame decoder of the bank set. The banks were made for one
+// decoder state that serves every clip of every bank for the whole run and
+// is never reset, so a clip sounds as it was recorded only after what was
+// played before it. Both channel threads decode through it: a clip is
+// decoded whole under the lock.
+class SharedGsmDecoder {
+public:
+    int64_t DecodeClip(const uint8_t* stored, size_t storedSize, uint8_t* out, size_t outSize);
+    void SetArithmetic(GsmArithmetic arithmetic);
+    // A copy of the state as it is now.
+    GsmDecoderState State();
+
+private:
+    CMgrCriticalSection m_lock;
+    GsmDecoderState m_state NAVI_GUARDED_BY(m_lock);
+};
 
 class MgrWaveBank {
 public:
@@ -73,12 +93,15 @@ public:
     // The largest decoded size believed (the fuzz target sets it low, so
     // that an input cannot make every run fill megabytes).
     void SetMaxDecodedBytes(uint32_t bytes) { m_maxDecodedBytes = bytes; }
+    // The speech-frame decoder the bank decodes with (the bank set's;
+    // without one, clips of speech frames cannot be read).
+    void SetDecoder(SharedGsmDecoder* decoder) { m_decoder = decoder; }
     // Decodes the clip into dest (capacity destSize, at least the decoded
-    // size). Decoded bytes short of the decoded size are zero. 1 on success;
-    // 0 when the id is missing, the codec is unknown, the scratch memory
-    // cannot be had, a read fails or the stream cannot be decoded.
-    int ReadClip(uint8_t* dest, size_t destSize, uint32_t id,
-                 GsmArithmetic arithmetic = GsmArithmetic::kBank) const;
+    // size). Decoded bytes short of the decoded size are zero, and a clip of
+    // an unknown codec is all silence: it keeps its place in a sentence. 1 on
+    // success; 0 when the id is missing, the scratch memory cannot be had, a
+    // read fails or the stream cannot be decoded.
+    int ReadClip(uint8_t* dest, size_t destSize, uint32_t id) const;
 
 private:
     std::vector<uint8_t> m_index;   // in-memory index bytes, empty for the on-file form
@@ -87,11 +110,12 @@ private:
     platform::File m_indexFile;     // open only for the on-file form
     platform::File m_data;
     uint32_t m_maxDecodedBytes = kWaveMaxDecodedBytes;
+    SharedGsmDecoder* m_decoder = nullptr;
 };
 
 class MgrWaveBankSet {
 public:
-    MgrWaveBankSet() = default;
+    MgrWaveBankSet();
     MgrWaveBankSet(const MgrWaveBankSet&) = delete;
     MgrWaveBankSet& operator=(const MgrWaveBankSet&) = delete;
 
@@ -118,11 +142,13 @@ public:
     void SetMaxDecodedBytes(uint32_t bytes);
 
     // The speech-frame arithmetic (tests switch to the standard one).
-    void SetArithmetic(GsmArithmetic arithmetic) { m_arithmetic = arithmetic; }
+    void SetArithmetic(GsmArithmetic arithmetic) { m_decoder->SetArithmetic(arithmetic); }
+    SharedGsmDecoder& Decoder() const { return *m_decoder; }
 
 private:
     MgrWaveBank m_banks[3];
     bool m_baseCompatibility = false;
-    GsmArithmetic m_arithmetic = GsmArithmetic::kBank;
     uint32_t m_maxDecodedBytes = kWaveMaxDecodedBytes;
+    // Shared by the three banks and both channels; it lives as long as the set.
+    std::unique_ptr<SharedGsmDecoder> m_decoder = std::make_unique<SharedGsmDecoder>();
 };

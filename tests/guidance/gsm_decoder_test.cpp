@@ -242,4 +242,69 @@ TEST(GsmDecoder, OutputKeepsItsLowestThreeBitsClearAndCarriesState) {
     GsmDecoderFree(state);
 }
 
+// A frame packed field by field, most significant bit first.
+std::vector<uint8_t> PackFrame(const int (&larc)[8], int nc, int bc, int mc, int xmaxc, const int (&xmc)[13]) {
+    std::vector<uint8_t> frame(33, 0);
+    size_t bit = 0;
+    auto put = [&](int value, int bits) {
+        for (int i = bits - 1; i >= 0; --i, ++bit)
+            if ((value >> i) & 1) frame[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+    };
+    put(0xD, 4);
+    static constexpr int kLarBits[8] = {6, 6, 5, 5, 4, 4, 3, 3};
+    for (int i = 0; i < 8; ++i) put(larc[i], kLarBits[i]);
+    for (int sub = 0; sub < 4; ++sub) {
+        put(sub == 0 ? nc : 0, 7);
+        put(sub == 0 ? bc : 0, 2);
+        put(sub == 0 ? mc : 0, 2);
+        put(sub == 0 ? xmaxc : 0, 6);
+        for (int i = 0; i < 13; ++i) put(sub == 0 ? xmc[i] : 0, 3);
+    }
+    EXPECT_EQ(bit, 264u);
+    return frame;
+}
+
+// The first samples of a frame worked by hand in the banks' arithmetic.
+// xmaxc 63 gives the factor 32767 and no shift, so the first pulse is the
+// truncated (32767 x ((2 xmc - 7) << 12)) >> 15: 4095 for xmc 4 (rounding
+// would give 4096), -28672 for xmc 0. With an empty history the long-term
+// synthesis adds nothing and the short-term filter passes sample 0 through.
+// Sample 0: msr = s + (msr x 28672) >> 15; out = 2 msr clamped, low 3 bits
+// cleared. LARc 32, 32, 20, 11 decode to 0; LARc 8, 4, 3, 2 to -222, -548,
+// -658, 434, so samples 0-12 filter with rp4..7 = -112, -274, -330, 216;
+// after sample 0 (4095) the filter memory holds v5..8 = -14, -35, -42, 26
+// and v1 = 4095, which make sample 1 (no pulse) come out as 1.
+TEST(GsmDecoder, FirstSamplesWorkedByHand) {
+    static constexpr int kLarc[8] = {32, 32, 20, 11, 8, 4, 3, 2};
+    struct Case {
+        const char* what;
+        int firstPulse;
+        int32_t msr;
+        int16_t out0, out1;
+        bool checkOut1;
+    } cases[] = {
+        // 4095: msr 4095, out 8190 -> 8184; then 1 + (4095 x 28672 >> 15 = 3583) = 3584 -> 7168.
+        {"a new decoder", 4, 0, 8184, 7168, true},
+        // -28672 + (100000 x 28672 >> 15 = 87500) = 58828: 117656 clamps to 32767 -> 32760.
+        // The product passes 2^31: formed in 32 bits it wraps.
+        {"memory far above 16 bits", 0, 100000, 32760, 0, false},
+        // 4095 - 87500 = -83405 -> -32768.
+        {"memory far below", 4, -100000, -32768, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int xmc[13] = {};
+        xmc[0] = c.firstPulse;
+        const std::vector<uint8_t> frame = PackFrame(kLarc, 40, 0, 0, 63, xmc);
+        GsmDecoderState state;
+        state.msr = c.msr;
+        int16_t out[160];
+        ASSERT_EQ(GsmDecodeFrame(&state, frame.data(), out), 160);
+        EXPECT_EQ(out[0], c.out0);
+        if (c.checkOut1) {
+            EXPECT_EQ(out[1], c.out1);
+        }
+    }
+}
+
 }  // namespace

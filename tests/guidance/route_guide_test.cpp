@@ -502,6 +502,15 @@ TEST(RouteGuideTest, BadStateOrIndexesFillNothing) {
     at.linkIndex = 2;
     EXPECT_EQ(guide.Update(4, match, 100, 10, at, &s), 0);
     EXPECT_EQ(s.linkIndex, 77);  // untouched
+    // On the route or arrived, but no route bound: the bind fails.
+    CMneRouteGuideService unbound;
+    unbound.BindSlot(nullptr, 0);
+    for (int state : {kSvcMatchOnRoute, kSvcMatchArrived}) {
+        SCOPED_TRACE(state);
+        EXPECT_EQ(unbound.Update(state, match, 100, 10, At(d, 50), &s), 0);
+        EXPECT_EQ(s.linkIndex, 77);
+    }
+    EXPECT_EQ(unbound.Update(kSvcMatchNoRoute, match, 0, 0, SvcObserveResult(), &s), 1) << "no route, and none is claimed";
     // Off the route: only the kind and the road.
     match.roadClass = 5;
     EXPECT_EQ(guide.Update(2, match, 0, 0, At(d, 50), &s), 1);

@@ -1,7 +1,11 @@
-// Both channels decoding speech frames at the same time while the main
-// thread keeps asking for more: every sound that reaches a sink is the
-// sentence as decoded alone (no shared decoder memory, no torn request).
+// Both channels decoding speech frames at the same time, through the one
+// decoder memory of the banks, while the main thread keeps asking for more:
+// every sound that reaches a sink has its sentence's length and its raw
+// clip in place (no torn request); the thread checker watches the shared
+// decoder.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "sound_fixture.h"
 
@@ -11,8 +15,9 @@ class SoundThreadsTest : public soundtest::SoundFixture {};
 
 TEST_F(SoundThreadsTest, BothChannelsDecodeWhileRequestsKeepComing) {
     StartManager();
-    const uint32_t voice[] = {1204, 1202, 1204};
-    const uint32_t touch[] = {1202, 5, 1204};
+    // Speech frames around the raw clip 1201 (3000 bytes).
+    const uint32_t voice[] = {1204, 1201, 1202};
+    const uint32_t touch[] = {1202, 1201, 5};
     std::vector<uint8_t> voiceAlone, touchAlone;
     ASSERT_TRUE(m_manager.Banks().BuildSentence(voice, 3, voiceAlone));
     ASSERT_TRUE(m_manager.Banks().BuildSentence(touch, 3, touchAlone));
@@ -37,8 +42,18 @@ TEST_F(SoundThreadsTest, BothChannelsDecodeWhileRequestsKeepComing) {
     EXPECT_GT(started[1], 0);
     ASSERT_GT(m_sinks[0]->SoundCount(), 0u);
     ASSERT_GT(m_sinks[1]->SoundCount(), 0u);
-    for (const CaptureAudioSink::Sound& s : m_sinks[0]->Sounds()) ASSERT_EQ(s.pcm, voiceAlone);
-    for (const CaptureAudioSink::Sound& s : m_sinks[1]->Sounds()) ASSERT_EQ(s.pcm, touchAlone);
+    // The raw clip follows 40 frames in the voice sentence, 5 in the other.
+    const size_t rawAt[2] = {40 * 320, 5 * 320};
+    const std::vector<uint8_t>* alone[2] = {&voiceAlone, &touchAlone};
+    for (int channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        const std::vector<uint8_t>& want = *alone[channel];
+        for (const CaptureAudioSink::Sound& s : m_sinks[channel]->Sounds()) {
+            ASSERT_EQ(s.pcm.size(), want.size());
+            ASSERT_TRUE(std::equal(want.begin() + rawAt[channel], want.begin() + rawAt[channel] + 3000,
+                                   s.pcm.begin() + rawAt[channel]));
+        }
+    }
 }
 
 }  // namespace

@@ -344,4 +344,82 @@ TEST_F(VoiceServiceTest, CameraEventsOncePerStageAndOffTheRouteNoTurns) {
     EXPECT_EQ(m_voice.IsIdle(), 1);
 }
 
+TEST_F(VoiceServiceTest, GuidedPointsOutweighTheOneTimeCallWhichAResetForgets) {
+    // Only the goal is left, at the end of link 19. A kilometre before it
+    // the goal (weighed by the link index of the next guidance point, 19)
+    // goes before the one-time call (1).
+    Use(Route(20, {}));
+    m_voice.RequestOneTimeCall();
+    EXPECT_EQ(At(1000), (std::vector<int32_t>{582, 295}));
+    EXPECT_EQ(At(1010), (std::vector<int32_t>{424}));
+    m_voice.RequestOneTimeCall();
+    m_voice.ResetGuidance();
+    EXPECT_EQ(m_voice.IsIdle(), 1) << "a reset of the guidance forgets the one-time call";
+}
+
+// A sentence that cannot be built (no distance phrase beyond 500 km, none
+// below 10 m) is not taken as said: it is tried again on the next update.
+TEST_F(VoiceServiceTest, ASentenceThatFailsStaysDue) {
+    struct Case {
+        const char* what;
+        std::vector<PointDef> points;
+        int links;
+        std::vector<int32_t> then;
+    } cases[] = {
+        {"a turn 500.1 km ahead, then at 500 km", {{5049, 13, 3, 3, 3, 3}}, 5100, {880, 205}},
+        {"the goal 500.1 km ahead, then at 500 km", {}, 5001, {880, 295}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(Route(c.links, c.points));
+        const int32_t at = (c.points.empty() ? c.links : c.points[0].link + 1) * kLinkM - 500100;
+        EXPECT_TRUE(At(at).empty());
+        EXPECT_EQ(At(at + 100), c.then);
+    }
+    // The notice 5 m before its link has no phrase: it keeps waiting (the
+    // goal, 1305 m ahead, is in no stage).
+    Use(Route(20, {}));
+    m_voice.SetPendingNotice(7);
+    EXPECT_TRUE(At(695).empty());
+    EXPECT_EQ(m_voice.IsIdle(), 0);
+}
+
+// At the near stage a right turn with no name of its own is "at the next
+// crossing" (492) when a road of another name ends less than 131 m before
+// it, found walking back to the previous guidance point. Links of 100 m;
+// the previous point at the end of link 5, the turn at the end of link 9.
+TEST_F(VoiceServiceTest, NextCrossingFoundWalkingBackToThePreviousPoint) {
+    constexpr int32_t kTurnRoad = 1, kCrossRoad = 2, kPreviousRoad = 3;
+    struct Case {
+        const char* what;
+        int32_t link8, link7;   // road names of the links before the turn's
+        int previousClasses;     // road class before and after the previous point
+        int32_t spoken;
+    } cases[] = {
+        {"another road ends 100 m before", kCrossRoad, kTurnRoad, 3, 492},
+        {"the turn's own road, the other 200 m before", kTurnRoad, kCrossRoad, 3, 205},
+        {"unnamed, then the other road 200 m before", 0, kCrossRoad, 3, 205},
+        {"the previous point's road", kPreviousRoad, kTurnRoad, 3, 205},
+        {"the previous point between roads of class 12", kCrossRoad, kTurnRoad, 12, 205},
+    };
+    UISettingRecord all = Defaults();
+    for (int col = 0; col < 4; ++col) all.bArrBasicVoiceGuideNormalway[0][col] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tagSVCROUTEDATA route = Route(20, {{5, 19, c.previousClasses, 3, c.previousClasses, 3}, {9, 13, 3, 3, 3, 3}});
+        route.sections.clear();
+        route.section.clear();
+        for (int i = 0; i < 20; ++i) {
+            tagSVCROADSECTION s;
+            s.roadClass = 3;
+            s.nameId = i == 8 ? c.link8 : i == 7 ? c.link7 : i == 5 ? kPreviousRoad : kTurnRoad;
+            s.firstLink = s.lastLink = i;
+            route.sections.push_back(s);
+            route.section.push_back(i);
+        }
+        Use(route, all);
+        EXPECT_EQ(At(10 * kLinkM - 90, 30), (std::vector<int32_t>{521, c.spoken}));
+    }
+}
+
 }  // namespace

@@ -113,7 +113,8 @@ TEST_F(WaveBankTest, SentenceOfTwoClipsHoldsTheHeaderAndBothClipsInOrder) {
     const std::vector<uint8_t> raw16 = Bytes(first);
     EXPECT_TRUE(std::equal(raw16.begin(), raw16.end(), out.begin() + 44));
     std::vector<uint8_t> decoded(5 * 320);
-    ASSERT_EQ(DecodeGsmClip(gsm.stored.data(), gsm.stored.size(), decoded.data(), decoded.size()), 1600);
+    GsmDecoderState fresh;   // the first speech frames of the banks' decoder
+    ASSERT_EQ(DecodeGsmClip(fresh, gsm.stored.data(), gsm.stored.size(), decoded.data(), decoded.size()), 1600);
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), out.begin() + 44 + 3000));
 }
 
@@ -135,7 +136,7 @@ TEST_F(WaveBankTest, ALowerDecodedBoundHoldsForEveryBankAndTheSentence) {
     EXPECT_EQ(U32At(out, 40), 4000u);
 }
 
-TEST_F(WaveBankTest, MissingAndBrokenClipsAreLeftOut) {
+TEST_F(WaveBankTest, MissingClipsAreLeftOutAndAnUnknownCodecKeepsItsPlace) {
     writers::BankClip good = Clip(1301, 0, 500), later = Clip(1303, 2, 2000);
     writers::BankClip unknown = Clip(1302, 0, 700);
     unknown.codec = 7;   // no decoder knows it
@@ -156,11 +157,13 @@ TEST_F(WaveBankTest, MissingAndBrokenClipsAreLeftOut) {
     const uint32_t ids[] = {1301, 1302, 1400, 1303};
     ASSERT_TRUE(banks.BuildSentence(ids, 4, out));
     const size_t laterBytes = alone.size() - 44;
-    ASSERT_EQ(out.size(), 44u + 1000 + laterBytes) << "the clip of codec 7 is left out, not left as noise";
-    EXPECT_EQ(U32At(out, 40), 1000 + laterBytes);
-    EXPECT_TRUE(std::equal(alone.begin() + 44, alone.end(), out.begin() + 44 + 1000));
-    std::vector<uint8_t> one(1400);
-    EXPECT_EQ(banks.Bank(1).ReadClip(one.data(), one.size(), 1302), 0);
+    ASSERT_EQ(out.size(), 44u + 1000 + 1400 + laterBytes) << "the clip of codec 7 keeps its place, as silence";
+    EXPECT_EQ(U32At(out, 40), 1000 + 1400 + laterBytes);
+    for (size_t i = 44 + 1000; i < 44 + 2400; ++i) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_TRUE(std::equal(alone.begin() + 44, alone.end(), out.begin() + 44 + 2400));
+    std::vector<uint8_t> one(1400, 0x55);
+    EXPECT_EQ(banks.Bank(1).ReadClip(one.data(), one.size(), 1302), 1);
+    EXPECT_EQ(one, std::vector<uint8_t>(1400, 0));
 }
 
 TEST_F(WaveBankTest, SpeechFrameClipOf66BytesDecodesTo640) {
@@ -181,17 +184,37 @@ TEST_F(WaveBankTest, SpeechFrameClipOf66BytesDecodesTo640) {
     EXPECT_TRUE(sound);
 }
 
-TEST_F(WaveBankTest, EachClipStartsFromAFreshDecoder) {
-    // The same clip twice in a sentence decodes to the same samples twice.
-    WriteBanks({Clip(1600, 1, 1600)});
+TEST_F(WaveBankTest, OneDecoderStateRunsThroughEveryClipOfEveryBank) {
+    // Speech-frame clips in the alarm, base and extended banks, said in two
+    // sentences: the samples are those of all their frames decoded in a row
+    // by one decoder, so the same clip twice sounds different the second time.
+    const writers::BankClip alarm = Clip(5, 1, 480), base = Clip(1600, 1, 1600), extended = Clip(3600, 1, 800);
+    WriteBanks({alarm, base, extended});
     MgrWaveBankSet banks;
     banks.OpenWaveBanks(Map());
-    const uint32_t ids[] = {1600, 1600};
-    std::vector<uint8_t> out;
-    ASSERT_TRUE(banks.BuildSentence(ids, 2, out));
-    const size_t n = (out.size() - 44) / 2;
-    ASSERT_EQ(n, 3200u);
-    EXPECT_TRUE(std::equal(out.begin() + 44, out.begin() + 44 + n, out.begin() + 44 + n));
+    const uint32_t first[] = {1600, 3600, 1600}, second[] = {5, 1600};
+    std::vector<uint8_t> a, b;
+    ASSERT_TRUE(banks.BuildSentence(first, 3, a));
+    ASSERT_TRUE(banks.BuildSentence(second, 2, b));
+
+    std::vector<uint8_t> frames;
+    for (const writers::BankClip* c : {&base, &extended, &base, &alarm, &base})
+        frames.insert(frames.end(), c->stored.begin(), c->stored.end());
+    GsmDecoderState state;
+    std::vector<uint8_t> expected;
+    for (size_t pos = 0; pos + kGsmFrameBytes <= frames.size(); pos += kGsmFrameBytes) {
+        int16_t samples[kGsmFrameSamples] = {};
+        ASSERT_EQ(GsmDecodeFrame(&state, frames.data() + pos, samples), 160);
+        const std::vector<uint8_t> bytes = Bytes(std::vector<int16_t>(samples, samples + kGsmFrameSamples));
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    std::vector<uint8_t> said(a.begin() + 44, a.end());
+    said.insert(said.end(), b.begin() + 44, b.end());
+    ASSERT_EQ(said.size(), expected.size());
+    EXPECT_TRUE(said == expected);
+    const size_t baseBytes = 10 * 320;
+    EXPECT_FALSE(std::equal(a.begin() + 44, a.begin() + 44 + baseBytes, a.begin() + 44 + baseBytes + 5 * 320));
+    EXPECT_EQ(banks.Decoder().State().msr, state.msr);
 }
 
 // Index entries whose sizes lie: decoders write no more than the decoded
@@ -298,17 +321,27 @@ std::vector<int16_t> VorbisFileSamples(const std::string& path) {
 }
 
 TEST_F(WaveBankTest, VorbisClipsEqualLibvorbisfile) {
-    struct Case { uint32_t id; size_t samples; double hz; } cases[] = {
-        {1801, 700, 300}, {1802, 22050, 523}, {1803, 40000, 97}, {1804, 4096, 1000},
+    // The last case is a chained clip: a second logical stream follows the
+    // first one's end-of-stream page; its samples follow the first one's.
+    struct Case { uint32_t id; size_t samples; double hz; size_t chainedSamples; } cases[] = {
+        {1801, 700, 300, 0}, {1802, 22050, 523, 0}, {1803, 40000, 97, 0}, {1804, 4096, 1000, 0},
+        {1805, 5000, 440, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         std::vector<uint8_t> stored;
-        ASSERT_TRUE(writers::EncodeVorbis(Tone(c.samples, c.hz, 12000), static_cast<int>(c.id), stored));
-        const std::string path = m_dir.File("clip.ogg");
-        ASSERT_TRUE(platform::AtomicReplaceFile(path, stored));
-        const std::vector<int16_t> expected = VorbisFileSamples(path);
-        ASSERT_FALSE(expected.empty());
+        std::vector<int16_t> expected;
+        for (int link = 0; link < (c.chainedSamples > 0 ? 2 : 1); ++link) {
+            std::vector<uint8_t> bytes;
+            const size_t n = link == 0 ? c.samples : c.chainedSamples;
+            ASSERT_TRUE(writers::EncodeVorbis(Tone(n, c.hz * (link + 1), 12000), static_cast<int>(c.id) + link, bytes));
+            const std::string path = m_dir.File("clip.ogg");
+            ASSERT_TRUE(platform::AtomicReplaceFile(path, bytes));
+            const std::vector<int16_t> samples = VorbisFileSamples(path);
+            ASSERT_FALSE(samples.empty());
+            expected.insert(expected.end(), samples.begin(), samples.end());
+            stored.insert(stored.end(), bytes.begin(), bytes.end());
+        }
         std::vector<uint8_t> out(expected.size() * 2 + 4096);
         const int64_t n = DecodeVorbisClip(stored.data(), stored.size(), out.data(), out.size());
         ASSERT_EQ(n, static_cast<int64_t>(expected.size() * 2));
