@@ -116,8 +116,19 @@ TEST(VoiceStages, TablesAndTheNearWindow) {
         {0, 3600, 0}, {0, 3500, 0}, {0, 3499, 7}, {0, 2050, 1}, {0, 1300, 7}, {0, 1000, 2}, {0, 600, 3},
         {0, 300, 4},  {0, 100, 5},  {0, 40, 7},   {2, 1500, 0}, {2, 1900, 0}, {3, 1000, 2}, {3, 40, 5},
         {3, 20, 6},   {4, 45, 5},   {4, 60, 7},   {5, 5000, 7}, {2, 5, 7},
+        // The edges of the 500 m stage: 490 to 700 m on every road.
+        {0, 700, 3},  {0, 701, 7},  {1, 490, 3},  {1, 489, 7},  {3, 700, 3},  {3, 701, 7},  {4, 700, 3},
     };
     for (const Case& c : cases) EXPECT_EQ(VoiceStageOf(c.group, c.d), c.stage) << c.group << " " << c.d;
+
+    // Road groups: class 0 and 1 alone; classes 2 to 7 by their lanes (4
+    // and more, fewer); 8 to 15; the rest.
+    struct Group {
+        int roadClass, lanes, group;
+    } groups[] = {{0, 1, 0}, {1, 6, 1}, {2, 4, 2}, {2, 3, 3}, {7, 4, 2}, {7, 5, 2}, {7, 3, 3},
+                  {8, 6, 4}, {15, 1, 4}, {16, 4, 5}, {-1, 4, 5}};
+    for (const Group& g : groups)
+        EXPECT_EQ(VoiceRoadGroup(g.roadClass, g.lanes), g.group) << g.roadClass << " with " << g.lanes << " lanes";
 
     // Three lanes in town (group 3) at 30 km/h: 30 / 60 x (150 - 50) + 50 =
     // 100 m is the upper bound.
@@ -269,6 +280,8 @@ TEST_F(VoiceServiceTest, FollowUpsWithinTheirGap) {
     } cases[] = {
         {0, 4, 12, false},  // highway: 1200 m is too far
         {0, 4, 9, true},    // 900 m is not
+        {1, 2, 10, true},   // the other road of group 1 too: 1000 m
+        {1, 2, 11, false},
         {3, 3, 4, false},   // in town the limit is 300 m
         {3, 3, 3, true},
     };
