@@ -170,6 +170,8 @@ TEST(RouteGuideTest, NearAViaPointAlongTheRouteOrInAStraightLine) {
         {"500 m along", 500, 5000, 1},
         {"501 m along, far away", 501, 5000, 0},
         {"600 m along, 150 m across", 600, 150, 1},
+        {"600 m along, 200 m across", 600, 200, 1},
+        {"600 m along, 201 m across", 600, 201, 0},
         {"600 m along, 250 m across", 600, 250, 0},
     };
     for (const Case& c : cases) {
