@@ -77,6 +77,20 @@ TEST(SavedRouteTest, AgeAndDistanceDecide) {
     }
 }
 
+TEST(SavedRouteTest, AgeWindowEdges) {
+    // Inside (0) only when more than 6 hours and less than 30 days old.
+    const struct {
+        int64_t ago;
+        int outside;
+    } kCases[] = {{21600, 1}, {21601, 0}, {2591999, 0}, {2592000, 1}, {0, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.ago);
+        Fixture f;
+        f.guideTime = FileTime(c.ago);
+        EXPECT_EQ(CheckResumeAge(f.Services()), c.outside);
+    }
+}
+
 TEST(SavedRouteTest, TheLaterOfGuideAndLastGpsTimesCounts) {
     Fixture f;
     f.guideTime = FileTime(48 * kHour);
