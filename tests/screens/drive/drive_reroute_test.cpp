@@ -57,6 +57,7 @@ public:
     int GetRouteStatus() override { return routeStatus; }
     int GetRouteLinkCount() override { return linkCount; }
     void SetStopFlag(int f) override { Log("stopflag " + std::to_string(f)); }
+    void BFreeAllRouteResults() override { Log("free"); }
     void AddDetourLinks(int n, const int32_t*) override { Log("detour " + std::to_string(n)); }
     int32_t TpegAutoReroute() override { return tpeg; }
     int32_t RouteWithAlternative() override { return alternative; }
@@ -236,6 +237,37 @@ TEST_F(DriveRerouteTest, PollRouteSearchFollowsTheReRouteStates) {
         d.PollRouteSearch();
         EXPECT_EQ(fresh.reState, c.expectedState);
         EXPECT_EQ(fresh.Has("status 7 4"), c.status7);
+    }
+}
+
+// Back on the route while an alternative is offered (state 3) route 0 is
+// taken again as when nothing runs (state 0); a re-route stopped by leaving
+// the route frees what it found when it finishes anyway.
+TEST_F(DriveRerouteTest, RouteZeroComesBackFromStatesZeroAndThreeAndAStoppedSearchFreesItsResults) {
+    struct Case {
+        int32_t state;
+        bool resumed;
+    } cases[] = {{kReRouteIdle, true}, {kReRouteOffered, true}, {kReRouteGathering, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        FakeLinks fresh;
+        fresh.offRoute = 1;
+        fresh.onRoute = 1;
+        fresh.reState = c.state;
+        SetDriveRouteLinks(&fresh);
+        Drive d;
+        d.CheckReroute(1);
+        EXPECT_EQ(fresh.Has("resume"), c.resumed);
+    }
+    for (int32_t state : {kReRouteStopped, kReRouteBackground}) {
+        SCOPED_TRACE(state);
+        FakeLinks fresh;
+        fresh.reState = state;
+        fresh.routeStatus = kRouteDone;
+        SetDriveRouteLinks(&fresh);
+        Drive d;
+        d.PollRouteSearch();
+        EXPECT_EQ(fresh.Has("free"), state == kReRouteStopped);
     }
 }
 
