@@ -1,6 +1,8 @@
-// Every driving screen hands the traffic word of the program's route
-// request to its re-route check: with everything else due, a traffic
-// re-route starts only when that word allows traffic.
+// What the driving screens' update checks, with links that say what was
+// asked: every driving screen hands the traffic word of the program's route
+// request to its re-route check (with everything else due, a traffic
+// re-route starts only when that word allows traffic), and without a new
+// fix the screen parts are refreshed, and the checks run, every 10th tick.
 #include "shell/shell_board_fixture.h"
 
 #include <memory>
@@ -36,8 +38,13 @@ public:
         return r;
     }
     void SetCourseState(int32_t state) override { rerouted |= state == 7; }
+    int StampRerouteCheck(int flag) override {
+        checks += flag == 0;
+        return 0;
+    }
     int32_t trafficWord = 0;
     bool rerouted = false;
+    int checks = 0;
 };
 
 class InstantDraw : public DrawModuleSeam {
@@ -54,7 +61,10 @@ public:
     uint32_t frame = 0;
 };
 
-class RerouteTrafficWordTest : public shelltest::ShellBoardTest {
+// Whether the guidance service has a new fix on this tick.
+int g_newFix = 1;
+
+class DriveUpdateChecksTest : public shelltest::ShellBoardTest {
 protected:
     void SetUp() override {
         InstallDrivePopupParts();
@@ -63,7 +73,7 @@ protected:
         StartHost();
         BoardHelper::SetHost(m_host.get());
         SetDrawModuleSeam(&draw);
-        SetDriveServiceTick([](int) { return 1; });
+        SetDriveServiceTick([](int) { return g_newFix; });
     }
     void TearDown() override {
         SetDriveServiceTick(nullptr);
@@ -75,7 +85,7 @@ protected:
     InstantDraw draw;
 };
 
-TEST_F(RerouteTrafficWordTest, TheRouteRequestsTrafficWordDecides) {
+TEST_F(DriveUpdateChecksTest, TheRouteRequestsTrafficWordDecides) {
     struct Case {
         const char* what;
         std::unique_ptr<BaseChapterDrive> (*make)();
@@ -99,6 +109,35 @@ TEST_F(RerouteTrafficWordTest, TheRouteRequestsTrafficWordDecides) {
             screen->DeActiveChapter();
             SetDriveRouteLinks(nullptr);
         }
+    }
+}
+
+TEST_F(DriveUpdateChecksTest, QuietTicksRefreshEveryTenth) {
+    struct Case {
+        const char* what;
+        std::unique_ptr<BaseChapterDrive> (*make)();
+    };
+    const Case screens[] = {
+        {"map 16", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterDrive>(16)); }},
+        {"eco 33", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterEcoDrive>(33)); }},
+    };
+    for (const Case& s : screens) {
+        SCOPED_TRACE(s.what);
+        TrafficDueLinks links;
+        links.trafficWord = 0;
+        SetDriveRouteLinks(&links);
+        std::unique_ptr<BaseChapterDrive> screen = s.make();
+        screen->ActiveChapter();
+        g_newFix = 1;
+        for (int i = 0; i < 6; ++i) screen->Update();
+        ASSERT_GT(links.checks, 0) << "frames drawn and checked";
+        g_newFix = 0;
+        links.checks = 0;
+        for (int i = 0; i < 30; ++i) screen->Update();
+        EXPECT_EQ(links.checks, 3);
+        screen->DeActiveChapter();
+        SetDriveRouteLinks(nullptr);
+        g_newFix = 1;
     }
 }
 
