@@ -15,6 +15,7 @@
 #include "screens/drive/map_painter.h"
 #include "screens/drive/simulation_panel.h"
 #include "shell/board_helper.h"
+#include "tests/screens/drive/instant_draw.h"
 
 namespace {
 
@@ -47,18 +48,15 @@ public:
     int checks = 0;
 };
 
-class InstantDraw : public DrawModuleSeam {
-public:
-    int GetDrawStatus() override { return 1; }
-    int RequestDraw(const MneDrawRequest&) override { return ++frame, 1; }
-    int CopyFrame(DibImage565* out, MneFrameRecord* record) override {
-        if (frame == 0) return 0;
-        if (out) out->Create(800, 480), out->Fill(0x07E0);
-        if (record) *record = MneFrameRecord{}, record->frameNumber = frame;
-        return 1;
-    }
-    int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
-    uint32_t frame = 0;
+struct Screen {
+    const char* what;
+    std::unique_ptr<BaseChapterDrive> (*make)();
+};
+const Screen kScreens[] = {
+    {"map 16", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterDrive>(16)); }},
+    {"eco 33", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterEcoDrive>(33)); }},
+    {"half map 31", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterHalfDrive>()); }},
+    {"hidden map 4", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterHideDrive>(4)); }},
 };
 
 // Whether the guidance service has a new fix on this tick.
@@ -82,21 +80,11 @@ protected:
         BoardHelper::SetHost(nullptr);
         ShellBoardTest::TearDown();
     }
-    InstantDraw draw;
+    drivetest::InstantDraw draw;
 };
 
 TEST_F(DriveUpdateChecksTest, TheRouteRequestsTrafficWordDecides) {
-    struct Case {
-        const char* what;
-        std::unique_ptr<BaseChapterDrive> (*make)();
-    };
-    const Case screens[] = {
-        {"map 16", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterDrive>(16)); }},
-        {"eco 33", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterEcoDrive>(33)); }},
-        {"half map 31", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterHalfDrive>()); }},
-        {"hidden map 4", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterHideDrive>(4)); }},
-    };
-    for (const Case& s : screens) {
+    for (const Screen& s : kScreens) {
         for (int32_t word : {0, 1}) {
             SCOPED_TRACE(testing::Message() << s.what << ", traffic word " << word);
             TrafficDueLinks links;
@@ -113,15 +101,8 @@ TEST_F(DriveUpdateChecksTest, TheRouteRequestsTrafficWordDecides) {
 }
 
 TEST_F(DriveUpdateChecksTest, QuietTicksRefreshEveryTenth) {
-    struct Case {
-        const char* what;
-        std::unique_ptr<BaseChapterDrive> (*make)();
-    };
-    const Case screens[] = {
-        {"map 16", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterDrive>(16)); }},
-        {"eco 33", [] { return std::unique_ptr<BaseChapterDrive>(std::make_unique<ChapterEcoDrive>(33)); }},
-    };
-    for (const Case& s : screens) {
+    // The map and eco screens count their quiet ticks.
+    for (const Screen& s : {kScreens[0], kScreens[1]}) {
         SCOPED_TRACE(s.what);
         TrafficDueLinks links;
         links.trafficWord = 0;

@@ -16,6 +16,7 @@
 #include "screens/drive/map_painter.h"
 #include "screens/drive/simulation_panel.h"
 #include "shell/board_helper.h"
+#include "tests/screens/drive/instant_draw.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ class StatusLinks : public DriveRouteLinks {
 public:
     void BroadcastStatus(int32_t code, int32_t value) override { statuses.push_back({code, value}); }
     std::vector<std::pair<int32_t, int32_t>> statuses;
-};
-
-class InstantDraw : public DrawModuleSeam {
-public:
-    int GetDrawStatus() override { return 1; }
-    int RequestDraw(const MneDrawRequest&) override { return ++frame, 1; }
-    int CopyFrame(DibImage565* out, MneFrameRecord* record) override {
-        if (frame == 0) return 0;
-        if (out) out->Create(800, 480), out->Fill(0x07E0);
-        if (record) *record = MneFrameRecord{}, record->frameNumber = frame;
-        return 1;
-    }
-    int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
-    uint32_t frame = 0;
 };
 
 class EcoArrivalTest : public shelltest::ShellBoardTest {
@@ -66,7 +53,7 @@ protected:
         ShellBoardTest::TearDown();
     }
     ArrivedLinks links;
-    InstantDraw draw;
+    drivetest::InstantDraw draw;
 };
 
 TEST_F(EcoArrivalTest, TheTripReportOnArrivalIsBuiltFromTheTripThatEnded) {
