@@ -47,6 +47,7 @@ TEST(SectionSpeed, PickedAndSecondCamera) {
         {"on an expressway within 500 m", {Camera(0, 500), Camera(1, 1000)}, 0, 0, 1},
         {"an invalid first camera is passed over", {Camera(0, -5), Camera(1, 900)}, 0, 1, -1},
         {"nothing valid", {}, 0, -1, -1},
+        {"the car on a class-1 road: within 500 m too", {Camera(0, 500), Camera(1, 1000)}, 1, 0, 1},
     };
     cases[6].list[0].valid = 0;
     for (const Case& c : cases) {

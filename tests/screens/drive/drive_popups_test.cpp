@@ -502,6 +502,15 @@ TEST(TripReportTest, TextsOfAFullAndAPartialReport) {
     partial.BuildTripReport(trip, 1, 1800);
     EXPECT_EQ(platform::Utf16ToUtf8(partial.Text(1)), " - ");
     EXPECT_EQ(platform::Utf16ToUtf8(partial.Text(3)), " - ");
+    // An arrival before 08:00 is shown as " - ".
+    for (const auto& [arrival, shown] : {std::pair{75959, " - "}, std::pair{80000, "08:00"}}) {
+        SCOPED_TRACE(arrival);
+        TripRecord early = trip;
+        early.arrivalTime = arrival;
+        TripReportPart r;
+        r.BuildTripReport(early, 0, 1800);
+        EXPECT_EQ(platform::Utf16ToUtf8(r.Text(3)), shown);
+    }
 
     trip.economy[kEcoFuelMl] = 0;
     TripReportPart noEconomy;

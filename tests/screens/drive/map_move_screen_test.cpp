@@ -120,6 +120,28 @@ TEST_F(MapMoveScreenTest, TheUpdateKeepsOutWhileItsQuestionIsOpen) {
     course.Reset();
 }
 
+// Left alone, the screen goes back to the car once the car drives at
+// 15 km/h or more.
+TEST_F(MapMoveScreenTest, TheIdleReturnFromFifteenKmh) {
+    for (const auto& [speed, back] : {std::pair{14, false}, std::pair{15, true}}) {
+        SCOPED_TRACE(speed);
+        GpsFixRecord fix;
+        fix.status = 'A';
+        fix.speedKmh = static_cast<uint8_t>(speed);
+        CMgrConfigModuleGPS::Instance()->PublishFix(fix);
+        trace.clear();
+        ChapterMapMove screen;
+        screen.SetEntryMode(0);
+        screen.ActiveChapter();
+        for (int i = 0; i < 4; ++i) screen.Update();
+        SetCurrentTickCount(CurrentTickCount() + 10001);
+        screen.Update();
+        EXPECT_EQ(Count("[MAPMOVE] idle at"), back ? 1u : 0u) << trace;
+        screen.DeActiveChapter();
+    }
+    CMgrConfigModuleGPS::Instance()->PublishFix(GpsFixRecord{});
+}
+
 TEST_F(MapMoveScreenTest, TheZoomBarSetsTheLevelOfItsPositionHeldToTheLevels) {
     ChapterMapMove screen;
     screen.SetEntryMode(0);
