@@ -68,4 +68,19 @@ TEST(RouteCompareTest, AlternativesLayoutTakesTheBitPositionOfTheChosenAlternati
     EXPECT_EQ(cells.distance[3], u"");
 }
 
+TEST(RouteCompareTest, TollOfTheConfiguredVehicleClass) {
+    RouteScreenSummary routes[4] = {Route(5000, 600, 0), RouteScreenSummary{}, RouteScreenSummary{},
+                                    RouteScreenSummary{}};
+    for (int c = 0; c < 6; ++c) routes[0].toll[c] = 1000 * (c + 1);
+    const struct {
+        int32_t carType;
+        const char16_t* toll;
+    } cases[] = {{1, u"1000원"}, {3, u"3000원"}, {6, u"6000원"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carType);
+        const CompareCells cells = BuildCompareCells(1, 1, routes, c.carType);
+        EXPECT_EQ(cells.toll[0], c.toll);
+    }
+}
+
 }  // namespace

@@ -191,4 +191,18 @@ TEST_F(RouteInfoTest, BackLeavesTheFlagsForTheDriveScreen) {
     EXPECT_EQ(links.events, std::vector<int>({24}));
 }
 
+// Mode 2 leaves the guidance start prompt to the drive screen whether the
+// driver goes back or starts guidance.
+TEST_F(RouteInfoTest, ModeTwoLeavesTheStartPromptPending) {
+    for (int32_t control : {6, 7}) {
+        SCOPED_TRACE(control);
+        links = routetest::FakeRouteLinks();
+        g_bGuideStartPromptPending = 0;
+        Open(2);
+        screen->OnControl(control, 0);
+        EXPECT_EQ(g_bGuideStartPromptPending, 1);
+        EXPECT_EQ(g_bAdoptRouteOnDrive, 0);
+    }
+}
+
 }  // namespace
