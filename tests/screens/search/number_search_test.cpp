@@ -125,6 +125,23 @@ TEST_F(NumberScreenTest, OpeningSearchesZeroAndRowsPastTheCountChooseNothing) {
     }
 }
 
+// The building-number screen's keyword search looks around the chosen road
+// within 1000 m, over every area.
+class BuildingNumberProbe : public ChapterSchByStrNum {
+public:
+    BuildingNumberProbe() : ChapterSchByStrNum(kChapterSchByBuildingNumber) {}
+    using ChapterSchByStrNum::PrepareRequest;
+};
+
+TEST_F(NumberScreenTest, TheBuildingNumberKeywordSearchLooksWithinAKilometre) {
+    m_area = kNuriDong;
+    CMgrConfigUIInfo::Instance()->NumberEntryArea = &m_area;
+    BuildingNumberProbe& screen = Open(std::make_unique<BuildingNumberProbe>());
+    ASSERT_TRUE(screen.PrepareRequest());
+    EXPECT_EQ(screen.Request().nRadius, 1000u);
+    EXPECT_EQ(screen.Request().uAreaCode, 0u);
+}
+
 TEST_F(NumberScreenTest, AFailedNumberSearchListsNothing) {
     // No such area: the search module answers -1.
     ASSERT_EQ(CModuleSCH::Instance()->SearchAddrLotNumber(99999999, 0, 0, 0, 0, nullptr), -1);
