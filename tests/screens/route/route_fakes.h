@@ -137,7 +137,7 @@ public:
         Log("event " + std::to_string(event));
         events.push_back(event);
     }
-    bool CompanionMode() override { return false; }
+    bool CompanionMode() override { return companion; }
     int32_t DeferredRouteAction() override { return deferred; }
     void ClearDeferredRouteAction() override { deferred = 0; }
     int StartGuidanceWithRoute(int index) override {
@@ -173,6 +173,7 @@ public:
     int32_t speed = 0;
     int fixValid = 1;
     int32_t deferred = 0;
+    bool companion = false;   // the companion application holds the screen
     uint32_t answer = 0x1000;
     MapPoint here{66580000, 19660000};
     std::vector<int32_t> ahead;

@@ -234,11 +234,14 @@ TEST_F(RouteProgressTest, AGoalOnAMotorwayIsAskedAboutAndYesKeepsThePoint) {
     ASSERT_FALSE(links.requests.empty());
     EXPECT_EQ(links.requests.front().sOption.eGoalType, 0);
     // Types that keep the request ask nothing.
-    links = routetest::FakeRouteLinks();
-    links.goalRoad = -510;
-    Open(8);
-    RunToEnd();
-    EXPECT_TRUE(links.messages.empty());
+    for (int32_t type : {1, 5, 6, 8, 10}) {
+        SCOPED_TRACE(type);
+        links = routetest::FakeRouteLinks();
+        links.goalRoad = -510;
+        Open(type);
+        RunToEnd();
+        EXPECT_TRUE(links.messages.empty());
+    }
 }
 
 // One more route option (type 1): the option is planned, selected and
@@ -347,6 +350,15 @@ TEST_F(RouteProgressTest, ARemoteCurrentPositionDuringPlanningAdoptsOnTheDriveSc
     Open(0);
     RunToEnd();
     EXPECT_EQ(links.events, std::vector<int>({17, 148, 30}));
+
+    // The companion application's screen stays: the request waits.
+    links = routetest::FakeRouteLinks();
+    links.deferred = 1;
+    links.companion = true;
+    Open(0);
+    RunToEnd();
+    EXPECT_EQ(links.events, std::vector<int>({17}));
+    EXPECT_EQ(links.deferred, 1);
 }
 
 TEST_F(RouteProgressTest, DetourFromHereAddsTheLinksAheadAndAvoidanceTakesTheList) {
