@@ -1,5 +1,6 @@
 #include "positioning/gps_port_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -146,6 +147,17 @@ int GpsPortSearch::ProbeGroup(const std::vector<int>& ports, int* foundRate) {
     return 0;
 }
 
+size_t ReadProbeRounds(int rounds, uint8_t* buffer, size_t size, const std::function<bool()>& wait,
+                       const std::function<long(uint8_t*, size_t)>& read) {
+    size_t fill = 0;
+    for (int round = 0; round < rounds && fill < size; ++round) {
+        if (!wait()) break;
+        const long n = read(buffer + fill, size - fill);
+        if (n > 0) fill += std::min(static_cast<size_t>(n), size - fill);
+    }
+    return fill;
+}
+
 void GpsPortSearch::RunCheck() {
     m_checkCancel.store(0, std::memory_order_release);
     m_checking.store(1, std::memory_order_release);
@@ -157,12 +169,9 @@ void GpsPortSearch::RunCheck() {
     if (serial.Open(GetSerialPortPath(port), rate, 8, 0, 1, nullptr)) {
         serial.Purge();
         uint8_t buffer[kProbeBytes];
-        size_t fill = 0;
-        for (int round = 0; round < kPolls && fill < kProbeBytes; ++round) {
-            if (!Pause(kCheckRoundMs, m_checkCancel)) break;
-            const long n = serial.Read(buffer + fill, kProbeBytes - fill);
-            if (n > 0) fill += static_cast<size_t>(n);
-        }
+        const size_t fill = ReadProbeRounds(
+            kPolls, buffer, kProbeBytes, [&] { return Pause(kCheckRoundMs, m_checkCancel); },
+            [&](uint8_t* at, size_t n) { return serial.Read(at, n); });
         ok = !Cancelled(m_checkCancel) && IsNmeaData(buffer, fill);
     }
     Report(ok ? kGpsSearchCheckOk : kGpsSearchCheckFailed, ok ? port : 0, ok ? rate : 0);

@@ -5,6 +5,7 @@
 // Progress goes to a callback on the search thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,6 +28,13 @@ using GpsSearchCallback = void (*)(int code, int port, int rate, void* context);
 
 // True when the bytes hold '$' and a GNSS talker ("$GP", "$GN", ...).
 bool IsNmeaData(const uint8_t* data, size_t size);
+
+// Up to rounds rounds of: wait (false stops), then read what is still
+// missing of size bytes. An empty read (the port answers nothing yet, which
+// the serial layer reports as -1) only ends its round: a receiver that
+// talks once a second is silent for most of them. The bytes read.
+size_t ReadProbeRounds(int rounds, uint8_t* buffer, size_t size, const std::function<bool()>& wait,
+                       const std::function<long(uint8_t*, size_t)>& read);
 
 class GpsPortSearch {
 public:

@@ -121,13 +121,13 @@ bool CheckGpsPortAnswers(int32_t port, int32_t baud) {
         return false;
     }
     uint8_t buffer[GpsPortSearch::kProbeBytes];
-    size_t fill = 0;
-    for (int round = 0; round < GpsPortSearch::kPolls && fill < sizeof buffer; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(GpsPortSearch::kPollMs));
-        const long n = serial.Read(buffer + fill, sizeof buffer - fill);
-        if (n < 0) break;
-        fill += static_cast<size_t>(n);
-    }
+    const size_t fill = ReadProbeRounds(
+        GpsPortSearch::kPolls, buffer, sizeof buffer,
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(GpsPortSearch::kPollMs));
+            return true;
+        },
+        [&](uint8_t* at, size_t n) { return serial.Read(at, n); });
     serial.Close();
     const std::string_view text(reinterpret_cast<const char*>(buffer), fill);
     return text.find("$GP") != std::string_view::npos;
@@ -304,6 +304,10 @@ int32_t ChapterGpsSetting::OnApply() {
 int32_t ChapterGpsSetting::OnBack(int withSound) {
     m_workPort = m_storedPort;
     m_workBaud = m_storedBaud;
+    // The port list stores its choice at once: put the stored values back
+    // also when the receiver does not start on them.
+    SetConditionValue(COND_GPSPORT, m_storedPort);
+    SetConditionValue(COND_GPSBAUD, m_storedBaud);
     OnApply();
     return BaseChapterUICommon::OnBack(withSound);
 }

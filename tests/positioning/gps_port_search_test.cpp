@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -136,6 +137,44 @@ TEST_F(PortSearch, CancelledSearchEndsWithNotFoundWithinABound) {
     // after the poll slice it is in (100 ms), far inside this bound.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     search.StopThread();
+}
+
+TEST(ProbeRounds, EmptyReadsOnlyEndTheirRoundUntilTheBytesAreIn) {
+    // A receiver that talks once a second: nothing for the first rounds,
+    // then 80 bytes a round; -1 is what the port says when nothing came.
+    struct Case {
+        const char* what;
+        std::vector<long> reads;  // the answer of each round
+        size_t bytes;
+        int rounds;               // rounds used
+    } cases[] = {
+        {"silent first", {-1, -1, -1, 80, 80}, 128, 5},
+        {"silent throughout", {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, 0, 10},
+        {"a short read then silence", {20, -1, 0, 30}, 50, 10},
+        {"at once", {200}, 128, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t buffer[128];
+        int round = 0;
+        const size_t got = ReadProbeRounds(
+            10, buffer, sizeof buffer, [&] { return ++round <= 10; },
+            [&](uint8_t* at, size_t n) -> long {
+                const size_t r = static_cast<size_t>(round - 1);
+                const long answer = r < c.reads.size() ? c.reads[r] : -1;
+                if (answer > 0) std::memset(at, '$', std::min(n, static_cast<size_t>(answer)));
+                return answer > 0 ? std::min(static_cast<long>(n), answer) : answer;
+            });
+        EXPECT_EQ(got, c.bytes);
+        EXPECT_EQ(round, c.rounds);
+    }
+    // A wait that gives up ends the rounds.
+    uint8_t buffer[128];
+    int reads = 0;
+    EXPECT_EQ(ReadProbeRounds(10, buffer, sizeof buffer, [] { return false; },
+                              [&](uint8_t*, size_t) -> long { return ++reads, 10; }),
+              0u);
+    EXPECT_EQ(reads, 0);
 }
 
 }  // namespace

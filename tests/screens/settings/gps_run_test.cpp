@@ -279,6 +279,52 @@ TEST(GpsRun, ASilentPortFailsTheTestAndTheListsChooseValues) {
     ExpectGolden(dir.File("c12.ppm"), "gps_baud_list_12", out);
 }
 
+// The port list stores the row pressed at once; back on the setting screen
+// puts the stored port and rate back, also when the receiver does not start
+// on them (COM5 has no port: the module stops).
+TEST(GpsRun, BackOnTheSettingScreenRestoresTheStoredPortThatDoesNotStart) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(PrepareRoot(dir, "GPSPORT|1=5\nGPSBAUD|1=4800\nGPSMODULE|1=1\nSWVOLUME|1=15\nSWMUTE|1=0\n"));
+    const std::string root = dir.File("root");
+    Receivers receivers(root);
+    ASSERT_TRUE(receivers.Ok());
+    dir.Write("script.txt",
+              "wait 1000\n"
+              "touch 400 388\n"
+              "wait 300\n"
+              "event 14\n"
+              "wait 300\n"
+              "event 140\n"
+              "wait 1200\n"
+              "expect-chapter 9\n"
+              "event 5\n"
+              "wait 300\n"
+              "expect-chapter 10\n"
+              "touch 425 114\n"   // manual
+              "wait 300\n"
+              "touch 290 200\n"
+              "wait 300\n"
+              "expect-chapter 11\n"
+              "touch 380 109\n"   // COM:1
+              "wait 300\n"
+              "expect-chapter 10\n"
+              "touch 68 442\n"
+              "wait 300\n"
+              "touch 400 312\n"   // the receiver did not start: the notice's button
+              "wait 300\n"
+              "expect-chapter 9\n"
+              "quit\n");
+    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+                                                   dir.File("script.txt"), "--trace", "2"});
+    const int code = navi.Wait(300000);
+    const std::string& out = navi.Output();
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[GPS] the module stopped: COM5 at 4800 does not open"), std::string::npos) << out;
+    const std::string condition = dir.Read("root/App/Condition.ini");
+    EXPECT_NE(condition.find("GPSPORT|1=5"), std::string::npos) << condition;
+    EXPECT_NE(condition.find("GPSBAUD|1=4800"), std::string::npos) << condition;
+}
+
 // The sample log of the demo root replayed in place of the receiver: the
 // texts once a second, the sky plot, and the fix shown empty once the
 // receiver's clock stood still for more than ten refreshes.
