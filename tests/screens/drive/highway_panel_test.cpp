@@ -106,6 +106,12 @@ TEST_F(HighwayPanelTest, ServicePicturesByCode) {
     p.serviceCodes[1] = 400;
     p.serviceCodes[2] = 999;  // unknown: left out
     EXPECT_EQ(ServicePictures(p), (std::vector<int32_t>{2842, 2845, 2858}));
+    p.serviceCodes[2] = 300;  // three pictures: fewer than four, the rest-area picture follows
+    EXPECT_EQ(ServicePictures(p), (std::vector<int32_t>{2842, 2845, 2844, 2858}));
+    p.serviceCount = 4;
+    p.serviceCodes[3] = 200;  // four: none follows
+    EXPECT_EQ(ServicePictures(p), (std::vector<int32_t>{2842, 2845, 2844, 2843}));
+    p.serviceCount = 3;
     p.serviceCodes[2] = 602;  // fuel: no rest-area picture
     EXPECT_EQ(ServicePictures(p), (std::vector<int32_t>{2842, 2845, 2849}));
     p.serviceCount = 5;
@@ -225,7 +231,10 @@ TEST_F(HighwayPanelTest, TheRoadBarFollowsTheCarAndAZeroLengthShowsNoProgress) {
     view.travelM = 8000;
     Update();
     EXPECT_GT(h->BarPercent(), start);
-    EXPECT_LE(h->BarPercent(), 100);
+    // The car 1000 m before 하늘요금소 (marker 2 of 5) in the 3000 m from
+    // 누리휴게소; on a road, the count and the marker are one less:
+    // 1 x 100 / 4 + (3000 - 1000) x 100 / 3000 / 4 = 25 + 16.
+    EXPECT_EQ(h->BarPercent(), 41);
     // One marker 0 m ahead: a road of no length shows no progress.
     HighwayPanelPart::ResetRoadMarkers();
     view.table = MakeTable({{u"가", 0, kJunction, 400, 10, 3}});
