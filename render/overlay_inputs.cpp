@@ -141,15 +141,16 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
         // The routes' tables are replaced whenever a route changes, so their
         // addresses and sizes tell whether the set must be built again.
         std::array<const void*, 5> keys{};
-        std::array<int32_t, 5> counts{};
+        std::array<std::array<int32_t, 2>, 5> counts{};
         for (int s = 0; s < 4; ++s) {
             const GuideRoute* r = svc->IsSlotUsed(s) ? svc->SlotRoute(s) : nullptr;
             keys[static_cast<size_t>(s)] = r ? r->pathPoints.Data() : nullptr;
-            counts[static_cast<size_t>(s)] = r ? r->pathPoints.Count() + (r->sections.Count() << 16) : -1;
+            counts[static_cast<size_t>(s)] = r ? std::array<int32_t, 2>{r->pathPoints.Count(), r->sections.Count()}
+                                               : std::array<int32_t, 2>{-1, -1};
         }
         GuideRoute& selected = svc->SelectedRoute();
         keys[4] = selected.pathPoints.Data();
-        counts[4] = selected.pathPoints.Count() + (selected.sections.Count() << 16);
+        counts[4] = {selected.pathPoints.Count(), selected.sections.Count()};
         if (!m_routes || keys != m_routeKeys || counts != m_routeCounts) {
             auto set = std::make_shared<MneRouteSet>();
             set->version = ++m_version;

@@ -143,7 +143,7 @@ private:
     // changed (their tables were replaced).
     std::shared_ptr<const MneRouteSet> m_routes;
     std::array<const void*, 5> m_routeKeys{};
-    std::array<int32_t, 5> m_routeCounts{};
+    std::array<std::array<int32_t, 2>, 5> m_routeCounts{};   // points and sections of each
     uint32_t m_version = 0;
 };
 

@@ -509,3 +509,40 @@ TEST_F(GuidedRouteFrameTest, RouteInformationAndDriveFramesShowTheRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+// A route of one section per link on a country-size network: the drawing
+// source hands every section over, also when only the section table of the
+// route under guidance is replaced by one 65,536 sections longer (its
+// points stay where they are).
+TEST(RouteSetSourceTest, LongRoutesKeepEverySection) {
+    constexpr int32_t kPoints = 70001;
+    const int32_t counts[] = {4464, 70000, 4464};
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    {
+        MgrLock hold(*svc->GetLock());
+        GuideRoute& route = svc->SelectedRoute();
+        ASSERT_TRUE(route.pathPoints.Allocate(kPoints));
+        for (int32_t i = 0; i < kPoints; ++i) route.pathPoints[i] = MapPoint{i, i};
+    }
+    MneSettingsOverlayInputs source;
+    for (const int32_t sections : counts) {
+        SCOPED_TRACE(testing::Message() << sections << " sections");
+        {
+            MgrLock hold(*svc->GetLock());
+            GuideRoute& route = svc->SelectedRoute();
+            ASSERT_TRUE(route.sections.Allocate(sections));
+            for (int32_t i = 0; i < sections; ++i) route.sections[i] = GuideSection{i, i + 1};
+        }
+        MneOverlayInputs in;
+        source.Read(&in);
+        ASSERT_TRUE(in.routes);
+        const MneRoutePath& driven = in.routes->driven;
+        ASSERT_EQ(driven.segments.size(), static_cast<size_t>(sections));
+        EXPECT_EQ(driven.segments.back()[1], sections);
+    }
+    svc->ClearGuideData();
+}
+
+}  // namespace
