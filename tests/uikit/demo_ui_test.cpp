@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "screens/drive/car_mark.h"
 #include "shell/ui_utils.h"
 #include "support/temp_dir.h"
 #include "tools/writers/demo_fonts.h"
@@ -129,6 +130,29 @@ TEST_F(DemoUiTest, EveryImageDecodesInBothColours) {
     EXPECT_EQ(NvFindImageId("LANE_00080A01"), 3412);
     EXPECT_EQ(NvLoadImageRsc(3530)->frameCount, 4);
     EXPECT_EQ(NvLoadImageRsc(1930)->frameCount, 4);
+}
+
+// Every car mark the map page offers draws: styles 2 to 6 of navigation
+// mode 1 each have the mark and its bird's-eye form (style 1 is the drawn
+// arrow), and the volume lamp's six levels keep their ids below them.
+TEST_F(DemoUiTest, EveryCarMarkChoiceHasItsImages) {
+    ASSERT_EQ(NvInitResourceLoader(Ui()), 1);
+    ASSERT_NE(NvGetImageData(2047), nullptr);  // opens package 2
+    for (int32_t style = 2; style <= 6; ++style) {
+        SCOPED_TRACE(style);
+        for (int32_t id : {kCarMarkImageBase + 2 * style, kCarMarkSecondBase + 2 * style}) {
+            NvImageData* image = NvGetImageData(id);
+            ASSERT_NE(image, nullptr) << id;
+            EXPECT_EQ(image->GetWidth(), 40);
+            NvReleaseImageData(image);
+        }
+    }
+    for (int32_t level = 0; level <= 5; ++level) {
+        NvImageData* image = NvGetImageData(2379 + level);
+        ASSERT_NE(image, nullptr) << level;
+        EXPECT_EQ(image->GetWidth(), 120);
+        NvReleaseImageData(image);
+    }
 }
 
 // Guidance names a lane's picture by its 32-bit lane code, and a lane

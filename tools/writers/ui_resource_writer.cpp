@@ -1367,9 +1367,10 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
             c.RoundRect(i * bw * 1.5, h - bh, i * bw * 1.5 + bw, h, 1, i < s.index ? fg : Canvas::Rgb(d.bg, 160));
         }
     } else if (g == "level") {
-        // A scale-level cell: series index + 1 filled steps of the count.
+        // A scale-level cell: series index + 1 filled steps of the count
+        // (or of "steps" when the series holds fewer cells than steps).
         c.Clear(d.bg, 0);
-        const int n = std::max(1, s.count);
+        const int n = std::max(1, std::atoi(arg("steps", std::to_string(s.count)).c_str()));
         const double step = w / n;
         for (int i = 0; i < n; ++i)
             c.RoundRect(i * step + 1, h * 0.2, (i + 1) * step - 1, h * 0.8, 1, i <= s.index ? fg : Canvas::Rgb(d.fg, 60));
