@@ -12,8 +12,9 @@
 //                     periodic services, the re-route and the notices to
 //                     the other programs (turn, speed mark, speed) go on.
 //
-// Update states as the full-map screen: 0 decide, 1 frame, 2 compose,
-// 3 check, 4 re-route (the hidden screen: 0 and 4).
+// The eco and half-map screens share the map screens' update, touch and
+// keys (map_drive_screen.h); the hidden screen has update states 0 and 4
+// and the re-route of every driving screen (drive_base.h).
 //
 // Beyond the design:
 // - the eco screen's trip report on arrival is built from the trip record
@@ -21,12 +22,12 @@
 // - the remote zoom and map-mode keys change the view the screen shows
 //   (the left view's settings while eMapScreenMode is 2), not always the
 //   right view's;
-// - until the first frame input is dropped only for kFirstFrameInputBoundMs;
-// - the re-route is an update state with a deadline, not a sleep loop;
+// - the hidden screen follows its re-route on every tick while the
+//   periodic services go on, and stops it when it is left;
 // - every tick comparison is an unsigned difference (the tick wraps).
 #include <cstdint>
 
-#include "screens/drive/drive_base.h"
+#include "screens/drive/map_drive_screen.h"
 #include "screens/drive/map_painter.h"
 
 class ChapterFactory;
@@ -40,54 +41,32 @@ inline constexpr int32_t kHalfZoomPopup = 103;
 // Process-wide: quiet ticks of the eco and half-map screens.
 extern int32_t g_ecoQuietTicks;
 
-class ChapterEcoDrive : public BaseChapterDrive {
+class ChapterEcoDrive : public MapDriveScreen {
 public:
     explicit ChapterEcoDrive(int32_t chapterId);
     ~ChapterEcoDrive() override;
 
     void ActiveChapter() override;
-    int32_t OnMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
-    void Update() override;
     void DeActiveChapter() override;
 
     HalfMapPainter& Painter() { return m_painter; }
-    int32_t UpdateState() const { return m_updateState; }
 
 protected:
     // The half-map screen's differences.
-    struct Kind {
-        int32_t reroutePopup;
-        int32_t zoomPopup;
-        bool half;
-    };
-    ChapterEcoDrive(int32_t chapterId, const Kind& kind);
+    ChapterEcoDrive(int32_t chapterId, int32_t reroutePopup, int32_t zoomPopup, bool half);
 
-    // Activation steps shared with the half-map screen (after the board
-    // and the base's activation).
-    void ActivateDriving();
-    void DeactivateDriving();
-    void ResetRedraw();
+    MapScreenPainter& ScreenPainter() override { return m_painter; }
+    void PrepareMapControl() override;
+    void ControlDispatch(int32_t layoutId, int32_t value, int32_t action, int32_t x, int32_t y) override;
+    bool OnScreenMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+    bool ZoomsLeftView() override;
+    void OnArrival() override;
 
-    Kind m_kind;
-    int32_t m_forceRedraw = 1;
-    int32_t m_skipPopupCheck = 0;
-    uint32_t m_popupTick = 0;
+    bool m_half;
     HalfMapPainter m_painter;
-    uint32_t m_activatedTick = 0;
-    uint32_t m_updateSerial = 0;
-    uint32_t m_serviceTickSerial = 0;
-    int32_t m_pendingFix = 0;
 
 private:
-    void RunStateMachine();
-    void CheckState();
-    void StepRerouteState();
-    void ControlDispatch(int32_t layoutId, int32_t value, int32_t action, int32_t x, int32_t y);
     void MapMove(int32_t x, int32_t y);
-    void Zoom(int direction);
-    void HomeOrOffice(bool home);
-    bool RunServiceOnce();
-    bool ZoomPopupOpen();
 };
 
 class ChapterHalfDrive : public ChapterEcoDrive {
@@ -113,10 +92,6 @@ public:
 private:
     void SendNotices();
 };
-
-// Adopts the route of the chosen option when the route screens left the
-// drive screen to do it (the resume-route flag), once.
-void AdoptRouteOnDriveScreen();
 
 // Registers chapters 4, 31, 32, 33 and 96 and their parts.
 void RegisterOtherDriveScreens(ChapterFactory& factory);

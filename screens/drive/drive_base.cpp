@@ -40,7 +40,7 @@ void BaseChapterDrive::ActiveChapter() {
 // A screen left while its re-route runs stops the planner: no screen would
 // follow the route it finds.
 void BaseChapterDrive::DeActiveChapter() {
-    if (m_rerouteStage != 0) StopReroute("the screen was left");
+    AbandonReroute();
     CMgrConfigGlobalData::Instance().m_selectedRoute.store(0, std::memory_order_release);
     BaseChapterMU::DeActiveChapter();
 }
@@ -356,4 +356,60 @@ void BaseChapterDrive::EndReroute(const char* why) {
                platform::GetTickCount() - m_rerouteStartTick, why);
     runrecord::Reroute("failed");
     m_rerouteStage = 0;
+}
+
+void BaseChapterDrive::AbandonReroute() {
+    if (m_rerouteStage == 0) return;
+    StopReroute("the screen was left");
+    Links().BroadcastStatus(7, m_rerouteStatusValue);
+}
+
+int BaseChapterDrive::RunRerouteCheck(bool simulation) {
+    m_updateState = 0;
+    if (RerouteRunning()) return 0;
+    m_rerouteDecision = kRerouteNothing;
+    DriveRouteLinks& links = Links();
+    const int checked = simulation ? 1 : CheckReroute(links.GlobalRouteRequest().sOption.bTP);
+    if (m_rerouteDecision == kRerouteOffRoute || m_rerouteDecision == kRerouteTraffic) {
+        links.SetCourseState(7);
+        SetRouteRequest(links.GlobalRouteRequest());
+        m_updateState = 4;
+        return 0;
+    }
+    return checked;
+}
+
+void BaseChapterDrive::BeginReroute() {
+    m_updateState = 0;
+    if (RerouteRunning()) return;
+    const bool traffic = m_rerouteDecision == kRerouteTraffic;
+    m_rerouteStatusValue = traffic ? 3 : 2;
+    OnRerouteShown(traffic);
+    Links().BroadcastStatus(6, m_rerouteStatusValue);
+    if (StartReroute() != 1) {
+        DebugTrace(1, "[DRIVE] the route planner refused the re-route; the old route stays\n");
+        runrecord::Reroute("failed");
+        EndRerouteRun(false);
+    }
+}
+
+void BaseChapterDrive::FollowReroute() {
+    if (!RerouteRunning()) return;
+    const int step = StepReroute();
+    if (step == 0) return;
+    bool taken = false;
+    if (step == 1) {
+        taken = TakeRouteResult(Links().GlobalRouteRequest()) == 1;
+        if (!taken) {
+            DebugTrace(1, "[DRIVE] the new route was not taken; the old route stays\n");
+            runrecord::Reroute("failed");
+        }
+    }
+    EndRerouteRun(taken);
+}
+
+void BaseChapterDrive::EndRerouteRun(bool taken) {
+    if (taken) CMgrDriveService::Instance().ResetStartFix();
+    OnRerouteEnded(taken);
+    Links().BroadcastStatus(7, m_rerouteStatusValue);
 }

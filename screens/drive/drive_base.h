@@ -14,15 +14,18 @@
 //   start tick (the first check that saw the flag), not from positioning's
 //   tunnel-prediction time;
 // - a traffic re-route time of 0 minutes means off;
-// - TakeRouteResult checks the new route slot before it stops guidance,
-//   keeps the old route when the slot cannot be guided and broadcasts
-//   status 7 only on success (the caller does);
+// - TakeRouteResult checks the new route slot before it stops guidance and
+//   keeps the old route when the slot cannot be guided;
 // - the route's links ahead are taken from a locked copy, and the current
 //   link index is checked against it;
 // - the via slots of the request that the course leaves empty are zeroed;
 // - every tick comparison is an unsigned difference (the tick wraps);
 // - the blocking re-route is an update state with a deadline (StepReroute);
-//   a screen left while it runs stops the planner and records the failure.
+//   a screen left while it runs stops the planner and records the failure;
+// - every re-route of update state 4 ends with status 7, also when the
+//   planner refused or failed it, its deadline passed, the route could not
+//   be taken or the screen was left: the other programs always hear the
+//   end of what status 6 began.
 #include <cstdint>
 
 #include "foundation/coords.h"
@@ -224,12 +227,34 @@ public:
     int StepReroute();
     bool RerouteRunning() const { return m_rerouteStage != 0; }
 
+    // Update state 3 of every driving screen: the re-route check (none in
+    // route simulation). Decision 1 or 2 marks the course, takes the
+    // program's request and enters update state 4 (0 is returned); else
+    // update state 0 and the check's result (1 in simulation, 0 while a
+    // re-route runs: nothing new is decided then). The screen then acts on
+    // decisions 4 and 5 and follows the background re-route when 1.
+    int RunRerouteCheck(bool simulation);
+    // Update state 4 of every driving screen: status 6 (value 3 for the
+    // traffic re-route, else 2), the screen's notice (OnRerouteShown) and the
+    // planner asked. FollowReroute follows it on every later tick; both end
+    // it with status 7 of the same value, the new route taken or not.
+    void BeginReroute();
+    void FollowReroute();
+
     int32_t RerouteDecision() const { return m_rerouteDecision; }
     const RouteRequest& Request() const { return m_routeRequest; }
     static int32_t PointKind(const DriveCoursePoint& point);
 
 protected:
     DriveRouteLinks& Links() { return GetDriveRouteLinks(); }
+
+    // What a screen shows while its re-route runs (traffic: the traffic
+    // re-route) and what it does when it ended (taken: the new route is
+    // guided). The base sends the statuses and resets the start fix.
+    virtual void OnRerouteShown(bool traffic) { (void)traffic; }
+    virtual void OnRerouteEnded(bool taken) { (void)taken; }
+    // A screen left while its re-route runs stops it (status 7 goes out).
+    void AbandonReroute();
 
     int32_t m_firstFrame = 0;
     int32_t m_updateState = 0;
@@ -244,7 +269,9 @@ protected:
     // Ends a running re-route as failed; Stop also stops the planner.
     void StopReroute(const char* why);
     void EndReroute(const char* why);
+    void EndRerouteRun(bool taken);
 
     int m_rerouteStage = 0;        // 0 none, 1 planning, 2 gathering
     uint32_t m_rerouteStartTick = 0;
+    int32_t m_rerouteStatusValue = 2;   // statuses 6 and 7: 2 off the route, 3 traffic
 };

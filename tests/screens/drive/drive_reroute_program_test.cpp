@@ -6,7 +6,7 @@
 // own answer). While the first is planned the screen goes on: frames are
 // drawn, the old route stays guided, and touches close the re-route popup,
 // open the zoom popup and zoom out; the screen stops the planner after
-// 60 s and plans again.
+// 60 s (status 7 tells the other programs) and plans again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -185,7 +185,7 @@ TEST(DriveRerouteProgramTest, APlannerThatNeverAnswersIsStoppedWhileTheScreenGoe
     EXPECT_TRUE(planner.zoomPopupSeen) << "the zoom popup opens while the route is planned";
     EXPECT_TRUE(planner.zoomChanged) << "and zooms";
     const std::vector<std::string> expected = {
-        "\"status\":6,\"value\":2", "\"reroute\":\"start\"", "\"reroute\":\"failed\"",
+        "\"status\":6,\"value\":2", "\"reroute\":\"start\"", "\"reroute\":\"failed\"", "\"status\":7,\"value\":2",
         "\"status\":6,\"value\":2", "\"reroute\":\"start\"", "\"reroute\":\"taken\"",
         "\"status\":7,\"value\":2"};
     EXPECT_EQ(RerouteEvents(dir.File("record/trace.jsonl")), expected);
