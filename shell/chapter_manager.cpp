@@ -14,6 +14,7 @@
 #include "settings/ui_setting.h"
 #include "shell/chapter_shows.h"
 #include "shell/main_queue.h"
+#include "shell/main_window.h"
 #include "shell/placeholder_chapter.h"
 #include "shell/run_record.h"
 
@@ -154,15 +155,15 @@ bool ParseInt(const std::string& text, int32_t& out) {
 // ---- guards of the first screen and the traffic screens ---------------------
 
 int ChapterGuardDemo(const ChapterManager&, const ChapterEventContext&, BaseChapter*) {
-    return SystemInt(SYS_HIDEMODE) == 0 && SystemInt(SYS_DEMO) != 0 ? 1 : 0;
+    return !StartsHidden(SystemInt(SYS_HIDEMODE)) && SystemInt(SYS_DEMO) != 0 ? 1 : 0;
 }
 
 int ChapterGuardNormal(const ChapterManager&, const ChapterEventContext&, BaseChapter*) {
-    return SystemInt(SYS_HIDEMODE) == 0 && SystemInt(SYS_DEMO) == 0 ? 1 : 0;
+    return !StartsHidden(SystemInt(SYS_HIDEMODE)) && SystemInt(SYS_DEMO) == 0 ? 1 : 0;
 }
 
 int ChapterGuardHide(const ChapterManager&, const ChapterEventContext&, BaseChapter*) {
-    return SystemInt(SYS_HIDEMODE) != 0 ? 1 : 0;
+    return StartsHidden(SystemInt(SYS_HIDEMODE));
 }
 
 int ChapterGuardTpegA(const ChapterManager&, const ChapterEventContext&, BaseChapter*) {
@@ -382,11 +383,6 @@ bool ChapterManager::CarryOut(const ChapterTransition& row, bool* activate) {
             }
             return true;
         case kRowPush:
-            if (m_depth >= kStackDepth) {
-                DebugTrace(1, "[CHAPTER] stack full: %d -> %d refused\n", m_current.id, target);
-                *activate = false;
-                return false;
-            }
             return PushAndCreate(target);
         case kRowBack:
             PopChapter();
@@ -411,8 +407,11 @@ bool ChapterManager::CarryOut(const ChapterTransition& row, bool* activate) {
 
 bool ChapterManager::PushAndCreate(int32_t chapterId) {
     if (m_depth >= kStackDepth) {
-        DebugTrace(1, "[CHAPTER] stack full: %d -> %d refused\n", m_current.id, chapterId);
-        return false;
+        // A full stack takes no 17th entry: the current chapter stays
+        // current and the new one replaces it (the driver's touch still
+        // leads somewhere).
+        DebugTrace(1, "[CHAPTER] stack full: %d replaced by %d\n", m_current.id, chapterId);
+        return CreateChapter(chapterId) == 1;
     }
     Deactivate(m_current);
     PushChapter();

@@ -64,6 +64,11 @@ struct MainWindowServices {
     std::function<bool(uint32_t message, uint64_t wParam, int64_t lParam)> linkMessage;
 };
 
+// HIDEMODE: any non-zero value starts the program hidden (no splash, no
+// show of the main window at the first switch), as the first screen's
+// guard takes it when it chooses the hidden map.
+inline int StartsHidden(int32_t hideModeSetting) { return hideModeSetting != 0 ? 1 : 0; }
+
 struct MainWindowSettings {
     int32_t clientWidth = 800;
     int32_t clientHeight = 480;

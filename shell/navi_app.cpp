@@ -951,7 +951,7 @@ int Program::Run() {
     MainWindowSettings settings;
     settings.clientWidth = global.m_screenWidth > 0 ? global.m_screenWidth : 800;
     settings.clientHeight = global.m_screenHeight > 0 ? global.m_screenHeight : 480;
-    settings.hideMode = global.m_hideMode == 1 ? 1 : 0;
+    settings.hideMode = StartsHidden(global.m_hideMode);
     settings.rotate = global.m_rotate;
     settings.voiceware = global.m_voiceware;
 

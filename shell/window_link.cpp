@@ -104,6 +104,7 @@ const char* LinkFrameError(int code) {
     case kLinkFrameBadLength: return "length does not match";
     case kLinkFrameBadName: return "bad registered name";
     case kLinkFrameBadMessage: return "message does not fit its kind";
+    case kLinkFrameOversized: return "oversized";
     default: return "refused";
     }
 }
@@ -493,10 +494,13 @@ void LinkReceiver::Run() {
         for (;;) {
             const ssize_t n = ::recv(m_window->Fd(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
             if (n < 0) break;
-            // MSG_TRUNC gives the datagram's real size: one over the buffer
-            // is oversized and is refused as such.
-            const size_t size = std::min(static_cast<size_t>(n), buffer.size());
-            if (Deliver(buffer.data(), size, m_sink, m_filter) < 0) {
+            // MSG_TRUNC gives the datagram's real size: one larger than the
+            // largest frame is refused as oversized, with that size.
+            const size_t size = static_cast<size_t>(n);
+            if (size > kLinkMaxFrameBytes) {
+                DebugTrace(1, "[LINK] datagram of %zu bytes dropped: %s\n", size, LinkFrameError(kLinkFrameOversized));
+                m_rejected.fetch_add(1, std::memory_order_relaxed);
+            } else if (Deliver(buffer.data(), size, m_sink, m_filter) < 0) {
                 m_rejected.fetch_add(1, std::memory_order_relaxed);
             }
             // Counted once handed on: a reader of the count finds the

@@ -60,6 +60,8 @@ inline constexpr int kLinkFrameBadKind = -4;
 inline constexpr int kLinkFrameBadLength = -5;
 inline constexpr int kLinkFrameBadName = -6;
 inline constexpr int kLinkFrameBadMessage = -7;
+// A datagram larger than the largest frame (its real size is traced).
+inline constexpr int kLinkFrameOversized = -8;
 
 // One message as it travels.
 struct LinkMessage {

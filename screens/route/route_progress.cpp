@@ -159,12 +159,26 @@ void ChapterRouteProgress::ActiveChapter() {
     m_activatedTick = platform::GetTickCount();
     EndSavedDestinationHold();
     m_prepared = Prepare();
+    StoreCurrentPosition();
     _tagUISTRUCT_COURSEPOS goal;
     if (CurrentCourse().GetDestination(&goal)) {
         m_lDestPos = goal.PosInfo.wcPosition;
         m_szDestName = std::u16string(CoursePosName(goal));
     }
     CMgrDriveService::Instance().SetActive(1);
+}
+
+// The car's position and its area text in the UI info (the screens that
+// follow name the start by it).
+void ChapterRouteProgress::StoreCurrentPosition() {
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    if (!info) return;
+    RouteScreenLinks& links = GetRouteScreenLinks();
+    info->m_LastPos = links.CurrentPosition();
+    const std::u16string name = links.AreaNameOfPoint(info->m_LastPos);
+    std::fill(std::begin(info->m_szLastPosName), std::end(info->m_szLastPosName), u'\0');
+    name.copy(info->m_szLastPosName, std::min<size_t>(name.size(), kCourseNameUnits - 1));
+    info->m_bLastPosValid = 1;
 }
 
 void ChapterRouteProgress::DeActiveChapter() {

@@ -124,6 +124,7 @@ public:
     static constexpr int32_t kStateFinished = 5;
 
 private:
+    void StoreCurrentPosition();
     // Preparation by route type; false when the screen already ended.
     bool Prepare();
     void RunStateMachine();

@@ -43,7 +43,11 @@ std::u16string_view AddressOf(const SearchResult& r) {
 // ---- name search ---------------------------------------------------------------------
 
 ChapterSchByName::ChapterSchByName(int32_t chapterId)
-    : ChapterSchByName(chapterId, kSearchKindName, kDlgSearchName) {}
+    : ChapterSchByName(chapterId, kSearchKindName, kDlgSearchName) {
+    // Nothing is searched until the driver gives a keyword or an option:
+    // the first activation shows the empty list of the request as made.
+    m_sentFlag = 1;
+}
 
 ChapterSchByName::ChapterSchByName(int32_t chapterId, uint32_t kind, const char16_t* dialogKey)
     : SearchChapterBase(chapterId, kind, dialogKey, SearchBoardLayout{}) {}

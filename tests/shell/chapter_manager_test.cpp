@@ -242,7 +242,7 @@ TEST_F(ChapterManagerTest, AfterCallbacksSetTheContextWords) {
     EXPECT_EQ(manager.Context().D, 0);
 }
 
-TEST_F(ChapterManagerTest, SeventeenthPushIsRefusedAndTheScreenStays) {
+TEST_F(ChapterManagerTest, ASeventeenthPushReplacesTheCurrentChapter) {
     const ChapterFactory factory = RecordingFactory();
     ChapterManager manager(nullptr, kChapterStartId, &factory);
     manager.OnChapterEvent(0);
@@ -253,13 +253,17 @@ TEST_F(ChapterManagerTest, SeventeenthPushIsRefusedAndTheScreenStays) {
     while (manager.StackDepth() < ChapterManager::kStackDepth)
         manager.OnChapterEvent(manager.GetCurrentChapterId() == 17 ? 56 : 11);
     const int32_t top = manager.GetCurrentChapterId();
-    BaseChapter* const shown = manager.GetCurrentChapter();
+    const int32_t next = top == 17 ? 54 : 17;
+    const int32_t below = manager.StackIdAt(ChapterManager::kStackDepth - 1);
     g_log.clear();
     manager.OnChapterEvent(top == 17 ? 56 : 11);
     EXPECT_EQ(manager.StackDepth(), ChapterManager::kStackDepth);
-    EXPECT_EQ(manager.GetCurrentChapterId(), top);
-    EXPECT_EQ(manager.GetCurrentChapter(), shown);
-    EXPECT_EQ(Joined(), "");
+    EXPECT_EQ(manager.GetCurrentChapterId(), next) << "the touch leads on";
+    EXPECT_EQ(manager.StackIdAt(ChapterManager::kStackDepth - 1), below) << "the stack is as it was";
+    // The top chapter deactivated and deleted, the new one activated (with
+    // its entry mode).
+    const std::string replaced = "D" + std::to_string(top) + " X" + std::to_string(top) + " A" + std::to_string(next);
+    EXPECT_EQ(Joined().substr(0, replaced.size()), replaced);
     // Back still works, and home unwinds all sixteen.
     manager.OnChapterEvent(90);
     EXPECT_EQ(manager.StackDepth(), ChapterManager::kStackDepth - 1);

@@ -142,13 +142,16 @@ TEST_F(MainWindowTest, TimerTicksAreHeldFor100MsAfterAResize) {
 }
 
 TEST_F(MainWindowTest, FirstSwitchShowsTheWindowUnlessHidden) {
-    for (int hide : {0, 1}) {
-        SCOPED_TRACE(hide);
+    // HIDEMODE as the system settings hold it: every non-zero value starts
+    // hidden, as the first screen's guard chooses the hidden map for it.
+    for (int setting : {0, 1, 2}) {
+        SCOPED_TRACE(setting);
+        const bool hide = setting != 0;
         mainShown = splashClosed = frameShown = 0;
         status.clear();
         chapters.events.clear();
         chapters.id = 1;
-        MainWindow window = Make(0, hide);
+        MainWindow window = Make(0, StartsHidden(setting));
         window.Dispatch(kWmChapterEvent, 0, 0, 0);
         EXPECT_EQ(mainShown, hide ? 0 : 1);
         EXPECT_EQ(splashClosed, hide ? 0 : 1);

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "link_fixture.h"
+#include "foundation/debug_trace.h"
 #include "platform/byte_cursor.h"
 
 namespace {
@@ -235,6 +237,15 @@ TEST_F(LinkWindows, BadDatagramsAreDroppedAndTheReceiverGoesOn) {
         Cat(Header(kLinkMagic, 1, 3, 0, 3), {'A', 'B', 'C'}),
         oversized,
     };
+    // The receiver's traces (written on its thread).
+    std::mutex traceLock;
+    std::string traces;
+    const int level = GetDebugTraceLevel();
+    SetDebugTraceLevel(1);
+    SetDebugTraceSink([&](std::string_view line) {
+        std::lock_guard<std::mutex> hold(traceLock);
+        traces.append(line);
+    });
     for (const auto& bytes : bad) ASSERT_TRUE(linktest::SendRawDatagram(Folder(), navi.Handle(), bytes));
     EXPECT_EQ(peer.Post(navi.Handle(), 4001, 3, 0), 1);
     ASSERT_TRUE(got.WaitCount(1));
@@ -242,6 +253,10 @@ TEST_F(LinkWindows, BadDatagramsAreDroppedAndTheReceiverGoesOn) {
     EXPECT_EQ(got.Items()[0].message, 4001u);
     EXPECT_EQ(got.Items()[0].wParam, 3u);
     EXPECT_EQ(receiver.RejectedCount(), bad.size());
+    SetDebugTraceSink(nullptr);
+    SetDebugTraceLevel(level);
+    // The oversized one is told with its own size (32 + 65536 + 100 bytes).
+    EXPECT_NE(traces.find("datagram of 65668 bytes dropped: oversized"), std::string::npos) << traces;
 }
 
 TEST_F(LinkWindows, APeerThatNeverReadsDoesNotBlockTheSender) {

@@ -162,6 +162,10 @@ TEST_F(RouteProgressTest, RequestTakesTheCourseTheSettingsAndTheInterchangeLinks
     ui->bRouteWithGoalDir = 1;
     ui->bRouteWithOutShortTurn = 0;
     ui->lOptimumRouteOption.yTollRoad = 7;
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    info->m_bLastPosValid = 0;
+    info->m_LastPos = MapPoint{};
+    info->m_szLastPosName[0] = 0;
     Open(0);
     const RouteRequest& r = links.stored;
     EXPECT_EQ(r.points.viaCount, 2);
@@ -183,6 +187,10 @@ TEST_F(RouteProgressTest, RequestTakesTheCourseTheSettingsAndTheInterchangeLinks
     EXPECT_EQ(start.PosInfo.wcPosition.x, links.here.x);
     EXPECT_EQ(r.points.start.x, links.here.x);
     EXPECT_EQ(r.points.startKind, 3);
+    // The car's position and its area text are kept in the UI info.
+    EXPECT_EQ(info->m_bLastPosValid, 1);
+    EXPECT_EQ(info->m_LastPos, links.here);
+    EXPECT_EQ(std::u16string(info->m_szLastPosName), u"여기");
 }
 
 // A leg too short: the message of the leg (157 between via points 2 and

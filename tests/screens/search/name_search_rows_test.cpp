@@ -76,4 +76,14 @@ TEST_F(NameSearchRowsTest, RowsShowTheirCategorysMapSymbolElseTheNoSymbolImage) 
     }
 }
 
+// The screen opens with nothing searched: the first search starts with the
+// driver's first key.
+TEST_F(NameSearchRowsTest, OpeningSearchesNothingUntilTheFirstKey) {
+    ChapterSchByName& screen = Open(std::make_unique<ChapterSchByName>());
+    EXPECT_FALSE(screen.FirstPagePending()) << "no search of an empty keyword";
+    EXPECT_EQ(screen.RowsOnPage(), 0);
+    TypeAndWait(screen, {20});
+    EXPECT_GT(screen.RowsOnPage(), 0);
+}
+
 }  // namespace
