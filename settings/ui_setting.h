@@ -167,6 +167,13 @@ struct UISettingRecord {
     int32_t eOilFilter;
     int32_t nOilCateCode;
 };
+
+// The layout and colour index the UI scripts are loaded with at start: the
+// driver's choice on the map style page.
+inline void UIStartStyleOf(const UISettingRecord& r, int* layout, int* colour) {
+    *layout = r.nMapUITempleteIndex;
+    *colour = r.nMapUIColorTempleteIndex;
+}
 static_assert(sizeof(UISettingRecord) == 320 * 4);
 
 // One around-search category row of the search module (68 bytes), the

@@ -1053,7 +1053,7 @@ int Program::Run() {
     int layout = 0, colour = 0;
     if (CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance()) {
         MgrLock hold(*ui->GetLock());
-        colour = ui->Record().eMapColor;
+        UIStartStyleOf(ui->Record(), &layout, &colour);
     }
     if (!m_host->Start(&m_frame, settings.clientWidth, settings.clientHeight, settings.rotate, layout, colour)) {
         DebugTrace(0, "[MAIN] the UI of %s does not load\n", uiFolder.c_str());

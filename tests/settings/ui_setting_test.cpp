@@ -392,4 +392,17 @@ TEST_F(UISettingTest, POICategoryCountBeyondTheRowsIsCut) {
     EXPECT_EQ(leaves.back(), 1029);
 }
 
+// The UI starts in the style the driver chose on the map style page (its
+// layout and colour), not in the map's own colour.
+TEST(UIStartStyle, TheStylePagesChoice) {
+    UISettingRecord r{};
+    r.eMapColor = 0;
+    r.nMapUITempleteIndex = 1;
+    r.nMapUIColorTempleteIndex = 1;
+    int layout = -1, colour = -1;
+    UIStartStyleOf(r, &layout, &colour);
+    EXPECT_EQ(layout, 1);
+    EXPECT_EQ(colour, 1);
+}
+
 }  // namespace
