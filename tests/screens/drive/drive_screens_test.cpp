@@ -28,8 +28,11 @@
 #include "screens/drive/simulation_panel.h"
 #include "shell/board_helper.h"
 #include "shell/window_place.h"
+#include "tests/screens/drive/instant_draw.h"
 
 namespace {
+
+using drivetest::InstantDraw;
 
 // The car has left its route; the planner answers as the case says.
 class RerouteLinks : public DriveRouteLinks {
@@ -55,20 +58,6 @@ public:
     int linkCount = 10;
     int guidanceStarts = 0;
     std::vector<std::pair<int32_t, int32_t>> statuses;
-};
-
-class InstantDraw : public DrawModuleSeam {
-public:
-    int GetDrawStatus() override { return 1; }
-    int RequestDraw(const MneDrawRequest&) override { return ++frame, 1; }
-    int CopyFrame(DibImage565* out, MneFrameRecord* record) override {
-        if (frame == 0) return 0;
-        if (out) out->Create(800, 480), out->Fill(0x07E0);
-        if (record) *record = MneFrameRecord{}, record->frameNumber = frame;
-        return 1;
-    }
-    int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
-    uint32_t frame = 0;
 };
 
 struct Screen {
@@ -110,6 +99,15 @@ protected:
             screen.Update();
         }
         return !links.statuses.empty();
+    }
+    // The screen shown with its re-route running one tick.
+    std::unique_ptr<BaseChapterDrive> Rerouting(const Screen& s, RerouteLinks& links) {
+        SetDriveRouteLinks(&links);
+        std::unique_ptr<BaseChapterDrive> screen = s.make();
+        screen->ActiveChapter();
+        if (!UntilRerouteBegins(*screen, links)) return nullptr;
+        screen->Update();
+        return screen;
     }
     InstantDraw draw;
     platform::FakeClock clock{100000};
@@ -158,11 +156,8 @@ TEST_F(DriveScreensRerouteTest, AScreenLeftWhileItsReRouteRunsEndsItWithStatus7)
     for (const Screen& s : kScreens) {
         SCOPED_TRACE(s.what);
         RerouteLinks links;
-        SetDriveRouteLinks(&links);
-        std::unique_ptr<BaseChapterDrive> screen = s.make();
-        screen->ActiveChapter();
-        ASSERT_TRUE(UntilRerouteBegins(*screen, links));
-        screen->Update();
+        std::unique_ptr<BaseChapterDrive> screen = Rerouting(s, links);
+        ASSERT_TRUE(screen);
         ASSERT_TRUE(screen->RerouteRunning());
         screen->DeActiveChapter();
         const std::vector<std::pair<int32_t, int32_t>> expected = {{6, 2}, {7, 2}};
@@ -176,11 +171,8 @@ TEST_F(DriveScreensRerouteTest, ATouchBesideTheReRoutePopupReachesTheScreen) {
         if (s.reroutePopup == 0) continue;
         SCOPED_TRACE(s.what);
         RerouteLinks links;
-        SetDriveRouteLinks(&links);
-        std::unique_ptr<BaseChapterDrive> screen = s.make();
-        screen->ActiveChapter();
-        ASSERT_TRUE(UntilRerouteBegins(*screen, links));
-        screen->Update();
+        std::unique_ptr<BaseChapterDrive> screen = Rerouting(s, links);
+        ASSERT_TRUE(screen);
         ASSERT_TRUE(BoardHelper().IsPopupOpen(s.reroutePopup) == 1);
         // On the map, below the popup (each screen's at y 180, 120 high).
         screen->OnMessage(kChapterMsgLButtonDown, 0, NvMakePoint(100, 330));
