@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "foundation/memory_heap.h"
 #include "mapdb/link_id.h"
@@ -338,6 +339,14 @@ TEST_F(MapMatchDrive, GeneratedLogThroughTheParserMatchesAndOutsideAreaIsNot) {
         if (matcher.Match(in, &r) && r.status == 1) ++onLink;
     }
     EXPECT_GT(onLink, static_cast<int>(fixes.size()) / 2);
+
+    // The satellites of a fix come each with its own signal strength (the
+    // GPS screen labels each with it).
+    const GpsFixRecord& last = fixes.back();
+    ASSERT_EQ(last.satellitesInView, 8);
+    std::set<int> strengths;
+    for (int i = 0; i < 8; ++i) strengths.insert(last.satellites[i].snr);
+    EXPECT_EQ(strengths.size(), 8u);
 
     // 123 degrees east lies outside the service area.
     GpsFixRecord far = fixes.back();

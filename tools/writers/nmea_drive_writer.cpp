@@ -159,13 +159,15 @@ std::string FormatNmeaDrive(const std::vector<DriveFix>& drive, const DriveOptio
         const double knots = f.speedKmh / 1.852;
         std::snprintf(body, sizeof body, "GPGGA,%s,%s,N,%s,E,1,08,1.0,30.0,M,20.0,M,,", time, lat.c_str(), lon.c_str());
         text += Sentence(body);
-        // Eight satellites in view, four to a sentence.
+        // Eight satellites in view, four to a sentence, each of its own
+        // signal strength.
+        static constexpr int kSnr[8] = {38, 44, 31, 47, 35, 41, 29, 45};
         for (int part = 0; part < 2; ++part) {
             int n = std::snprintf(body, sizeof body, "GPGSV,2,%d,08", part + 1);
             for (int k = 0; k < 4; ++k) {
                 const int prn = part * 4 + k + 1;
                 n += std::snprintf(body + n, sizeof body - static_cast<size_t>(n), ",%02d,%02d,%03d,%02d", prn,
-                                   30 + prn * 5, prn * 40, 40);
+                                   30 + prn * 5, prn * 40, kSnr[prn - 1]);
             }
             text += Sentence(body);
         }
