@@ -115,8 +115,12 @@ void ChapterRegCurPosSafeLoc::Update() {
     if (!m_valid && !m_noticeShown) {
         m_noticeShown = true;
         DebugTrace(2, "[PLACES] chapter %d: no matched road, nothing registered\n", m_chapterId);
+        // The box's loop carries out the messages that come meanwhile (a
+        // chapter event among them), so this screen may be gone once it
+        // closes: nothing of it is used after.
         Notice(u"GPS 신호가 잡히지 않았거나\n도로 위가 아닙니다.");
         ChapterManager::PostChapterEvent(kEventBack);
+        return;
     }
     const int32_t button = SafeLocButtonOfSpeed(m_target ? m_target->nLimit : 0);
     if (button > 0) m_speeds.SelectById(button, false);
