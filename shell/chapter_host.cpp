@@ -8,6 +8,7 @@ class ChapterManagerHost : public ShellChapters {
 public:
     ChapterManagerHost() : m_manager(nullptr, kChapterStartId) {}
     int CurrentChapterId() const override { return m_manager.GetCurrentChapterId(); }
+    const BaseChapter* CurrentChapter() const override { return m_manager.GetCurrentChapter(); }
     uint32_t LastSwitchTick() const override { return m_manager.GetLastSwitchTick(); }
     void DispatchInput(uint32_t message, uint64_t wParam, int64_t lParam) override {
         m_manager.DispatchInput(message, wParam, lParam);

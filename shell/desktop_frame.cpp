@@ -129,6 +129,7 @@ bool DesktopFrame::Present(const uint8_t* bits, int32_t width, int32_t height, i
         std::memcpy(dst, src, static_cast<size_t>(right - left) * 2);
     }
     ++m_presents;
+    if (m_presentObserver) m_presentObserver(left, top, right, bottom);
     if (m_headless || !m_impl->texture) return true;
     std::vector<uint8_t> topDown(static_cast<size_t>(m_width) * 2 * m_height);
     for (int32_t row = 0; row < m_height; ++row) {

@@ -73,6 +73,10 @@ public:
     // PNG, or PPM for a name ending in ".ppm".
     bool WritePng(const std::string& path) const;
     int PresentCount() const { return m_presents; }
+    // Told after each present the part of the client it covered (right and
+    // bottom exclusive).
+    using PresentObserver = std::function<void(int32_t left, int32_t top, int32_t right, int32_t bottom)>;
+    void SetPresentObserver(PresentObserver observer) { m_presentObserver = std::move(observer); }
     // The advertisement banner's strip below the screens: shown at (x, y)
     // of the window's picture (the window grows by the strip's room, 50
     // pixels, while it is shown) and its picture (RGB565, top row first).
@@ -101,6 +105,7 @@ private:
     int32_t m_height = 0;
     DibImage565 m_picture;
     int m_presents = 0;
+    PresentObserver m_presentObserver;
     std::string m_clipboard;
     bool m_bannerShown = false;
     int32_t m_bannerX = 0, m_bannerY = 0, m_bannerW = 0, m_bannerH = 0;

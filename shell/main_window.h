@@ -16,11 +16,15 @@
 
 #include "shell/window_messages.h"
 
+class BaseChapter;
+
 // What the main window needs of the chapter manager.
 class ShellChapters {
 public:
     virtual ~ShellChapters() = default;
     virtual int CurrentChapterId() const = 0;
+    // The current screen object (none in the start state); for the record.
+    virtual const BaseChapter* CurrentChapter() const { return nullptr; }
     // The tick of the last switch of chapters: older input is not passed.
     virtual uint32_t LastSwitchTick() const = 0;
     virtual void DispatchInput(uint32_t message, uint64_t wParam, int64_t lParam) = 0;

@@ -1,6 +1,7 @@
 #include "shell/navi_app.h"
 
 #include <SDL2/SDL.h>
+#include <cxxabi.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <typeinfo>
 
 #include "foundation/crash_report.h"
 #include "foundation/debug_trace.h"
@@ -59,6 +61,8 @@
 #include "shell/program_sound.h"
 #include "shell/run_record.h"
 #include "shell/script.h"
+#include "shell/placeholder_chapter.h"
+#include "shell/screen_draw_timer.h"
 #include "shell/window_place.h"
 #include "shell/shell_services.h"
 #include "shell/single_instance.h"
@@ -283,7 +287,44 @@ private:
     // With a record: the main thread's time of each update while guiding,
     // and of those that took a new fix.
     std::vector<uint32_t> m_tickUs, m_fixTickUs;
+    // With a record: each chapter event's screen change to its first full draw.
+    std::unique_ptr<ScreenDrawTimer> m_drawTimer;
+    void RecordDrawn(const std::optional<ScreenDrawTimer::Drawn>& drawn);
+    void TimedChapterEvent(uint32_t message, uint64_t wParam, int64_t lParam);
 };
+
+uint64_t SteadyUs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// The screen's class without its namespace, as the gallery lists it.
+std::string ChapterClassName(const BaseChapter& chapter) {
+    const char* mangled = typeid(chapter).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    return name;
+}
+
+void Program::RecordDrawn(const std::optional<ScreenDrawTimer::Drawn>& drawn) {
+    if (drawn)
+        runrecord::Drawn(drawn->id, drawn->className, drawn->placeholder, static_cast<uint32_t>(drawn->drawUs),
+                         drawn->full);
+}
+
+void Program::TimedChapterEvent(uint32_t message, uint64_t wParam, int64_t lParam) {
+    ShellChapters* chapters = PublishedChapters();
+    RecordDrawn(m_drawTimer->EventStarts(chapters ? chapters->CurrentChapterId() : 0, SteadyUs()));
+    m_window->Dispatch(message, wParam, lParam, Now32());
+    chapters = PublishedChapters();
+    const BaseChapter* chapter = chapters ? chapters->CurrentChapter() : nullptr;
+    RecordDrawn(m_drawTimer->EventEnds(chapters ? chapters->CurrentChapterId() : 0,
+                                       chapter ? ChapterClassName(*chapter) : std::string(),
+                                       dynamic_cast<const PlaceholderChapter*>(chapter) != nullptr));
+}
 
 int Program::Prepare() {
     m_scripted = !m_options.scriptPath.empty() || !m_options.screenshotPath.empty();
@@ -403,10 +444,18 @@ void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lPar
         }
         return;
     }
+    if (message == kWmChapterEvent && m_drawTimer) {
+        TimedChapterEvent(message, wParam, lParam);
+        return;
+    }
     m_window->Dispatch(message, wParam, lParam, Now32());
 }
 
 void Program::HandleQueued(const MainMessage& message) {
+    if (message.message == kWmChapterEvent && m_drawTimer) {
+        TimedChapterEvent(message.message, message.wParam, message.lParam);
+        return;
+    }
     switch (message.message) {
         case kWmShellSetTimer:
             m_window->Timers().Set(static_cast<uint32_t>(message.wParam), static_cast<uint32_t>(message.lParam),
@@ -993,6 +1042,12 @@ int Program::Run() {
         ReleasePrepared();
         return kExitFrameRefused;
     }
+    if (runrecord::IsOpen()) {
+        m_drawTimer = std::make_unique<ScreenDrawTimer>(settings.clientWidth, settings.clientHeight);
+        m_frame.SetPresentObserver([this](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+            RecordDrawn(m_drawTimer->Presented(left, top, right, bottom, SteadyUs()));
+        });
+    }
 
     MainWindowServices services;
     // The program's window on the link carries the main window's title;
@@ -1127,6 +1182,7 @@ int Program::Run() {
     if (exitCode == 0 && !stopped) exitCode = kExitStartupFailed;
     DebugTrace(0, "[MAIN] ended with %d\n", exitCode);
     if (runrecord::IsOpen()) {
+        if (m_drawTimer) RecordDrawn(m_drawTimer->Flush());
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         runrecord::Figures(std::move(m_tickUs), std::move(m_fixTickUs), usage.ru_maxrss);

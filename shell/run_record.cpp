@@ -92,6 +92,12 @@ std::string PathIn(const std::string& file) {
 
 void Chapter(int32_t id) { WriteLine("\"chapter\":" + std::to_string(id)); }
 
+void Drawn(int32_t id, const std::string& className, bool placeholder, uint32_t drawUs, bool full) {
+    WriteLine("\"drawn\":" + std::to_string(id) + ",\"class\":" + JsonText(className) +
+              ",\"placeholder\":" + (placeholder ? "1" : "0") + ",\"draw_us\":" + std::to_string(drawUs) +
+              ",\"full\":" + (full ? "1" : "0"));
+}
+
 void Status(int32_t code, int32_t value) {
     WriteLine("\"status\":" + std::to_string(code) + ",\"value\":" + std::to_string(value));
 }

@@ -14,6 +14,14 @@
 //   {"arrival": 1}
 //   {"screenshot": FILE}               a picture written into DIR
 //   {"note": TEXT}                     the script's note step
+//   {"drawn": ID, "class": NAME, "placeholder": 0|1, "draw_us": N, "full": 0|1}
+//                                      a chapter event switched to screen ID (of that
+//                                      class; 1: the stand-in of a screen not built),
+//                                      and N microseconds of real time passed from
+//                                      the event to the first full draw (the presented
+//                                      parts covered the whole client; full 0: they
+//                                      never did before the next event, N is then the
+//                                      last part's); for the gallery and benchmarks
 //   {"ticks": N, "tick_median_us": M, "tick_worst_us": W, "fix_ticks": N2,
 //    "fix_tick_median_us": M2, "fix_tick_worst_us": W2, "peak_rss_kb": P}
 //                                      at the end: the main thread's time for each
@@ -48,6 +56,7 @@ void Reroute(const char* what);
 void Arrival();
 void Screenshot(const std::string& file);
 void Note(const std::string& text);
+void Drawn(int32_t id, const std::string& className, bool placeholder, uint32_t drawUs, bool full);
 // The figures of the run (see above); ticks in microseconds, any order.
 void Figures(std::vector<uint32_t> tickUs, std::vector<uint32_t> fixTickUs, long peakRssKb);
 

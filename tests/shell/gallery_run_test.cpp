@@ -1,0 +1,76 @@
+// The screen gallery (tools/gallery) on the demo root: every chapter the
+// transition table reaches is reached by its events in the whole program,
+// drawn by its own screen (not the placeholder), and no run leaves a
+// sanitizer report.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "shell/chapter_manager.h"
+#include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
+
+namespace {
+
+using navitest::BuiltProgram;
+using navitest::ChildProcess;
+
+// Chapters no row of the table leads to.
+const std::set<int32_t> kNotInTable = {7, 8};
+// Screens not built yet, whose placeholder is allowed for now. 155 is being
+// made a screen of its own: take it out of this list once it is.
+const std::set<int32_t> kPlaceholderAllowed = {155};
+
+std::string Field(const std::string& line, const std::string& key) {
+    const std::string tag = "\"" + key + "\":";
+    const size_t at = line.find(tag);
+    if (at == std::string::npos) return {};
+    const size_t from = at + tag.size();
+    if (line[from] == '"') return line.substr(from + 1, line.find('"', from + 1) - from - 1);
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(navitest::CopyDemoRoot(dir.File("root")));
+    std::string allowed;
+    for (int32_t id : kPlaceholderAllowed) allowed += (allowed.empty() ? "" : ",") + std::to_string(id);
+    ChildProcess gallery(BuiltProgram("tools/gallery"),
+                         {"--root", dir.File("root"), "--out", dir.File("out"), "--allow-placeholder", allowed});
+    const int code = gallery.Wait(1200000);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(dir.File("out/gallery.jsonl"), bytes)) << gallery.Output();
+    std::stringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::map<int32_t, std::string> main;
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(Field(line, "sanitizer"), "") << line;
+        if (Field(line, "state") == "main") main[std::stoi(Field(line, "id"))] = line;
+    }
+
+    std::set<int32_t> named;
+    for (const ChapterTransition* row = ChapterTransitionTable(); row->fromId != 0; ++row)
+        for (int32_t id : {row->fromId, row->toId, row->popUntilId})
+            if (id > kChapterStartId) named.insert(id);
+    for (int32_t id : named) {
+        SCOPED_TRACE("chapter " + std::to_string(id));
+        if (kNotInTable.count(id)) {
+            EXPECT_FALSE(main.count(id));
+            continue;
+        }
+        ASSERT_TRUE(main.count(id)) << "not in the gallery";
+        EXPECT_EQ(Field(main[id], "reached"), "1") << main[id];
+        EXPECT_EQ(Field(main[id], "picture"), std::to_string(id) + "_main.png") << main[id];
+        if (!kPlaceholderAllowed.count(id)) {
+            EXPECT_EQ(Field(main[id], "placeholder"), "0") << main[id];
+        }
+    }
+    EXPECT_EQ(code, 0) << gallery.Output();
+}
+
+}  // namespace
