@@ -1,5 +1,6 @@
 #include "support/golden_ppm.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,44 @@ bool DecodePpm(const std::vector<uint8_t>& bytes, PpmImage* out) {
     return true;
 }
 
+GoldenResult ComparePictures(const PpmImage& actual, const PpmImage& golden, bool strict, PpmImage* diff) {
+    GoldenResult result;
+    const int32_t w = actual.width, h = actual.height;
+    if (golden.width != w || golden.height != h || actual.rgb.size() != golden.rgb.size()) {
+        result.message = "the golden has another size";
+        return result;
+    }
+    if (diff) *diff = actual;
+    // Sums of the differing pixels above and left of each point, for the
+    // squares.
+    std::vector<int32_t> sums(static_cast<size_t>(w + 1) * (h + 1), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        int32_t row = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+            bool bad = false;
+            for (int c = 0; c < 3; ++c)
+                bad |= std::abs(int(actual.rgb[i + c]) - int(golden.rgb[i + c])) > kGoldenChannelTolerance;
+            if (bad) {
+                ++result.differing;
+                ++row;
+                if (diff) diff->rgb[i] = 255, diff->rgb[i + 1] = 0, diff->rgb[i + 2] = 0;
+            }
+            sums[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sums[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
+        }
+    }
+    const int32_t n = kGoldenSquare;
+    for (int32_t y = 0; y + n <= h; ++y)
+        for (int32_t x = 0; x + n <= w; ++x) {
+            auto at = [&](int32_t px, int32_t py) { return sums[static_cast<size_t>(py) * (w + 1) + px]; };
+            const int32_t count = at(x + n, y + n) - at(x, y + n) - at(x + n, y) + at(x, y);
+            result.densestSquare = std::max(result.densestSquare, count);
+        }
+    result.ok = result.differing * 200 <= static_cast<size_t>(w) * h &&
+                (!strict || result.densestSquare <= kGoldenSquareMostDiffering);
+    return result;
+}
+
 namespace {
 
 bool ReadGolden(const std::string& relative, PpmImage* golden) {
@@ -101,7 +140,7 @@ bool ReadGolden(const std::string& relative, PpmImage* golden) {
     return !ppm.empty() && platform::ReadWholeFile(ppm, bytes) && DecodePpm(bytes, golden);
 }
 
-GoldenResult Compare(const PpmImage& actual, const std::string& relative, const std::string& name) {
+GoldenResult Compare(const PpmImage& actual, const std::string& relative, const std::string& name, bool strict) {
     GoldenResult result;
     PpmImage golden;
     if (!ReadGolden(relative, &golden)) {
@@ -112,18 +151,12 @@ GoldenResult Compare(const PpmImage& actual, const std::string& relative, const 
         result.message = "the golden has another size";
         return result;
     }
-    PpmImage diff = actual;
-    for (size_t i = 0; i < actual.rgb.size(); i += 3) {
-        bool bad = false;
-        for (int c = 0; c < 3; ++c) bad |= std::abs(int(actual.rgb[i + c]) - int(golden.rgb[i + c])) > 8;
-        if (bad) {
-            ++result.differing;
-            diff.rgb[i] = 255, diff.rgb[i + 1] = 0, diff.rgb[i + 2] = 0;
-        }
-    }
-    result.ok = result.differing * 200 <= static_cast<size_t>(actual.width) * actual.height;
+    PpmImage diff;
+    result = ComparePictures(actual, golden, strict, &diff);
     if (!result.ok) {
-        result.message = std::to_string(result.differing) + " pixels differ";
+        result.message = std::to_string(result.differing) + " pixels differ, up to " +
+                         std::to_string(result.densestSquare) + " in one " + std::to_string(kGoldenSquare) + " x " +
+                         std::to_string(kGoldenSquare) + " square";
         WritePng(name + ".actual.png", actual);
         WritePng(name + ".diff.png", diff);
     }
@@ -132,8 +165,9 @@ GoldenResult Compare(const PpmImage& actual, const std::string& relative, const 
 
 }  // namespace
 
-GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name) {
-    GoldenResult result = Compare(actual, relative, name);
+GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name,
+                               bool strict) {
+    GoldenResult result = Compare(actual, relative, name, strict);
     const char* update = std::getenv("NAVI_UPDATE_GOLDEN");
     if (result.ok || !update || std::string(update) != "1") return result;
     // Only a golden that no longer matches is written again, so an update
@@ -149,7 +183,7 @@ GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relati
         std::filesystem::remove(std::string(source) + "/" + relative, ignored);
     }
     WritePng(name + ".png", actual);
-    return Compare(actual, relative, name);
+    return Compare(actual, relative, name, strict);
 }
 
 }  // namespace testsupport

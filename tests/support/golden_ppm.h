@@ -1,7 +1,13 @@
 #pragma once
 // Golden pictures under the source tree, compared with a tolerance: a
 // pixel differs when any channel is off by more than 8, and at most 0.5
-// percent of the pixels may differ. A golden is named by its ".ppm" path;
+// percent of the pixels may differ. A strict comparison (the screen
+// gallery's goldens) also keeps the differing pixels from lying together:
+// in no 5 x 5 square of the picture do more than 12 of its 25 pixels
+// differ. An anti-aliased edge drawn a shade off differs along a line one
+// or two pixels wide (at most 10 of a square); a glyph missing or changed
+// differs in strokes with their edges, three pixels wide or more, and
+// fails. A golden is named by its ".ppm" path;
 // it is kept as the PNG of the same stem when there is one (8-bit RGB, as
 // our encoder writes it), else as the binary PPM (P6, rows top-down).
 // NAVI_UPDATE_GOLDEN=1 rewrites a golden that no longer matches as that
@@ -30,9 +36,19 @@ struct GoldenResult {
     bool ok = false;
     std::string message;   // why not
     size_t differing = 0;
+    int32_t densestSquare = 0;   // the most differing pixels of one 5 x 5 square
 };
+
+// The tolerance above.
+inline constexpr int kGoldenChannelTolerance = 8;
+inline constexpr int kGoldenSquare = 5;
+inline constexpr int kGoldenSquareMostDiffering = 12;
+
+// The comparison alone (no files).
+GoldenResult ComparePictures(const PpmImage& actual, const PpmImage& golden, bool strict, PpmImage* diff = nullptr);
 // relative: the golden's path from the source root; name: the stem of the
 // PNGs written on a mismatch or an update.
-GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name);
+GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name,
+                               bool strict = false);
 
 }  // namespace testsupport
