@@ -40,6 +40,140 @@ const char* const kJunctionName = "하늘IC";
 const char* const kSkyExpressway = "하늘고속도로";
 const char* const kRestAreaName = "푸른휴게소";
 
+// East of the district, from the main street's east end to the village
+// "푸른마을", the four route kinds each find a road of their own (see
+// demo_map.h); the lengths are what makes them differ:
+//   - "푸른대로" (class 2, four lanes) leaves 누리5가 on a bridge over
+//     "하늘고속도로" and parts at "푸른삼거리";
+//   - a short slow street "솔밭길" (class 4, one lane, 6.1 km from the
+//     fork with a bend through its middle) beside a longer fast main road
+//     "푸른대로" arcing north (10.2 km);
+//   - an expressway stretch arcing south (11.2 km): an entry ramp down to
+//     the end of the expressway east of "하늘IC", on past it, and an exit
+//     ramp through toll gate 2 "푸른마을요금소" up to the village;
+//   - a narrow lane "솔밭샛길" (class 9) that cuts the street's bend short.
+// Free-flow speeds of the planner's tables: the recommended kind drives
+// the main road at 56 km/h and the street at 24 (its expressway at 58),
+// the highway kind the expressway at 74 and the street at 36, the free
+// kind the street at 36 and the main road at 56; the shortest kind counts
+// metres.
+template <typename Add>
+void AddEastRoads(const MapPoint expresswayEnd, const Add& add) {
+    const double lat = kLat0 + 2 * kStepLat;   // the main street's latitude
+    const MapPoint nuri5 = At(kLon0 + 4 * kStepLon, lat), fork = At(127.062, lat), village = At(kDemoVillageLon, lat);
+    DemoLink stem;
+    stem.nameUtf8 = "푸른대로";
+    stem.roadClass = 2;
+    stem.linkKind = 6;
+    stem.laneCount = 4;
+    stem.structureKind = 1;   // over the expressway
+    stem.shape = {nuri5, At(127.056, lat + 0.0002), fork};
+    stem.crossingAtStart = kMainCrossings[4];
+    stem.crossingAtEnd = "푸른삼거리";
+    stem.towardForward = "푸른마을";
+    add(stem);
+    DemoLink arc = stem;   // the main road north round the hill to the village
+    arc.structureKind = 0;
+    arc.shape = {fork, At(127.074, 37.546), At(127.110, 37.546), village};
+    arc.crossingAtStart = "푸른삼거리";
+    arc.crossingAtEnd = "푸른마을";
+    add(arc);
+    const MapPoint bendStart = At(127.082, lat), bendEnd = At(127.097, lat);
+    DemoLink street;
+    street.nameUtf8 = "솔밭길";
+    street.roadClass = 4;
+    street.linkKind = 6;
+    street.laneCount = 1;
+    street.shape = {fork, bendStart};
+    street.crossingAtStart = "푸른삼거리";
+    add(street);
+    street.shape = {bendStart, At(127.0895, lat - 0.0075), bendEnd};
+    street.crossingAtStart.clear();
+    add(street);
+    street.shape = {bendEnd, village};
+    street.crossingAtEnd = "푸른마을";
+    add(street);
+    DemoLink lane;
+    lane.nameUtf8 = "솔밭샛길";
+    lane.roadClass = 9;
+    lane.linkKind = 6;
+    lane.laneCount = 1;
+    lane.shape = {bendStart, bendEnd};
+    add(lane);
+    DemoLink entry;
+    entry.nameUtf8 = "푸른나들목";
+    entry.roadClass = 1;
+    entry.linkKind = 3;
+    entry.laneCount = 1;
+    entry.shape = {fork, At(127.070, 37.504), expresswayEnd};
+    entry.crossingAtStart = "푸른삼거리";
+    entry.towardForward = "푸른시";
+    add(entry);
+    DemoLink main;
+    main.nameUtf8 = kExpressway;
+    main.roadClass = 0;
+    main.linkKind = 1;
+    main.laneCount = 4;
+    const MapPoint exitPoint = At(127.116, 37.478);
+    main.shape = {expresswayEnd, At(127.096, 37.478), exitPoint};
+    main.towardForward = "푸른시";
+    add(main);
+    DemoLink exit;
+    exit.nameUtf8 = "푸른마을나들목";
+    exit.roadClass = 1;
+    exit.linkKind = 3;
+    exit.laneCount = 1;
+    exit.tollGate = 2;
+    exit.shape = {exitPoint, At(127.122, 37.494), village};
+    exit.crossingAtStart = "푸른마을요금소";
+    exit.crossingAtEnd = "푸른마을";
+    exit.towardForward = "푸른마을";
+    add(exit);
+    DemoLink villageStreet;   // where the four ways meet, on into the village
+    villageStreet.nameUtf8 = "푸른마을길";
+    villageStreet.roadClass = 6;
+    villageStreet.linkKind = 6;
+    villageStreet.laneCount = 2;
+    villageStreet.shape = {village, At(kDemoVillageLon + 0.004, lat + 0.0004)};
+    villageStreet.crossingAtStart = "푸른마을";
+    add(villageStreet);
+}
+
+// The roads that leave the district for the towns around it (see
+// demo_map.h's kDemoTowns): the expressway on west to 솔내시 and east to
+// 푸른시, the second expressway on north to 하늘시, and the main road
+// "솔내로" from the district's north-west corner west to 솔내시.
+template <typename Add>
+void AddRegionRoads(const Add& add) {
+    DemoLink west;
+    west.nameUtf8 = kExpressway;
+    west.roadClass = 0;
+    west.linkKind = 1;
+    west.laneCount = 4;
+    west.towardBackward = "솔내시";
+    west.shape = {At(126.875, 37.505), At(126.92, 37.4935), At(126.97, 37.492)};
+    add(west);
+    DemoLink east = west;
+    east.towardBackward.clear();
+    east.towardForward = "푸른시";
+    east.shape = {At(127.116, 37.478), At(127.17, 37.481), At(127.215, 37.492)};
+    add(east);
+    DemoLink north = west;
+    north.nameUtf8 = kSkyExpressway;
+    north.towardBackward.clear();
+    north.towardForward = "하늘시";
+    north.shape = {At(127.056, 37.520), At(127.058, 37.57), At(127.070, 37.615)};
+    add(north);
+    DemoLink road;
+    road.nameUtf8 = "솔내로";
+    road.roadClass = 2;
+    road.linkKind = 6;
+    road.laneCount = 4;
+    road.towardForward = "솔내시";
+    road.shape = {At(kLon0, kLat0 + 4 * kStepLat), At(126.95, 37.528), At(126.885, 37.518)};
+    add(road);
+}
+
 std::vector<DemoLink> MakeLinks() {
     std::vector<DemoLink> links;
     auto add = [&](DemoLink l) {
@@ -167,6 +301,8 @@ std::vector<DemoLink> MakeLinks() {
     sky.towardForward = "하늘시";
     add(sky);
     links[kDemoTunnelLink - 1].structureKind = 2;
+    AddEastRoads(onward.shape.back(), add);
+    AddRegionRoads(add);
     return links;
 }
 

@@ -101,6 +101,27 @@ inline uint8_t DemoNetworkLevel(uint8_t roadClass) {
 inline constexpr uint32_t kDemoSideRoadLink = 44;
 inline constexpr double kDemoSideRoadOffsetDeg = 0.000134;  // about 15 m north
 
+// East of the district the route kinds part ways: from the main street's
+// east end to the village "푸른마을" (on the main street's latitude at this
+// longitude) the recommended kind takes the main road "푸른대로" north, the
+// highway kind the expressway south through toll gate 2, the free kind the
+// short slow street "솔밭길" and the shortest kind the lane "솔밭샛길" that
+// cuts the street's bend. The first of these links is kDemoEastFirstLink.
+inline constexpr double kDemoVillageLon = 127.122;
+
+// The towns around the district, where the roads leaving it lead: drawn as
+// built-up land with their names at the far scales.
+struct DemoTown {
+    const char* name;
+    double lon, lat;
+    double radiusDeg;   // of the built-up land
+};
+inline constexpr DemoTown kDemoTowns[] = {
+    {"솔내시", 126.850, 37.512, 0.028}, {"푸른시", 127.242, 37.497, 0.026},
+    {"하늘시", 127.076, 37.640, 0.024}, {"푸른마을", 127.127, 37.519, 0.005},
+};
+inline constexpr uint32_t kDemoEastFirstLink = 49;
+
 // The section-control length of the demo's expressway, in 100 m.
 inline constexpr uint16_t kDemoSectionLength100m = 60;
 inline constexpr uint16_t kDemoWestSectionLength100m = 28;

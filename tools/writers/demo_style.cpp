@@ -335,6 +335,7 @@ std::vector<ClassStyle> AreaClasses() {
     c[kAreaMilitary] = Area(9, kPenArea, kBrushMilitary, 19);
     c[kAreaRiverBank] = Area(4, 0, kBrushRiverBank, 20);
     c[kAreaOutlinedBlock] = Area(10, kPenArea, kBrushBlock, 21);
+    c[kAreaTown] = Area(1, 0, kBrushBlock, 22);
     return c;
 }
 
@@ -380,6 +381,16 @@ std::vector<SymbolClass> PoiClasses() {
     item.byte10 = kTextLotNumber;
     lot.items = {item};
     c.push_back(lot);
+    // Town and village names: the name alone in the bold label font,
+    // centred on the place, from the farthest scales until the streets
+    // take over.
+    SymbolClass place = lot;
+    place.attribute = 1u << kPoiPlaceName;
+    item.lowLevel = 1;
+    item.highLevel = 9;
+    item.byte10 = kTextPlace;
+    place.items = {item};
+    c.push_back(place);
     return c;
 }
 
@@ -762,11 +773,12 @@ stylewriter::StyleDesc BuildDemoStyle() {
     // at 20-28).
     while (d.landmarkStyles.size() <= kTextMarker) {
         const size_t index = d.landmarkStyles.size();
-        const bool framed = index == kTextFramed, marker = index == kTextMarker, lot = index == kTextLotNumber;
+        const bool framed = index == kTextFramed, marker = index == kTextMarker, lot = index == kTextLotNumber,
+                   place = index == kTextPlace;
         stylewriter::LandmarkStyle s{};
         s[0] = static_cast<uint16_t>(framed ? 13 | 1 << 8 : marker ? 1 | 1 << 8 : 0);
         s[1] = framed ? 9 : 8;   // box opacity (tenths)
-        s[2] = lot ? kFontTiny : kFontSmall, s[3] = kFontTiny, s[4] = kFontSmall;
+        s[2] = lot ? kFontTiny : place ? kFontLabelBold : kFontSmall, s[3] = kFontTiny, s[4] = kFontSmall;
         s[5] = framed ? kRiver : kHalo, s[6] = kBoundary, s[7] = framed ? kHalo : lot ? kBoundary : kText;
         s[8] = framed ? kRiver : kHalo, s[9] = framed ? kRiver : kHalo;
         s[10] = s[5], s[11] = s[6], s[12] = s[7], s[13] = s[8], s[14] = s[9];

@@ -56,6 +56,7 @@ enum AreaClass : uint16_t {
     kAreaMilitary,        // pattern brush
     kAreaRiverBank,       // tributary layer
     kAreaOutlinedBlock,   // outlined polygons (group type 5)
+    kAreaTown,            // built-up land of the towns, from the far scales on
     kAreaClassCount
 };
 
@@ -79,12 +80,14 @@ enum PoiClass : uint16_t {
     kPoiClassCount
 };
 inline constexpr uint16_t kFirstPoiSymbol = 3;
-// The class of lot numbers (text only), after the POI classes.
+// The class of lot numbers (text only), after the POI classes, and the
+// class of town and village names (text only, for the far scales).
 inline constexpr uint16_t kPoiLotNumber = kPoiClassCount;
-inline constexpr uint16_t kSymbolClassCount = kPoiClassCount + 1;
+inline constexpr uint16_t kPoiPlaceName = kPoiClassCount + 1;
+inline constexpr uint16_t kSymbolClassCount = kPoiClassCount + 2;
 // Text classes of the labels (label style records): POI names, the framed
-// box of the stations, and the marker lists' class.
-inline constexpr uint16_t kTextPoi = 4, kTextFramed = 5, kTextLotNumber = 6, kTextMarker = 27;
+// box of the stations, lot numbers, place names and the marker lists' class.
+inline constexpr uint16_t kTextPoi = 4, kTextFramed = 5, kTextLotNumber = 6, kTextPlace = 7, kTextMarker = 27;
 
 // Fonts of the style (indexes of its font name records).
 enum FontIndex : uint16_t { kFontLabel, kFontLabelBold, kFontSmall, kFontTiny, kFontCount };

@@ -570,6 +570,23 @@ bool ClosedQuad(int level, const MapPoint corners[4], TilePiece* out) {
     return true;
 }
 
+// A band of the given half width (degrees) along a centre line, as one
+// closed ring: down one side and back up the other.
+std::vector<MapPoint> Ribbon(const std::vector<MapPoint>& centre, double halfWidthDeg) {
+    const double offset = halfWidthDeg * kMapUnitsPerDegree;
+    std::vector<MapPoint> left, right;
+    for (size_t i = 0; i < centre.size(); ++i) {
+        const MapPoint& a = centre[i == 0 ? 0 : i - 1];
+        const MapPoint& b = centre[i + 1 < centre.size() ? i + 1 : i];
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        const double nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 1;
+        left.push_back({static_cast<int32_t>(centre[i].x + nx * offset), static_cast<int32_t>(centre[i].y + ny * offset)});
+        right.push_back({static_cast<int32_t>(centre[i].x - nx * offset), static_cast<int32_t>(centre[i].y - ny * offset)});
+    }
+    left.insert(left.end(), right.rbegin(), right.rend());
+    return left;
+}
+
 }  // namespace
 
 bool WriteDemoLayers(const std::string& root, std::string* error) {
@@ -687,24 +704,66 @@ bool WriteDemoLayers(const std::string& root, std::string* error) {
             }
         }
         AddToTiles(base, level, pond, 26, demostyle::kAreaWater, pondRecord);
-        // Crosswalks at the main road's crossing with the third avenue: the
-        // stripes across each approach (type 23) and one crossing (type 24).
+        // Crosswalks at the main road's crossing with the third avenue, the
+        // size of real ones (about 4 m deep, as wide as the road) and right
+        // beside the junction: the stripes across the avenue's two
+        // approaches (type 23) and one crossing over the main road east of
+        // it (type 24).
         const double cx = kLon0 + 2 * kStepLon, cy = kLat0 + 2 * kStepLat;
+        constexpr double kHalfWidth = 0.00004, kNear = 0.00005, kFar = 0.00009;   // about 3.5, 5.5 and 10 m
         const MapPoint walks[2][4] = {
-            {Deg(cx - 0.0006, cy + 0.0005), Deg(cx + 0.0006, cy + 0.0005), Deg(cx + 0.0006, cy + 0.0009),
-             Deg(cx - 0.0006, cy + 0.0009)},
-            {Deg(cx - 0.0006, cy - 0.0009), Deg(cx + 0.0006, cy - 0.0009), Deg(cx + 0.0006, cy - 0.0005),
-             Deg(cx - 0.0006, cy - 0.0005)},
+            {Deg(cx - kHalfWidth, cy + kNear), Deg(cx + kHalfWidth, cy + kNear), Deg(cx + kHalfWidth, cy + kFar),
+             Deg(cx - kHalfWidth, cy + kFar)},
+            {Deg(cx - kHalfWidth, cy - kFar), Deg(cx + kHalfWidth, cy - kFar), Deg(cx + kHalfWidth, cy - kNear),
+             Deg(cx - kHalfWidth, cy - kNear)},
         };
         for (const auto& walk : walks) {
             TilePiece p;
             if (ClosedQuad(level, walk, &p))
                 BlockOf(base[level], p.column, p.row, false).Add(23, demostyle::kAreaCrosswalk, AreaRecord(p.points));
         }
-        const MapPoint crossing[4] = {Deg(cx + 0.0009, cy - 0.0005), Deg(cx + 0.0015, cy - 0.0005),
-                                      Deg(cx + 0.0015, cy + 0.0005), Deg(cx + 0.0009, cy + 0.0005)};
+        const MapPoint crossing[4] = {Deg(cx + 0.00006, cy - 0.00006), Deg(cx + 0.0001, cy - 0.00006),
+                                      Deg(cx + 0.0001, cy + 0.00006), Deg(cx + 0.00006, cy + 0.00006)};
         AddToTiles(base, level, std::vector<MapPoint>(crossing, crossing + 4), 24, demostyle::kAreaCrosswalk,
                    CrossingRecord(crossing));
+    }
+
+    // The region around the district, for the far scales (levels 2 to 5):
+    // the bay south of the coast, the river on west and down to it, and
+    // the towns the roads lead to as built-up land, each with its name.
+    std::vector<MapPoint> bay;
+    for (int k = 0; k <= 24; ++k) {
+        const double lon = 126.40 + k * 0.06;
+        bay.push_back(Deg(lon, 37.466 + 0.004 * std::sin(k * 0.9) - (k > 12 ? 0.003 * (k - 12) : 0)));
+    }
+    bay.push_back(Deg(127.84, 37.20));
+    bay.push_back(Deg(126.40, 37.20));
+    const std::vector<MapPoint> riverOn = Ribbon({Deg(126.99, 37.53585), Deg(126.96, 37.5372), Deg(126.93, 37.533),
+                                                  Deg(126.905, 37.518), Deg(126.88, 37.496), Deg(126.855, 37.476),
+                                                  Deg(126.845, 37.462)},
+                                                 0.00135);
+    for (int level = 2; level <= 5; ++level) {
+        for (TilePiece& p : TileArea(level, bay))
+            BlockOf(base[level], p.column, p.row, false).Add(1, demostyle::kAreaWater, AreaRecord(p.points));
+        for (TilePiece& p : TileArea(level, riverOn))
+            BlockOf(base[level], p.column, p.row, false).Add(1, demostyle::kAreaWater, AreaRecord(p.points));
+        for (const DemoTown& town : kDemoTowns) {
+            if (town.radiusDeg > 0) {
+                std::vector<MapPoint> ring;
+                for (int k = 0; k < 16; ++k) {
+                    const double a = k * M_PI / 8, r = town.radiusDeg * (1.0 + 0.12 * std::sin(3.0 * k));
+                    ring.push_back(Deg(town.lon + r * std::cos(a) * 1.25, town.lat + r * std::sin(a)));
+                }
+                for (TilePiece& p : TileArea(level, ring))
+                    BlockOf(base[level], p.column, p.row, false).Add(1, demostyle::kAreaTown, AreaRecord(p.points));
+            }
+            TilePiece p;
+            if (!TilePoint(level, Deg(town.lon, town.lat), &p)) continue;
+            for (int step : DisplayStepsOfMapLevel(level))
+                BlockOf(poi[level], p.column, p.row, true)
+                    .Add(13, 0, PoiRecord(p.points[0], 0, demostyle::kPoiPlaceName, static_cast<uint8_t>(step),
+                                          Cp949(town.name)));
+        }
     }
 
     // Buildings (level 1 only, where levels 16 and 17 draw): in three
