@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "mapdb/cache_map_file.h"
@@ -93,15 +95,24 @@ TEST_F(DemoMapTest, TollGateAndServiceArea) {
     CMneSAMapFile sa;
     ASSERT_EQ(tg.Open(dir->Path()), 1);
     ASSERT_EQ(sa.Open(dir->Path()), 1);
+    // Gate 1 on the district's ramp: its own fare first; gate 2 on the
+    // village's exit: the fare from gate 1 first (2500 won for a car).
+    const struct {
+        int gate, records, firstOtherGate, firstFare;
+    } kGates[] = {{1, 4, 1, 1100}, {2, 2, 1, 2500}};
     int gates = 0, areas = 0;
     for (const auto& l : links) {
         if (l.tollGate) {
+            SCOPED_TRACE(l.tollGate);
+            const auto* want = std::find_if(std::begin(kGates), std::end(kGates),
+                                            [&](const auto& g) { return g.gate == l.tollGate; });
+            ASSERT_NE(want, std::end(kGates));
             int count = 0;
             const MneTollGateRecord* r = tg.GetTollGate(l.tollGate, &count);
             ASSERT_NE(r, nullptr);
-            EXPECT_EQ(count, 4);  // its own fare and three toward other gates
-            EXPECT_EQ(r[0].bytes[2], l.tollGate);  // sorted by the other gate
-            EXPECT_EQ(r[0].bytes[8] | r[0].bytes[9] << 8, 1100);
+            EXPECT_EQ(count, want->records);
+            EXPECT_EQ(r[0].bytes[2], want->firstOtherGate);
+            EXPECT_EQ(r[0].bytes[8] | r[0].bytes[9] << 8, want->firstFare);
             ++gates;
         }
         const MneServiceAreaInfo* info = sa.GetServiceArea(l.number);
@@ -111,7 +122,7 @@ TEST_F(DemoMapTest, TollGateAndServiceArea) {
             ++areas;
         }
     }
-    EXPECT_EQ(gates, 1);
+    EXPECT_EQ(gates, 2);
     EXPECT_EQ(areas, 1);
 }
 

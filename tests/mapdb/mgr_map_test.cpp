@@ -201,7 +201,8 @@ TEST_F(MgrMapTest, NearbyLinksHonourTheAskedCount) {
     const MapPoint centre = Deg(127.02, 37.516);
     MneLinkFoot all[kMgrMapMaxNearbyLinks];
     int count = 500;  // more than the table holds: cut to 100
-    ASSERT_EQ(map.FindNearbyLinks(centre, 5000, &count, all), 1);
+    // 30 km reach the district and the roads out to the towns around it.
+    ASSERT_EQ(map.FindNearbyLinks(centre, 30000, &count, all), 1);
     EXPECT_EQ(count, static_cast<int>(DemoLinks().size()));  // every link, each once
     MneLinkFoot three[3];
     int asked = 3;

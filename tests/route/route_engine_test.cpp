@@ -344,7 +344,10 @@ TEST_F(RouteEngineDemo, ShortRouteFailedRunAndIdleCancel) {
 
 TEST_F(RouteEngineDemo, CachedLinksAreTheExpresswayLinks) {
     engine->RestoreCachedLinks();
-    EXPECT_EQ(engine->CachedLinks(), (std::vector<int32_t>{41, 42, 43, 45, 46, 47, 48}));   // and the junction's
+    // The expressway, its ramp and the junction's links; east of the
+    // district the stretch through the toll gate with its two ramps; the
+    // expressways on to the towns.
+    EXPECT_EQ(engine->CachedLinks(), (std::vector<int32_t>{41, 42, 43, 45, 46, 47, 48, 55, 56, 57, 59, 60, 61}));
     engine->CloseRoadData();
     RouteLinkRecord rec;
     EXPECT_FALSE(engine->ReadLink(1, &rec));
@@ -561,3 +564,41 @@ TEST_F(RouteEngineDemo, RoadPreferencesChangeTheRoute) {
 }
 
 }  // namespace
+
+// East of the district each route kind takes a road of its own from the
+// main street's east end to the village street. Worked by hand from the
+// roads' lengths and the planner's free-flow speeds (km/h):
+//   main road north    10,166 m: 56 recommended and free, 57 highway
+//   street             6,101 m: 24 recommended, 36 highway and free
+//   expressway south  11,265 m: 58 recommended, 74 highway, 59 free
+//   lane cutting the street's bend: 5,299 m in all, at 5 or 13 km/h
+// recommended: road 654 s < expressway 699 s < street 915 s;
+// highway: expressway 548 s < street 610 s < road 642 s;
+// free: street 610 s < road 654 s < expressway 687 s (the lane 764 s);
+// shortest: the lane's 5,299 m < the street's 6,101 m.
+TEST_F(RouteEngineDemo, EachRouteKindTakesItsOwnRoadEastOfTheDistrict) {
+    const int32_t first = static_cast<int32_t>(writers::kDemoEastFirstLink);
+    const int32_t stem = first, road = first + 1, street[3] = {first + 2, first + 3, first + 4}, lane = first + 5,
+                  entry = first + 6, expressway = first + 7, exit = first + 8, villageStreet = first + 9;
+    const struct {
+        uint32_t kind;
+        std::vector<int32_t> links;
+    } cases[] = {
+        {1, {12, stem, road, villageStreet}},
+        {2, {12, stem, entry, expressway, exit, villageStreet}},
+        {4, {12, stem, street[0], street[1], street[2], villageStreet}},
+        {8, {12, stem, street[0], lane, street[2], villageStreet}},
+    };
+    for (const NcSearchTuning& tuning : {NcSearchTuning::Exact(), NcSearchTuning::Heuristic()}) {
+        engine->SetTuning(tuning);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "route kind " << c.kind);
+            RoutePlanRequest request = Legs({12, villageStreet});
+            request.routeKinds = c.kind;
+            RoutePlanResult r;
+            ASSERT_EQ(engine->Plan(request, &r), 1);
+            EXPECT_EQ(r.links, c.links);
+            ExpectDrivable(r.links);
+        }
+    }
+}

@@ -608,17 +608,18 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
     std::map<int, std::vector<std::array<uint8_t, 20>>> gates;
     std::vector<ServiceArea> areas;
     std::map<uint32_t, int> areaLinks;
+    // The gates' fares, sorted by the other gate: gate 1 (the district's
+    // ramp) its own fixed fare, then the fares toward the gates beyond the
+    // district; gate 2 (the village's exit) the fares from gate 1 and gate 4.
+    if (std::any_of(links.begin(), links.end(), [](const DemoLink& l) { return l.tollGate != 0; })) {
+        gates[1] = {EncodeTollFare({1, 0, 0, {1100, 1300, 1500, 1800, 2100, 900}}),
+                    EncodeTollFare({2, 0, 0, {2500, 2800, 3100, 3700, 4300, 2000}}),
+                    EncodeTollFare({3, kTollFareNone, 0, {}}),
+                    EncodeTollFare({4, kTollFareContinue, 2, {2500, 2800, 3100, 3700, 4300, 2000}})};
+        gates[2] = {EncodeTollFare({1, 0, 0, {2500, 2800, 3100, 3700, 4300, 2000}}),
+                    EncodeTollFare({4, 0, 0, {700, 800, 900, 1000, 1200, 500}})};
+    }
     for (const auto& l : links) {
-        if (l.tollGate) {
-            // Sorted by the other gate: its own fixed fare, then the fares
-            // toward the gates beyond the district.
-            gates[l.tollGate] = {EncodeTollFare({static_cast<uint16_t>(l.tollGate), 0, 0, {1100, 1300, 1500, 1800, 2100, 900}}),
-                                 EncodeTollFare({2, 0, 0, {2500, 2800, 3100, 3700, 4300, 2000}}),
-                                 EncodeTollFare({3, kTollFareNone, 0, {}}),
-                                 EncodeTollFare({4, kTollFareContinue, 2, {2500, 2800, 3100, 3700, 4300, 2000}})};
-            gates[2] = {EncodeTollFare({static_cast<uint16_t>(l.tollGate), 0, 0, {2500, 2800, 3100, 3700, 4300, 2000}}),
-                        EncodeTollFare({4, 0, 0, {700, 800, 900, 1000, 1200, 500}})};
-        }
         if (l.serviceArea) {
             areaLinks[l.number] = static_cast<int>(areas.size());
             // Its services: a restaurant, a shop, toilets and a filling station.
