@@ -406,35 +406,71 @@ void ReserveForLines(std::string_view bytes, NvConfigMap& map) {
     map.Reserve(lines, bytes.size());
 }
 
-NvConfigParseStatus ParseNvConfigBytes(std::string_view bytes, NvConfigMap& map, std::string* error) {
+namespace {
+
+// Whether an integer value reads as written: optional blanks and sign, then
+// digits only (trailing blanks allowed). An empty value reads as 0.
+template <typename Char>
+bool IsDecimalText(std::basic_string_view<Char> text) {
+    size_t i = 0;
+    const auto blank = [&] { return text[i] == Char(' ') || text[i] == Char('\t'); };
+    while (i < text.size() && blank()) ++i;
+    if (i == text.size()) return true;
+    if (text[i] == Char('+') || text[i] == Char('-')) ++i;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= Char('0') && text[i] <= Char('9')) ++i;
+    if (i == digits) return false;
+    while (i < text.size() && blank()) ++i;
+    return i == text.size();
+}
+
+}  // namespace
+
+NvConfigParseStatus ParseNvConfigBytes(std::string_view bytes, NvConfigMap& map, std::string* error,
+                                       bool lineEndRequired, int* badLines) {
     NvConfigParseStatus status = NvConfigParseStatus::kOk;
+    int bad = 0;
     ReserveForLines(bytes, map);
     // Each line's text is decoded into these, whose buffers serve every line.
     std::u16string key;
     std::u16string value;
+    // The last line of a written file ends in CR LF like every other: one
+    // without its line end was cut short (a truncated file).
+    const bool lastCut = lineEndRequired && !bytes.empty() && bytes.back() != '\n';
+    size_t lineCount = 0;
+    if (lastCut) ForEachLine(bytes, [&](size_t, std::string_view) { return ++lineCount, true; });
     ForEachLine(bytes, [&](size_t lineNo, std::string_view line) {
-        auto fail = [&](NvConfigParseStatus s, const std::string& what) {
-            status = s;
-            SetError(error, lineNo, what);
-            return false;
+        // A bad line is skipped alone: the entries before and after it load.
+        // The first one is what the status and the error tell.
+        auto skip = [&](NvConfigParseStatus s, const std::string& what) {
+            if (bad++ == 0) {
+                status = s;
+                SetError(error, lineNo, what);
+            }
+            DebugTrace(2, "[CFG] line %zu skipped: %s\n", lineNo, what.c_str());
+            return true;
         };
         // One byte more for the line end, as the line was counted when the
         // format was set.
         if (line.size() + 1 > kNvConfigMaxLineBytes) {
-            return fail(NvConfigParseStatus::kLineTooLong, "line longer than " +
+            return skip(NvConfigParseStatus::kLineTooLong, "line longer than " +
                                                                std::to_string(kNvConfigMaxLineBytes) + " bytes");
         }
-        if (line.find('\0') != std::string_view::npos) return fail(NvConfigParseStatus::kMalformed, "NUL byte");
+        if (lastCut && lineNo == lineCount) return skip(NvConfigParseStatus::kMalformed, "line cut short");
+        if (line.find('\0') != std::string_view::npos) return skip(NvConfigParseStatus::kMalformed, "NUL byte");
         const size_t bar = line.find('|');
-        if (bar == std::string_view::npos || bar == 0) return fail(NvConfigParseStatus::kMalformed, "no key");
+        if (bar == std::string_view::npos || bar == 0) return skip(NvConfigParseStatus::kMalformed, "no key");
         const size_t equals = line.find('=', bar + 1);
-        if (equals == std::string_view::npos) return fail(NvConfigParseStatus::kMalformed, "no \"=\" after the type");
+        if (equals == std::string_view::npos) return skip(NvConfigParseStatus::kMalformed, "no \"=\" after the type");
         const std::string_view typeText = line.substr(bar + 1, equals - bar - 1);
-        if (typeText.empty()) return fail(NvConfigParseStatus::kMalformed, "no type");
+        if (typeText.empty()) return skip(NvConfigParseStatus::kMalformed, "no type");
         // The type is the decimal value of its text, read as integers are.
         const int32_t type = ParseDecimal(typeText);
         std::string_view valueBytes = line.substr(equals + 1);
         valueBytes = valueBytes.substr(0, valueBytes.find('\r'));
+        if (type == kNvConfigTypeInt && !IsDecimalText(valueBytes)) {
+            return skip(NvConfigParseStatus::kMalformed, "integer value is no number");
+        }
 
         // Text that is not CP949 reads as empty: a key without text is
         // skipped, a value is kept empty, and the rest of the file loads.
@@ -455,6 +491,7 @@ NvConfigParseStatus ParseNvConfigBytes(std::string_view bytes, NvConfigMap& map,
         }
         return true;
     });
+    if (badLines) *badLines = bad;
     return status;
 }
 
@@ -499,6 +536,10 @@ bool FormatNvConfigBytes(const NvConfigMap& map, std::string& out, std::string* 
             if (error) *error = "key \"" + NvString(key).ToUtf8() + "\" ends in a blank";
             return false;
         }
+        if (map.TypeAt(i) == kNvConfigTypeInt && !IsDecimalText(map.ValueAt(i))) {
+            if (error) *error = "integer key \"" + NvString(key).ToUtf8() + "\" holds no number";
+            return false;
+        }
         text += key;
         text += u'|';
         text += AsciiToU16(std::to_string(map.TypeAt(i)));
@@ -532,6 +573,8 @@ bool FormatNvConfigBytes(const NvConfigMap& map, std::string& out, std::string* 
 
 void NvConfigFile::Clear() {
     m_missingKey = 0;
+    m_missingCount = 0;
+    m_damaged = false;
     RemoveAll();
 }
 
@@ -573,11 +616,19 @@ std::string_view AsText(const std::vector<uint8_t>& bytes) {
 int NvConfigFile::Parse(int clear) {
     if (clear == 1) Clear();
     m_lastError.clear();
+    m_damaged = false;
     std::vector<uint8_t> bytes;
     bool exists = false;
     const bool read = ReadBytes(bytes, exists) != 0;
     if (!exists) return 0;
-    if (read && ParseNvConfigBytes(AsText(bytes), *this, &m_lastError) == NvConfigParseStatus::kOk) return 1;
+    // A file this program writes ends every line with its line end; content
+    // read only may have been written by hand.
+    if (read && ParseNvConfigBytes(AsText(bytes), *this, &m_lastError, !m_readOnly) == NvConfigParseStatus::kOk) {
+        return 1;
+    }
+    // Bad lines were skipped: the entries read before and after them stay
+    // in the map for an owner that takes what is whole (IsDamaged).
+    m_damaged = read;
     // A file that is there but does not read back would be lost by the
     // next save of its owner; move it out of the way first.
     if (!m_readOnly) {
@@ -626,19 +677,28 @@ int NvConfigFile::Save() {
 
 int NvConfigFile::GetString(const char16_t* key, NvString& out, int required) {
     const int found = GetValue(key, out);
-    if (!found && required == 1) m_missingKey = 1;
+    if (!found && required == 1) {
+        m_missingKey = 1;
+        ++m_missingCount;
+    }
     return found;
 }
 
 int NvConfigFile::GetString(const char16_t* key, std::u16string_view& out, int required) {
     const int found = GetValue(key, out);
-    if (!found && required == 1) m_missingKey = 1;
+    if (!found && required == 1) {
+        m_missingKey = 1;
+        ++m_missingCount;
+    }
     return found;
 }
 
 int NvConfigFile::GetInt(const char16_t* key, int* out, int required) {
     const int found = NvConfigMap::GetInt(key, out);
-    if (!found && required == 1) m_missingKey = 1;
+    if (!found && required == 1) {
+        m_missingKey = 1;
+        ++m_missingCount;
+    }
     return found;
 }
 

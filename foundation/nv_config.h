@@ -149,11 +149,15 @@ enum class NvConfigParseStatus {
     kLineTooLong,   // a line over kNvConfigMaxLineBytes
 };
 
-// Parses settings-file bytes into map (entries before a failing line stay).
-// error, when given, tells the line and the reason. A value that is not
-// CP949 reads as empty text and a key that is not is skipped; the other
-// lines load.
-NvConfigParseStatus ParseNvConfigBytes(std::string_view bytes, NvConfigMap& map, std::string* error = nullptr);
+// Parses settings-file bytes into map. A bad line (no key, no "=" or type,
+// a NUL byte, an integer value that is no number, a line over the limit,
+// and with lineEndRequired a last line without its line end, which a cut
+// left behind) is skipped alone: the entries before and after it load. The
+// status and error (line and reason) tell the first bad line; badLines,
+// when given, gets their number. A value that is not CP949 reads as empty
+// text and a key that is not is skipped; the other lines load.
+NvConfigParseStatus ParseNvConfigBytes(std::string_view bytes, NvConfigMap& map, std::string* error = nullptr,
+                                       bool lineEndRequired = false, int* badLines = nullptr);
 // The old untyped "key=value" lines (import of old user data): lines
 // without a key are skipped; type 0. False only for text that is not CP949.
 bool ParseNvKeyValueBytes(std::string_view bytes, NvConfigMap& map, std::string* error = nullptr);
@@ -176,13 +180,20 @@ public:
     // Missing-key flag 0 and RemoveAll.
     void Clear();
     int HasMissingKey() const { return m_missingKey; }
+    // Required keys found missing since the last load or clear: an owner
+    // tells from it whether one entry's keys were all there.
+    int MissingKeyCount() const { return m_missingCount; }
+    // The last Load or Parse met bad lines (skipped); the good ones are in
+    // the map. Cleared by Clear.
+    bool IsDamaged() const { return m_damaged; }
 
     // A read-only file (content such as "\UI\Data.ini") is never set aside
     // and never saved.
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // Sets the path, clears, parses. 1 on success. A file that exists but
-    // does not parse is set aside first (unless read-only).
+    // does not parse is set aside first (unless read-only); 0 then, with
+    // the entries of its good lines in the map and IsDamaged set.
     int Load(const NvString& path);
     // Reads the file at the path into the map (clearing first when
     // clear = 1). 1 on success; 0 for a missing or unreadable file or
@@ -229,6 +240,8 @@ private:
 
     NvString m_path;
     int32_t m_missingKey = 0;
+    int m_missingCount = 0;
+    bool m_damaged = false;
     bool m_readOnly = false;
     std::string m_lastError;
 };

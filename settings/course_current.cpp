@@ -572,7 +572,8 @@ int CMgrConfigUIInfoCourseCurrent::Save(const char16_t* path) {
 
 int CMgrConfigUIInfoCourseCurrent::Load(const char16_t* path) {
     const NvString file = FilePathFor(path, NV_FILE_COURSE_CURRENT);
-    if (!OpenFile(file, path == nullptr)) return 0;
+    // The course is one record: a damaged file is not taken in part.
+    if (!OpenFile(file, path == nullptr, false)) return 0;
     Reset();
     int version = 0;
     m_configFile.GetInt(u"nVersion", &version, 1);

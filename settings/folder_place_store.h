@@ -148,6 +148,20 @@ public:
 
     // The number of places.
     int GetItemCount() const { return m_items.GetCount(); }
+    // The places as stored, and the same put back (the lists and the
+    // current result made again): a screen undoes a change it could not
+    // save.
+    std::vector<Record> CopyPlaces() const {
+        std::vector<Record> out;
+        for (int i = 0; i < m_items.GetCount(); ++i) out.push_back(*m_items.GetAt(i));
+        return out;
+    }
+    void RestorePlaces(const std::vector<Record>& places) {
+        m_items.RemoveAll();
+        for (const Record& r : places) m_items.Add(r);
+        RebuildLists(1);
+        BuildResult(kModeCurrent, kFolderCurrent, nullptr, 0);
+    }
     // A copy of the place at a stored position (out may be null); 0 when
     // there is none.
     int GetStoredItem(int stored, Record* out) const {
@@ -553,8 +567,9 @@ int CMgrConfigUIDataFolderPlaces<Traits>::LoadPlaces(const char16_t* file,
 
     for (const int entry : EntriesWithKeys(places.entryOf, itemsToVisit)) {
         Record record{};
+        const int missingBefore = m_configFile.MissingKeyCount();
         // A place the file holds no key of is not made up.
-        if (Traits::ReadFields(m_configFile, entry, record) == 0) continue;
+        if (Traits::ReadFields(m_configFile, entry, record) == 0 || EntryDamaged(missingBefore)) continue;
         if (adjust && adjust(record)) rewrite = true;
         AddItem(record, 0);
     }

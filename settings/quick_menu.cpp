@@ -80,21 +80,42 @@ int CMgrConfigUIDataQMenu::Load(const char16_t* file) {
     Clear();
     int version = 0;
     m_configFile.GetInt(u"nVersion", &version, 0);
-    int count = 0;
-    if (m_configFile.GetInt(u"nQMenuNum", &count, 0)) {
-        // The table has six rows: a larger count keeps the first six
-        // entries, a negative one none.
-        if (count != ClampCount(count)) {
-            DebugTrace(1, "[CFG] %s: nQMenuNum %d held to 0..%d\n", path.ToUtf8().c_str(), count, kQuickMenuMaxItems);
-        }
-        m_table.nQMenuNum = ClampCount(count);
-    }
-    for (int i = 0; i < m_table.nQMenuNum; ++i) {
+    // The rows the file holds a name or a path of.
+    int held = 0;
+    for (int i = 0; i < kQuickMenuMaxItems; ++i) {
         std::u16string_view text;
-        if (m_configFile.GetString(EntryKey("Name", i).c_str(), text, 0)) m_table.SetName(i, text);
-        if (m_configFile.GetString(EntryKey("Path", i).c_str(), text, 0)) m_table.SetPath(i, text);
+        if (m_configFile.GetString(EntryKey("Name", i).c_str(), text, 0) ||
+            m_configFile.GetString(EntryKey("Path", i).c_str(), text, 0)) {
+            held = i + 1;
+        }
+    }
+    const bool damaged = m_configFile.IsDamaged();
+    int count = 0;
+    const bool haveCount = m_configFile.GetInt(u"nQMenuNum", &count, 0) != 0;
+    if (haveCount && count != ClampCount(count)) {
+        // The table has six rows; a count outside 0..6 (one that overflowed
+        // reads as -1) takes the rows the file holds.
+        DebugTrace(1, "[CFG] %s: nQMenuNum %d held to the %d rows the file holds\n", path.ToUtf8().c_str(), count,
+                   held);
+        count = held;
+    } else if (!haveCount && damaged) {
+        count = held;  // the count's line was the damaged one
+    }
+    for (int i = 0; i < count; ++i) {
+        std::u16string_view name;
+        std::u16string_view program;
+        const bool haveName = m_configFile.GetString(EntryKey("Name", i).c_str(), name, 0) != 0;
+        const bool havePath = m_configFile.GetString(EntryKey("Path", i).c_str(), program, 0) != 0;
+        // In a damaged file a row that lost its name or path is left out
+        // (the err copy keeps it); the rows after it move up.
+        if (damaged && !(haveName && havePath)) continue;
+        const int row = m_table.nQMenuNum++;
+        m_table.SetName(row, name);
+        m_table.SetPath(row, program);
     }
     m_configFile.Clear();
+    // A damaged own file was set aside: what was taken of it goes back.
+    if (damaged && file == nullptr) Save(nullptr);
     return 1;
 }
 

@@ -59,6 +59,7 @@ int CMgrConfigUIDataRecentDest::Load(const char16_t* file) {
 
     for (const int entry : EntriesWithKeys(EntryOfKey, toVisit)) {
         _tagUISTRUCT_RECENTDEST record;
+        const int missingBefore = m_configFile.MissingKeyCount();
         int present = 0;
         present += m_configFile.GetInt(EntryKey(entry, "Type").c_str(), &record.ePositionType, 1);
         present += m_configFile.GetInt(EntryKey(entry, "Region").c_str(), &record.eRegionCheck, 1);
@@ -67,7 +68,7 @@ int CMgrConfigUIDataRecentDest::Load(const char16_t* file) {
         present += userdata::ReadText(m_configFile, EntryKey(entry, "Name"), record.PosInfo.szName, kCourseNameUnits);
         // An entry the file holds no key of is not made up as a place at
         // the origin.
-        if (present == 0) continue;
+        if (present == 0 || EntryDamaged(missingBefore)) continue;
         AddItem(record, 0);
     }
     RebuildLists(1);

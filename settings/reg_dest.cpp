@@ -1,5 +1,6 @@
 #include "settings/reg_dest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/debug_trace.h"
@@ -41,7 +42,10 @@ int ReadTime(NvConfigFile& file, int entry, const char* which, PackedTimeOfDay& 
     int found = ReadInt(file, TimeKey(entry, which, "uHour"), &hour);
     found += ReadInt(file, TimeKey(entry, which, "uMinute"), &minute);
     found += ReadInt(file, TimeKey(entry, which, "uSecond"), &second);
-    t = PackedTimeOfDay{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(second)};
+    // A time of day read from a file is held to the clock's range (an hour
+    // of 300 would otherwise wrap to 44 in its byte).
+    t = PackedTimeOfDay{static_cast<uint8_t>(std::clamp(hour, 0, 23)), static_cast<uint8_t>(std::clamp(minute, 0, 59)),
+                        static_cast<uint8_t>(std::clamp(second, 0, 59))};
     return found;
 }
 
@@ -73,6 +77,8 @@ int RegDestTraits::ReadFields(NvConfigFile& file, int entry, Record& r) {
     found += ReadInt(file, key("PosInfo.wcPosition.x"), &r.PosInfo.wcPosition.x);
     found += ReadInt(file, key("PosInfo.wcPosition.y"), &r.PosInfo.wcPosition.y);
     found += ReadText(file, key("PosInfo.szName"), r.PosInfo.szName, kCourseNameUnits);
+    // An icon names an image (icon + 460): one outside the icons is none.
+    if (r.nIcon < 0 || r.nIcon > kMaxIcon) r.nIcon = 0;
     return found;
 }
 

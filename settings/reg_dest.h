@@ -48,6 +48,8 @@ struct RegDestTraits {
     static constexpr const char* kFolderKey = "RegDestFolder";
     static constexpr int kIconMode = 9;
     static constexpr bool kSpecialPlacesFirst = true;
+    // Icons 1..27, the choices of the icon picker (0: none).
+    static constexpr int32_t kMaxIcon = 27;
 
     static std::u16string_view Name(const Record& r) { return NameFieldView(r.PosInfo.szName, kCourseNameUnits); }
     static MapPoint Position(const Record& r) { return r.PosInfo.wcPosition; }

@@ -136,6 +136,7 @@ int CMgrConfigUIDataRepeatDest::Load(const char16_t* file) {
     const int64_t unsetClock = UnsetClockLimit();
     for (const int entry : EntriesWithKeys(EntryOfKey, toVisit)) {
         _tagUISTRUCT_REPEATDEST record;
+        const int missingBefore = m_configFile.MissingKeyCount();
         int present = 0;
         CounterKeys counters(entry);
         for (int row = 0; row < kRepeatRows; ++row) {
@@ -153,7 +154,7 @@ int CMgrConfigUIDataRepeatDest::Load(const char16_t* file) {
         present += m_configFile.GetInt(EntryKey(entry, "Y").c_str(), &record.PosInfo.wcPosition.y, 1);
         present += userdata::ReadText(m_configFile, EntryKey(entry, "Name"), record.PosInfo.szName, kCourseNameUnits);
         // A place the file holds no key of is not made up.
-        if (present == 0) continue;
+        if (present == 0 || EntryDamaged(missingBefore)) continue;
         // The file holds the low 32 bits only.
         record.Time = static_cast<int64_t>(static_cast<uint32_t>(time));
         const bool sequenceNumber = record.Time <= unsetClock;

@@ -76,10 +76,13 @@ int CMgrConfigUIDataCourse::Load(const char16_t* file) {
     EmptyStore();
     int count = 0;
     int toVisit = 0;
-    // A file without a count holds no courses. A count the store cannot
-    // hold is refused; this file is never set aside.
-    if (const char* rejected = CheckCountedFile(
-            {u"nItemCount", kMaxItems, CourseNumberOfKey, nullptr, "nItemCount outside 0..200"}, &count, &toVisit)) {
+    // A file without a count holds no courses. A count outside 0..200 is
+    // damage: the file is set aside whole (the driver is told) and the
+    // courses it holds are taken, the newest 200 as AddItem keeps them, so
+    // the next save loses none that the err copy does not keep.
+    if (const char* rejected =
+            CheckCountedFile({u"nItemCount", kMaxItems, CourseNumberOfKey, nullptr, "nItemCount outside 0..200", true},
+                             &count, &toVisit)) {
         DebugTrace(1, "[CFG] %s: %s; not taken\n", path.ToUtf8().c_str(), rejected);
         m_configFile.Clear();
         return 0;
@@ -87,6 +90,7 @@ int CMgrConfigUIDataCourse::Load(const char16_t* file) {
 
     for (const int course : EntriesWithKeys(CourseNumberOfKey, toVisit)) {
         _tagUISTRUCT_COURSEINFO body;
+        const int missingBefore = m_configFile.MissingKeyCount();
         int present = 0;
         VisitCourseKeys(course, body, [&](const std::u16string& key, int32_t* integer, char16_t* name) {
             if (integer) {
@@ -100,7 +104,7 @@ int CMgrConfigUIDataCourse::Load(const char16_t* file) {
             }
         });
         // A course the file holds no key of is not made up.
-        if (present == 0) continue;
+        if (present == 0 || EntryDamaged(missingBefore)) continue;
         AddItem(body, 0);
     }
     RebuildLists(0);
@@ -191,6 +195,19 @@ int CMgrConfigUIDataCourse::FindItemByName(const char16_t* name) const {
 }
 
 // ---- lists
+
+std::vector<_tagUISTRUCT_COURSEINFO> CMgrConfigUIDataCourse::CopyCourses() const {
+    std::vector<_tagUISTRUCT_COURSEINFO> out;
+    for (int i = 0; i < m_items.GetCount(); ++i) out.push_back(*m_items.GetAt(i));
+    return out;
+}
+
+void CMgrConfigUIDataCourse::RestoreCourses(const std::vector<_tagUISTRUCT_COURSEINFO>& courses) {
+    m_items.RemoveAll();
+    for (const _tagUISTRUCT_COURSEINFO& c : courses) m_items.Add(c);
+    FillLists();
+    OrderLists();
+}
 
 void CMgrConfigUIDataCourse::FillLists() {
     for (NvArray<int>& list : m_lists) list.RemoveAll();

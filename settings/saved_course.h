@@ -3,6 +3,8 @@
 // whole course bodies, oldest first, so that one can be put back into the
 // current course and routed again. Three lists over the courses whose name
 // matches the search text: stored order, by name, newest first.
+#include <vector>
+
 #include "foundation/nv_array.h"
 #include "foundation/nv_string.h"
 #include "foundation/singleton.h"
@@ -53,6 +55,10 @@ public:
     // Puts the course behind a list position into a course (the current
     // course keeps no name of its own). 0 when the position maps to none.
     int CopyToCourse(int position, int mode, CMgrConfigUIInfoCourse& course);
+    // The courses as stored, and the same put back (the lists filled and
+    // ordered again): a screen undoes a change it could not save.
+    std::vector<_tagUISTRUCT_COURSEINFO> CopyCourses() const;
+    void RestoreCourses(const std::vector<_tagUISTRUCT_COURSEINFO>& courses);
 
     int SetSortMode(int mode) {
         m_sortMode = mode;

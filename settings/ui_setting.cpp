@@ -374,7 +374,9 @@ int CMgrConfigUISetting::Load() {
 
 int CMgrConfigUISetting::LoadUIFile(const UISettingRecord& defaults, bool* marked) {
     const NvString path = NvFilePath().GetSettingsFileName(NV_FILE_UI_SETTING, 1);
-    if (!m_file.Load(path)) {
+    // A damaged file has been set aside (the driver is told); the keys of
+    // its good lines are taken and the file is written again.
+    if (!m_file.Load(path) && !m_file.IsDamaged()) {
         m_file.Clear();
         return 0;
     }
@@ -396,7 +398,7 @@ int CMgrConfigUISetting::LoadUIFile(const UISettingRecord& defaults, bool* marke
                   std::begin(m_record.eArrMenuIDSubToolBar));
         *marked = true;
     }
-    const bool rewrite = m_file.HasMissingKey() || *marked;
+    const bool rewrite = m_file.HasMissingKey() || *marked || m_file.IsDamaged();
     m_file.Clear();
     if (rewrite) SaveUISetting();
     return 1;
@@ -404,12 +406,12 @@ int CMgrConfigUISetting::LoadUIFile(const UISettingRecord& defaults, bool* marke
 
 int CMgrConfigUISetting::LoadMapFile(bool marked) {
     const NvString path = NvFilePath().GetSettingsFileName(NV_FILE_MAP_SETTING, 1);
-    if (!m_file.Load(path)) {
+    if (!m_file.Load(path) && !m_file.IsDamaged()) {
         m_file.Clear();
         return 0;
     }
     ReadKeys(m_file, MapSettingKeys(m_record));
-    const bool rewrite = m_file.HasMissingKey() || marked;
+    const bool rewrite = m_file.HasMissingKey() || marked || m_file.IsDamaged();
     m_file.Clear();
     if (rewrite) SaveMapSetting();
     return 1;

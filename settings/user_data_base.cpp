@@ -148,7 +148,7 @@ void CMgrConfigUIDataBase::RejectFile(const NvString& path, const char* why) {
     NvConfigFile::BackupErrorFile(path);
 }
 
-bool CMgrConfigUIDataBase::OpenFile(const NvString& path, bool ownFile) {
+bool CMgrConfigUIDataBase::OpenFile(const NvString& path, bool ownFile, bool takeWholeEntries) {
     m_ownFile = ownFile;
     m_countPastKeys = false;
     // A file the caller named is only read: a damaged one stays in place.
@@ -156,17 +156,22 @@ bool CMgrConfigUIDataBase::OpenFile(const NvString& path, bool ownFile) {
     const bool loaded = m_configFile.Load(path) != 0;
     m_configFile.SetReadOnly(false);
     if (loaded) return true;
+    // A damaged file has been set aside (and counted, so the driver is
+    // told); what its good lines hold is taken.
+    if (takeWholeEntries && m_configFile.IsDamaged()) return true;
     m_configFile.Clear();
     return false;
+}
+
+bool CMgrConfigUIDataBase::EntryDamaged(int missingBefore) const {
+    return m_configFile.IsDamaged() && m_configFile.MissingKeyCount() != missingBefore;
 }
 
 const char* CMgrConfigUIDataBase::CheckCountedFile(const CountedFile& desc, int* count, int* toVisit) {
     int version = 0;
     *toVisit = 0;
-    const int haveVersion = m_configFile.GetInt(u"nVersion", &version, 1);
-    const int haveCount = m_configFile.GetInt(desc.countKey, count, 1);
-    if (desc.noHeader && !(haveVersion && haveCount)) return desc.noHeader;
-    if (desc.outside && (*count < 0 || *count > desc.maxCount)) return desc.outside;
+    int haveVersion = m_configFile.GetInt(u"nVersion", &version, 1);
+    int haveCount = m_configFile.GetInt(desc.countKey, count, 1);
     // Past the last entry the file holds there are only missing keys, so a
     // huge count costs nothing.
     // No store keeps more than a few hundred entries and every file is
@@ -176,6 +181,21 @@ const char* CMgrConfigUIDataBase::CheckCountedFile(const CountedFile& desc, int*
     constexpr int64_t kMaxEntriesVisited = 100000;
     const int64_t present =
         std::min<int64_t>(int64_t{userdata::HighestEntry(m_configFile, desc.entryOf)} + 1, kMaxEntriesVisited);
+    // A damaged file whose header line was the bad one still holds its
+    // entries: they are counted from their keys.
+    if (m_configFile.IsDamaged() && !(haveVersion && haveCount)) {
+        if (!haveCount) *count = static_cast<int>(present);
+        haveVersion = haveCount = 1;
+    }
+    if (desc.noHeader && !(haveVersion && haveCount)) return desc.noHeader;
+    if (desc.outside && (*count < 0 || *count > desc.maxCount)) {
+        if (!desc.takeOutside) return desc.outside;
+        // The count is wrong, not the entries: the file is set aside whole
+        // (the driver is told) and the entries it holds are taken.
+        RejectFile(m_configFile.GetFilePath(), desc.outside);
+        *count = static_cast<int>(present);
+        m_countPastKeys = true;
+    }
     *toVisit = static_cast<int>(std::clamp<int64_t>(*count, 0, present));
     // Those entries' keys are missing: the file is written again.
     if (*count > *toVisit) m_countPastKeys = true;
@@ -202,7 +222,10 @@ int CMgrConfigUIDataBase::RefuseFile(const NvString& path, const char* why) {
 }
 
 int CMgrConfigUIDataBase::FinishLoad(bool saveAnyway) {
-    const bool rewrite = m_configFile.HasMissingKey() || m_countPastKeys || saveAnyway;
+    // A damaged own file was set aside: what was taken of it is written
+    // again in its place.
+    const bool rewrite = m_configFile.HasMissingKey() || m_countPastKeys || saveAnyway ||
+                         (m_ownFile && m_configFile.IsDamaged());
     m_configFile.Clear();
     m_countPastKeys = false;
     if (rewrite) Save(nullptr);

@@ -142,19 +142,30 @@ protected:
     // texts say why a file is not taken; a null noHeader lets a file
     // without the count key pass with count 0; a null outside reads any
     // count (entries the file does not hold are skipped), otherwise a
-    // count outside 0..maxCount refuses the file.
+    // count outside 0..maxCount refuses the file, or with takeOutside sets
+    // it aside and takes the entries it holds. A damaged file (bad lines
+    // skipped) without its header is read with the count of the entries it
+    // holds.
     struct CountedFile {
         const char16_t* countKey;
         int maxCount;
         userdata::EntryOfKeyFn entryOf;
         const char* noHeader;
         const char* outside;
+        bool takeOutside = false;
     };
 
     // m_configFile read from path (ownFile: the store's own file, which a
     // damaged copy may be set aside from); false, with m_configFile
-    // cleared, for a missing file or one that does not parse.
-    bool OpenFile(const NvString& path, bool ownFile);
+    // cleared, for a missing file or one that does not parse. A damaged
+    // file (bad lines skipped, the file set aside) is taken with its good
+    // lines unless takeWholeEntries is false.
+    bool OpenFile(const NvString& path, bool ownFile, bool takeWholeEntries = true);
+    // Whether the entry read since MissingKeyCount was missingBefore lost a
+    // key to damage: in a damaged file only whole entries are taken (the
+    // damaged one is in the err copy). In a sound file a missing key is an
+    // older version's and reads as 0.
+    bool EntryDamaged(int missingBefore) const;
     // Reads a counted file's header: the count into count and the number
     // of entries worth visiting (the count, but none past the last entry
     // the file holds a key of) into toVisit. Why the file is not to be
@@ -172,7 +183,8 @@ protected:
     int RefuseFile(const NvString& path, const char* why);
     // The end of a Load that took its file: m_configFile cleared. A file
     // that lacked keys (an older version's) is written again complete
-    // from what could be read, as it also is when saveAnyway. 1, what Load
+    // from what could be read, as it also is when saveAnyway and when the
+    // store's own file was damaged (it has been set aside). 1, what Load
     // then returns.
     int FinishLoad(bool saveAnyway = false);
     // The start of a Save: m_configFile emptied and pointed at the file,

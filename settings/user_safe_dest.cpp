@@ -138,6 +138,7 @@ int CMgrConfigUIDataUserSafeDest::Load(const char16_t* file) {
     bool relinked = false;
     for (const int entry : EntriesWithKeys(EntryNumberOf, toVisit)) {
         _tagUISTRUCT_USERSAFEDEST record;
+        const int missingBefore = m_configFile.MissingKeyCount();
         int present = 0;
         int time = 0;
         present += m_configFile.GetInt(EntryKey(entry, "nDir").c_str(), &record.nDir, 1);
@@ -153,7 +154,7 @@ int CMgrConfigUIDataUserSafeDest::Load(const char16_t* file) {
         present += userdata::ReadText(m_configFile, EntryKey(entry, "PosInfo.szName"), record.PosInfo.szName,
                                       kCourseNameUnits);
         // A point the file holds no key of is not made up.
-        if (present == 0) continue;
+        if (present == 0 || EntryDamaged(missingBefore)) continue;
         // The file keeps the low 32 bits of the time.
         record.tTime = static_cast<uint32_t>(time);
         if (relink && Relink(record)) relinked = true;

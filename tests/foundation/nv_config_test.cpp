@@ -146,11 +146,37 @@ TEST(NvConfigMap, DamagedLinesAreReportedAndEarlierKeysStay) {
         SCOPED_TRACE(c.name);
         NvConfigMap map;
         std::string error;
-        EXPECT_EQ(ParseNvConfigBytes(c.bytes, map, &error), c.status);
+        // Only the bad line is skipped: the keys after it load too.
+        int bad = 0;
+        EXPECT_EQ(ParseNvConfigBytes(c.bytes + "z|1=9\r\n", map, &error, true, &bad), c.status);
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(bad, 1);
         int value = 0;
         EXPECT_EQ(map.GetInt(u"a", &value), 1);
         EXPECT_EQ(value, 1);
+        EXPECT_EQ(map.GetInt(u"z", &value), 1);
+        EXPECT_EQ(value, 9);
+        EXPECT_EQ(map.GetCount(), 2);
+    }
+    // An integer whose text is no number is a bad line; blanks and a sign
+    // are not.
+    NvConfigMap numbers;
+    EXPECT_EQ(ParseNvConfigBytes("a|1=12x\r\nb|1= -7 \r\nc|1=\r\nd|2=12x\r\ne|1=+\r\n", numbers),
+              NvConfigParseStatus::kMalformed);
+    EXPECT_EQ(numbers.GetCount(), 3);
+    int number = 0;
+    EXPECT_EQ(numbers.GetInt(u"a", &number), 0);
+    EXPECT_EQ(numbers.GetInt(u"b", &number), 1);
+    EXPECT_EQ(number, -7);
+    EXPECT_EQ(numbers.GetInt(u"e", &number), 0);
+    // A written file ends every line with its line end: a last line without
+    // one was cut short, when the reader asks for line ends.
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required);
+        NvConfigMap cut;
+        EXPECT_EQ(ParseNvConfigBytes("a|1=1\r\nName|2=Hel", cut, nullptr, required),
+                  required ? NvConfigParseStatus::kMalformed : NvConfigParseStatus::kOk);
+        EXPECT_EQ(cut.GetCount(), required ? 1 : 2);
     }
     // The longest line that still reads: 1021 bytes and its line end.
     NvConfigMap map;

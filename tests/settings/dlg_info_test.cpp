@@ -174,8 +174,9 @@ TEST_F(DlgInfoTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside) {
         std::string bytes;
         int loads;
         std::vector<std::string> kept;  // dialog names afterwards
+        bool setAside = false;          // damaged: set aside whole, what it holds taken
     } const cases[] = {
-        {"cut inside a line", edit.CutAt("DlgInfo001.eOrderBy", 5), 0, {}},
+        {"cut inside a line", edit.CutAt("DlgInfo001.eOrderBy", 5), 1, {"Name", "Address"}, true},
         {"count negative", edit.Replace("nItemCount|1=3", "nItemCount|1=4294967295"), 0, {}},
         {"two records of one name", edit.Replace("szDialogName|2=Address", "szDialogName|2=NAME"), 0, {}},
         // Records the file does not hold are not made up.
@@ -202,7 +203,7 @@ TEST_F(DlgInfoTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside) {
         WriteFile(d.bytes);
         Store store;
         EXPECT_EQ(store.Load(nullptr), d.loads);
-        ExpectKeptOrSetAside(d.loads, d.bytes);
+        ExpectKeptOrSetAside(d.loads && !d.setAside, d.bytes);
         std::vector<std::string> names;
         _tagUISTRUCT_DLGINFO info;
         for (int i = 0; store.GetDlgInfoAt(i, &info); ++i) names.push_back(platform::Utf16ToUtf8(DlgInfoName(info)));

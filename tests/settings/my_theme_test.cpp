@@ -204,6 +204,23 @@ TEST_F(MyThemeTest, IconModeAndDistanceLimit) {
     EXPECT_EQ(Result(store).size(), 4u);
 }
 
+TEST_F(MyThemeTest, BadLinesLoseOnlyTheirOwnEntry) {
+    const std::vector<std::string> names = {"Theme 0", "Theme 1", "Theme 2", "Theme 3", "Theme 4", "Theme 5"};
+    Store store;
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(store.AddItem(Theme(names[i], 4, 2, 0, 100 * static_cast<int32_t>(i)), 1), 1);
+    }
+    ASSERT_EQ(store.Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "MyTheme00" + std::to_string(i) + ".nIcon"; }, "MyTheme002.nThemeID", [] {
+            Store fresh;
+            std::vector<std::string> out;
+            _tagUISTRUCT_MYTHEME r;
+            for (int i = 0; fresh.GetItem(i, &r, Store::kFolderAll, Store::kModeStored); ++i) out.push_back(NameOf(r));
+            return out;
+        });
+}
+
 TEST_F(MyThemeTest, SaveLoadAndDamage) {
     Store store;
     const std::u16string hangul64(64, u'뷁');

@@ -106,17 +106,20 @@ TEST_F(QuickMenuTest, SaveWritesEntryAfterEntryAndLoadGivesTheSameTable) {
 TEST_F(QuickMenuTest, CountsAreHeldToTheSixRows) {
     struct Case {
         const char* what;
-        int fileCount;      // "nQMenuNum" in the file; entries 00..08 are present
+        const char* fileCount;  // "nQMenuNum" in the file; entries 00..08 are present
         int expectedCount;
     } const cases[] = {
-        {"nine entries keep the first six", 9, 6},
-        {"exactly six", 6, 6},
-        {"negative count gives none", -2, 0},
-        {"huge count keeps six", 2147483647, 6},
+        {"nine entries keep the first six", "9", 6},
+        {"exactly six", "6", 6},
+        {"two", "2", 2},
+        // A count outside 0..6 takes the rows the file holds, six at most.
+        {"negative count", "4294967294", 6},
+        {"a count that overflowed reads as -1", "99999999999", 6},
+        {"huge count keeps six", "2147483647", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<SettingLine> lines = {{"nVersion", 1, "841887792"}, {"nQMenuNum", 1, std::to_string(c.fileCount)}};
+        std::vector<SettingLine> lines = {{"nVersion", 1, "841887792"}, {"nQMenuNum", 1, c.fileCount}};
         for (int i = 0; i < 9; ++i) {
             lines.push_back({"sztQMenuName0" + std::to_string(i), 2, "Entry " + std::to_string(i)});
             lines.push_back({"sztQMenuPath0" + std::to_string(i), 2, "\\App" + std::to_string(i) + ".exe"});
@@ -205,23 +208,49 @@ TEST_F(QuickMenuTest, MissingKeysLeaveEmptyTextsWithoutRewrite) {
     EXPECT_EQ(TakeSettingsFileErrorCount(), 0);
 }
 
-TEST_F(QuickMenuTest, DamagedFileIsSetAsideAndTheTableKept) {
-    m_store->SetQuickMenu(TableOf(2));
-    const std::string damaged = "nVersion|1=841887792\r\nnQMenuNum=2\r\n";
-    WriteFile(damaged);
-    EXPECT_EQ(m_store->Load(nullptr), 0);
-    EXPECT_TRUE(Table() == TableOf(2));
-    EXPECT_EQ(ErrBytes(), damaged);
-    EXPECT_FALSE(platform::FileExists(FilePath()));
-    EXPECT_EQ(TakeSettingsFileErrorCount(), 1);
+TEST_F(QuickMenuTest, BadLinesLoseOnlyTheirOwnEntry) {
+    const std::vector<std::string> names = {"Menu 0", "Menu 1", "Menu 2", "Menu 3", "Menu 4", "Menu 5"};
+    QuickMenuTable table;
+    table.nQMenuNum = 6;
+    for (int i = 0; i < 6; ++i) {
+        table.SetName(i, platform::Utf8ToUtf16(names[static_cast<size_t>(i)]));
+        table.SetPath(i, u"\\Storage Card\\App\\Program" + std::u16string(1, char16_t(u'0' + i)) + u".exe");
+    }
+    m_store->SetQuickMenu(table);
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "sztQMenuName0" + std::to_string(i); }, "", [] {
+            CMgrConfigUIDataQMenu fresh;
+            QuickMenuTable loaded;
+            fresh.GetQuickMenu(&loaded);
+            std::vector<std::string> out;
+            for (int i = 0; i < loaded.nQMenuNum; ++i) out.push_back(Utf8(loaded.Name(i)));
+            return out;
+        });
+}
 
-    // A new store over a damaged file starts empty; saving then writes a
-    // good file in its place.
+TEST_F(QuickMenuTest, DamagedFileIsSetAsideAndItsWholeRowsTaken) {
+    m_store->SetQuickMenu(TableOf(2));
+    // The count's line is the damaged one: the rows the file holds count.
+    const std::string damaged =
+        "nVersion|1=841887792\r\nnQMenuNum=2\r\nsztQMenuName00|2=A\r\nsztQMenuPath00|2=\\a.exe\r\n";
     WriteFile(damaged);
+    EXPECT_EQ(m_store->Load(nullptr), 1);
+    ASSERT_EQ(Table().nQMenuNum, 1);
+    EXPECT_EQ(Utf8(Table().Name(0)), "A");
+    EXPECT_EQ(ErrBytes(), damaged);
+    EXPECT_EQ(TakeSettingsFileErrorCount(), 1);
+    // Written again with the row it kept.
+    EXPECT_NE(FileBytes().find("nQMenuNum|1=1\r\n"), std::string::npos);
+
+    // A damaged file with nothing whole in it gives an empty menu; saving
+    // then writes a good file in its place.
+    WriteFile("nVersion|1=841887792\r\nnQMenuNum=2\r\n");
     CMgrConfigUIDataQMenu fresh;
     QuickMenuTable table;
     fresh.GetQuickMenu(&table);
     EXPECT_EQ(table.nQMenuNum, 0);
+    EXPECT_EQ(TakeSettingsFileErrorCount(), 1);
     fresh.SetQuickMenu(TableOf(1));
     ASSERT_EQ(fresh.Save(nullptr), 1);
     ASSERT_EQ(m_store->Load(nullptr), 1);

@@ -215,8 +215,9 @@ TEST_F(RecentDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside
         std::string bytes;
         int loads;                      // 0: refused and set aside
         std::vector<std::string> kept;  // names in the store afterwards
+        bool setAside = false;          // damaged: set aside whole, its whole entries taken
     } const cases[] = {
-        {"cut inside a line", edit.CutAt("D002.Name", 4), 0, {}},
+        {"cut inside a line", edit.CutAt("D002.Name", 4), 1, {"서울역", "부산역"}, true},
         {"no ItemCount", edit.Cut("ItemCount", "D000"), 0, {}},
         {"no nVersion", edit.Cut("nVersion", "ItemCount"), 0, {}},
         // Keys past the count are not read.
@@ -240,7 +241,7 @@ TEST_F(RecentDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside
         WriteFile(d.bytes);
         CMgrConfigUIDataRecentDest store;
         EXPECT_EQ(store.Load(nullptr), d.loads);
-        ExpectKeptOrSetAside(d.loads, d.bytes);
+        ExpectKeptOrSetAside(d.loads && !d.setAside, d.bytes);
         std::vector<std::string> names;
         _tagUISTRUCT_RECENTDEST r;
         for (int i = 0; store.GetItem(i, &r, 1); ++i) names.push_back(NameOf(r));
@@ -249,6 +250,22 @@ TEST_F(RecentDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside
                               [] { return CMgrConfigUIDataRecentDest().GetCount(0); });
         RemoveErr();
     }
+}
+
+TEST_F(RecentDestTest, BadLinesLoseOnlyTheirOwnEntry) {
+    const std::vector<std::string> names = {"Place 0", "Place 1", "Place 2", "Place 3", "Place 4", "Place 5"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        m_store->AddItem(Dest(names[i].c_str(), kSeoulX + 1000 * static_cast<int32_t>(i), kSeoulY), 1);
+    }
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "D00" + std::to_string(i) + ".Type"; }, "D002.X", [] {
+            CMgrConfigUIDataRecentDest store;
+            std::vector<std::string> out;
+            _tagUISTRUCT_RECENTDEST r;
+            for (int i = 0; store.GetItem(i, &r, 1); ++i) out.push_back(NameOf(r));
+            return out;
+        });
 }
 
 TEST_F(RecentDestTest, AnEntryMissingWholeIsSkippedAndTheFileWrittenAgainWithoutIt) {

@@ -425,11 +425,11 @@ TEST_F(RegDestTest, SaveAndLoadGiveTheSameStore) {
     m_store->AddFolder(Folder("가나다라마바사아자차카타파하가나다라마바사아자차카타파하가나다라마바사아자차카타파하가나다라마바사아자차카타파"), 1);
     const std::u16string hangul64(64, u'힣');
     const std::u16string latin64(64, u'z');
-    _tagUISTRUCT_REGDEST a = Place("", -1, int32_t(0x80000000), 1, -3, 0x7FFFFFFF);
+    _tagUISTRUCT_REGDEST a = Place("", -1, int32_t(0x80000000), 1, -3, RegDestTraits::kMaxIcon);
     CopyNameField(a.PosInfo.szName, kCourseNameUnits, hangul64);
     CopyNameField(a.szMemo, _tagUISTRUCT_REGDEST::kMemoUnits, std::u16string(16, u'메'));
     a.bAlramUse = 1;
-    a.lAlramData = {{255, 59, 59}, {0, 0, 0}, 0xFFFFFFFF, 127};
+    a.lAlramData = {{23, 59, 59}, {0, 0, 0}, 0xFFFFFFFF, 127};
     _tagUISTRUCT_REGDEST b = Place("", 0x7FFFFFFF, 7, 2, 1, 0);
     CopyNameField(b.PosInfo.szName, kCourseNameUnits, latin64 + u"cut");
     CopyNameField(b.szMemo, _tagUISTRUCT_REGDEST::kMemoUnits, u"sixteen letters!+cut");
@@ -466,6 +466,58 @@ TEST_F(RegDestTest, SaveAndLoadGiveTheSameStore) {
     EXPECT_EQ(loaded.GetItemCount(), 8);
 }
 
+TEST_F(RegDestTest, ValuesOutsideTheirRangeAreHeldToItAtLoad) {
+    struct Case {
+        const char* key;    // of place 0
+        const char* value;  // in the file
+        int32_t icon;       // afterwards
+        int hour, minute, second;
+    } const cases[] = {
+        {"nIcon", "27", 27, 8, 30, 0},
+        {"nIcon", "2147483647", 0, 8, 30, 0},  // image 2147483647 + 460 would overflow
+        {"nIcon", "4294967295", 0, 8, 30, 0},  // -1
+        {"nIcon", "28", 0, 8, 30, 0},
+        {"lAlramData.lStartTime.uHour", "300", 5, 23, 30, 0},
+        {"lAlramData.lStartTime.uHour", "255", 5, 23, 30, 0},
+        {"lAlramData.lStartTime.uHour", "4294967295", 5, 0, 30, 0},
+        {"lAlramData.lStartTime.uMinute", "60", 5, 8, 59, 0},
+        {"lAlramData.lStartTime.uSecond", "99", 5, 8, 30, 59},
+    };
+    _tagUISTRUCT_REGDEST place = Place("Home", kSeoulX, kSeoulY, 0, 0, 5);
+    place.lAlramData.lStartTime = {8, 30, 0};
+    m_store->AddItem(place, 1);
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    const testsupport::FileEdits edit(FileBytes());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const std::string line = std::string("RegDest000.") + c.key + "|1=";
+        const std::string good = edit.Good();
+        const size_t at = good.find(line) + line.size();
+        WriteFile(good.substr(0, at) + c.value + good.substr(good.find('\r', at)));
+        Store store;
+        _tagUISTRUCT_REGDEST r;
+        ASSERT_EQ(store.GetStoredItem(0, &r), 1);
+        EXPECT_EQ(r.nIcon, c.icon);
+        EXPECT_EQ(r.lAlramData.lStartTime.uHour, c.hour);
+        EXPECT_EQ(r.lAlramData.lStartTime.uMinute, c.minute);
+        EXPECT_EQ(r.lAlramData.lStartTime.uSecond, c.second);
+    }
+}
+
+TEST_F(RegDestTest, BadLinesLoseOnlyTheirOwnEntry) {
+    const std::vector<std::string> names = {"Place 0", "Place 1", "Place 2", "Place 3", "Place 4", "Place 5"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(m_store->AddItem(Place(names[i], kSeoulX + 100 * static_cast<int32_t>(i), kSeoulY), 1), 1);
+    }
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "RegDest00" + std::to_string(i) + ".eCate"; }, "RegDest002.nIcon",
+        [] {
+            Store fresh;
+            return InFolder(fresh, Store::kFolderAll, Store::kModeStored);
+        });
+}
+
 TEST_F(RegDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside) {
     m_store->AddFolder(Folder("Work"), 1);
     for (const Row& r : kRows) m_store->AddItem(Place(r.name, kSeoulX + r.eastUnits, kSeoulY, r.folder % 2), 1);
@@ -483,8 +535,9 @@ TEST_F(RegDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside) {
         int loads;
         std::vector<std::string> kept;  // places afterwards, stored order
         int folders;
+        bool setAside = false;  // damaged: set aside whole, its whole entries taken
     } const cases[] = {
-        {"cut inside a line", edit.CutAt("RegDest002.nVoice", 9), 0, none, 1},
+        {"cut inside a line", edit.CutAt("RegDest002.nVoice", 9), 1, {"회사", "Home"}, 2, true},
         // More places than the store holds: the store refuses the file.
         {"place count over 200", edit.Replace("nItemCount|1=6", "nItemCount|1=201"), 0, none, 1},
         {"place count negative", edit.Replace("nItemCount|1=6", "nItemCount|1=4294967295"), 0, none, 1},
@@ -523,7 +576,7 @@ TEST_F(RegDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside) {
 
         WriteFile(d.bytes);
         Store store;  // loads its own file
-        ExpectKeptOrSetAside(d.loads, d.bytes);
+        ExpectKeptOrSetAside(d.loads && !d.setAside, d.bytes);
         std::vector<std::string> names;
         _tagUISTRUCT_REGDEST r;
         for (int i = 0; store.GetItem(i, &r, -1, 1); ++i) names.push_back(NameOf(r));

@@ -316,6 +316,19 @@ TEST_F(RepeatDestTest, ListsModesAndSearch) {
     EXPECT_EQ(Names(*m_store, Store::kModeStored), (std::vector<std::string>{"서울역", "Airport", "분당"}));
 }
 
+TEST_F(RepeatDestTest, BadLinesLoseOnlyTheirOwnEntry) {
+    const std::vector<std::string> names = {"Place 0", "Place 1", "Place 2", "Place 3", "Place 4", "Place 5"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(m_store->AddItem(Place(names[i].c_str(), 5000 + 1000 * static_cast<int32_t>(i)), 1, 0, 1), 1);
+    }
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "I00" + std::to_string(i) + ".nVCWH0000"; }, "I002.X", [this] {
+            Store store;
+            return Names(store, Store::kModeStored);
+        });
+}
+
 TEST_F(RepeatDestTest, SaveAndLoadGiveTheSamePlaces) {
     const std::u16string longHangul(64, u'한');
     const std::u16string longLatin(64, u'L');
@@ -370,8 +383,9 @@ TEST_F(RepeatDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside
         int loads;       // 0: refused and set aside
         bool rewritten;  // a taken file lacking keys is written again complete
         std::vector<std::string> kept;
+        bool setAside = false;  // damaged: set aside whole, its whole entries taken
     } const cases[] = {
-        {"cut inside a line", edit.CutAt("I002.Name", 4), 0, false, {}},
+        {"cut inside a line", edit.CutAt("I002.Name", 4), 1, true, {"Home", "Office"}, true},
         {"no ItemCount", edit.Cut("ItemCount", "I000"), 0, false, {}},
         {"no nVersion", edit.Cut("nVersion", "ItemCount"), 0, false, {}},
         // Keys past the count are not read.
@@ -395,7 +409,7 @@ TEST_F(RepeatDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside
         WriteFile(d.bytes);
         Store store;
         EXPECT_EQ(store.Load(nullptr), d.loads);
-        ExpectKeptOrSetAside(d.loads, d.bytes);
+        ExpectKeptOrSetAside(d.loads && !d.setAside, d.bytes);
         if (d.loads) {
             EXPECT_EQ(FileBytes() != d.bytes, d.rewritten);
         }

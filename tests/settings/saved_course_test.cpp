@@ -200,6 +200,46 @@ TEST_F(SavedCourseTest, LoadingAgainReplacesInsteadOfDoubling) {
     EXPECT_FALSE(ErrExists());
 }
 
+TEST_F(SavedCourseTest, AFileOfMoreThan200CoursesKeepsTheNewest200AndIsSetAside) {
+    for (int i = 0; i < 200; ++i) m_store->AddItem(Course(("C" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    // Five more courses after the 200, as a foreign writer might leave them.
+    std::string bytes = FileBytes();
+    const size_t first = bytes.find("Course000.");
+    const std::string block = bytes.substr(first, bytes.find("Course001.") - first);
+    for (int k = 200; k < 205; ++k) {
+        std::string more = block;
+        const std::string number = std::to_string(k);
+        for (size_t at = more.find("Course000."); at != std::string::npos; at = more.find("Course000.", at)) {
+            more.replace(at, 10, "Course" + number + ".");
+        }
+        more.replace(more.find("szName|2=C0"), 11, "szName|2=X" + number);
+        bytes += more;
+    }
+    bytes.replace(bytes.find("nItemCount|1=200"), 16, "nItemCount|1=205");
+    WriteFile(bytes);
+    Store store;
+    const std::vector<std::string> names = Names(store, 0);
+    ASSERT_EQ(names.size(), 200u);
+    EXPECT_EQ(names.front(), "C5");
+    EXPECT_EQ(names[194], "C199");
+    EXPECT_EQ(names.back(), "X204");
+    ExpectSetAside(bytes);
+    EXPECT_NE(FileBytes().find("nItemCount|1=200\r\n"), std::string::npos);
+}
+
+TEST_F(SavedCourseTest, BadLinesLoseOnlyTheirOwnCourse) {
+    const std::vector<std::string> names = {"Course 0", "Course 1", "Course 2", "Course 3", "Course 4", "Course 5"};
+    for (const std::string& name : names) m_store->AddItem(Course(name.c_str()), 1);
+    ASSERT_EQ(m_store->Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "Course00" + std::to_string(i) + ".lStartPosInfo.ePositionType"; },
+        "Course002.lCoursePosInfo000.PosInfo.wcPosition.x", [] {
+            Store store;
+            return Names(store, 0);
+        });
+}
+
 TEST_F(SavedCourseTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAside) {
     for (const char* name : {"A", "B", "C", "D"}) m_store->AddItem(Course(name), 1);
     ASSERT_EQ(m_store->Save(nullptr), 1);
@@ -210,9 +250,10 @@ TEST_F(SavedCourseTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAsid
         std::string bytes;
         int loads;
         std::vector<std::string> kept;
+        bool setAside = false;  // damaged: set aside whole, its whole courses taken
     } const cases[] = {
         // A file that does not parse is set aside by the settings file.
-        {"cut inside a line", edit.CutAt("Course002.szName", 6), 0, {}},
+        {"cut inside a line", edit.CutAt("Course002.szName", 6), 1, {"A", "B"}, true},
         // Keys past the count are not read.
         {"count 1, three stray courses", edit.Replace("nItemCount|1=4", "nItemCount|1=1"), 1, {"A"}},
         {"count lowered", edit.Replace("nItemCount|1=4", "nItemCount|1=3"), 1, {"A", "B", "C"}},
@@ -235,7 +276,7 @@ TEST_F(SavedCourseTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAsid
         WriteFile(d.bytes);
         Store store;
         EXPECT_EQ(store.Load(nullptr), d.loads);
-        ExpectKeptOrSetAside(d.loads, d.bytes);
+        ExpectKeptOrSetAside(d.loads && !d.setAside, d.bytes);
         std::vector<std::string> names;
         _tagUISTRUCT_COURSEINFO c;
         for (int i = 0; store.GetItem(i, &c, 0); ++i) names.push_back(NameOf(c));
@@ -243,16 +284,18 @@ TEST_F(SavedCourseTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAsid
         ExpectRewrittenOrGone(d.loads, d.kept.size(), [] { return Store().GetCount(0); });
         RemoveErr();
     }
-    // More courses than the store holds: refused, but this file is never
-    // set aside.
-    const std::string tooMany = edit.Replace("nItemCount|1=4", "nItemCount|1=201");
-    WriteFile(tooMany);
-    Store store;
-    EXPECT_EQ(store.Load(nullptr), 0);
-    EXPECT_EQ(store.GetCount(0), 0);
-    EXPECT_FALSE(ErrExists());
-    EXPECT_EQ(FileBytes(), tooMany);
-    EXPECT_EQ(TakeSettingsFileErrorCount(), 0);
+    // A count over 200 (or below 0) is damage: the file is set aside whole,
+    // the courses it holds are taken and written again, none lost.
+    for (const char* count : {"201", "4294967295"}) {
+        SCOPED_TRACE(count);
+        const std::string wrongCount = edit.Replace("nItemCount|1=4", std::string("nItemCount|1=") + count);
+        WriteFile(wrongCount);
+        Store store;
+        EXPECT_EQ(Names(store, 0), all);
+        ExpectSetAside(wrongCount);
+        EXPECT_NE(FileBytes().find("nItemCount|1=4\r\n"), std::string::npos);
+        RemoveErr();
+    }
     // A file without a count is written again complete, with no copy aside.
     WriteFile("nVersion|1=841887792\r\n");
     Store empty;

@@ -281,13 +281,29 @@ TEST_F(UISettingTest, DeletingOneFileResetsOnlyItsPart) {
     EXPECT_EQ(setting->Record().eLeftZoomLevel, 9);
 }
 
-TEST_F(UISettingTest, DamagedMapFileIsSetAsideAndRewritten) {
+TEST_F(UISettingTest, DamagedFilesKeepTheirGoodKeys) {
     Open();
-    m_dir.Write("MapSetting.ust", "nVersion|1=3288629\r\neLeftZoomLevel|1=5\r\nbroken line\r\n");
+    EditFile("UISetting.ust", {{u"eCarMark", 4}, {u"eTPEGBS", 1}});
+    m_dir.Write("MapSetting.ust", "nVersion|1=3288629\r\nbroken line\r\neLeftZoomLevel|1=5\r\n");
+    // "\UISetting.ust" cut in half: its first keys are whole, its last gone.
+    const std::string ui = UIText();
+    const std::string cut = ui.substr(0, ui.size() / 2 + 1);
+    ASSERT_NE(cut.find("eCarMark|1=4\r\n"), std::string::npos);
+    m_dir.Write("UISetting.ust", cut);
+    TakeSettingsFileErrorCount();
     auto setting = Open();
-    EXPECT_EQ(setting->Record().eLeftZoomLevel, 9);
+    EXPECT_EQ(setting->Record().eCarMark, 4);
+    EXPECT_EQ(setting->Record().eTPEGBS, 0);  // its default
+    EXPECT_EQ(setting->Record().eLeftZoomLevel, 5);
+    // Both set aside whole, counted (the driver is told), and written again
+    // complete with what was kept.
+    EXPECT_EQ(m_dir.Read("UISetting.err"), cut);
     EXPECT_NE(m_dir.Read("MapSetting.err").find("broken line"), std::string::npos);
-    EXPECT_EQ(LineCount(MapText(), "\r\neLeftZoomLevel|1=9\r\n"), 1);
+    EXPECT_EQ(TakeSettingsFileErrorCount(), 2);
+    EXPECT_EQ(LineCount(UIText(), "\r\neCarMark|1=4\r\n"), 1);
+    EXPECT_EQ(LineCount(UIText(), "\r\neTPEGBS|1=0\r\n"), 1);
+    EXPECT_EQ(LineCount(MapText(), "\r\neLeftZoomLevel|1=5\r\n"), 1);
+    EXPECT_EQ(LineCount(MapText(), "broken"), 0);
 }
 
 TEST(UIMenuGroupTest, AppendsTheIdsOfAGroup) {

@@ -173,6 +173,20 @@ TEST_F(UserSafeDestTest, MapDataManagerLinksThePointsOnAMapUpdate) {
     EXPECT_EQ(map->Close(), 1);
 }
 
+TEST_F(UserSafeDestTest, BadLinesLoseOnlyTheirOwnEntry) {
+    const std::vector<std::string> names = {"Point 0", "Point 1", "Point 2", "Point 3", "Point 4", "Point 5"};
+    auto store = Open();
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(store->AddItem(Point(names[i].c_str(), kX0 + 100 * static_cast<int32_t>(i), kY0, 500), 1), 1);
+    }
+    ASSERT_EQ(store->Save(nullptr), 1);
+    ExpectWholeEntriesKept(
+        names, [](int i) { return "SafeDest00" + std::to_string(i) + ".nDir"; }, "SafeDest002.LinkID", [this] {
+            auto fresh = Open();
+            return Names(*fresh, 0);
+        });
+}
+
 TEST_F(UserSafeDestTest, SaveAndLoadGiveTheSamePoints) {
     auto store = Open();
     _tagUISTRUCT_USERSAFEDEST first = Point("학교 앞", kX0 + 100, kY0 + 200, 1234 | kReverse, 2, 30);
@@ -536,8 +550,9 @@ TEST_F(UserSafeDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAsi
         std::string bytes;
         int loads;
         std::vector<std::string> kept;
+        bool setAside = false;  // damaged: set aside whole, its whole points taken
     } const cases[] = {
-        {"cut inside a line", edit.CutAt("SafeDest001.nLimit", 6), 0, {}},
+        {"cut inside a line", edit.CutAt("SafeDest001.nLimit", 6), 1, {"A"}, true},
         {"no nNetworkVersion", edit.Cut("nNetworkVersion", "nItemCount"), 0, {}},
         {"no nItemCount", edit.Cut("nItemCount", "SafeDest000"), 0, {}},
         {"no nVersion", edit.Cut("nVersion", "nNetworkVersion"), 0, {}},
@@ -562,7 +577,7 @@ TEST_F(UserSafeDestTest, FilesAreReadAsFarAsTheyGoAndOnlyUnreadableOnesAreSetAsi
         WriteFile(d.bytes);
         auto store = Open();
         EXPECT_EQ(store->Load(nullptr), d.loads);
-        ExpectKeptOrSetAside(d.loads, d.bytes);
+        ExpectKeptOrSetAside(d.loads && !d.setAside, d.bytes);
         EXPECT_EQ(Names(*store, 0), d.kept);
         if (std::string(d.what) == "a limit removed") {
             _tagUISTRUCT_USERSAFEDEST p;

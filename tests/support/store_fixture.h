@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -42,6 +43,19 @@ protected:
     // `kept` records (`freshCount` makes one and counts them); a store that
     // refused it left nothing in its place.
     void ExpectRewrittenOrGone(bool loaded, size_t kept, const std::function<int()>& freshCount) const;
+
+    // Damages of a good file of six entries, each loaded by a fresh store:
+    // every whole entry is kept, the file is set aside whole and counted
+    // (the driver is told), and the file is written again with what was
+    // kept, which the next store takes without complaint. firstKey(i) is
+    // the key of entry i's first line (its lines run to the next entry's);
+    // intKey is an integer key of entry 2 (empty: the entries have none);
+    // the last line's value holds at
+    // least three bytes. freshNames makes a store (which loads the file)
+    // and gives the names of its entries in stored order.
+    void ExpectWholeEntriesKept(const std::vector<std::string>& names,
+                                const std::function<std::string(int)>& firstKey, const std::string& intKey,
+                                const std::function<std::vector<std::string>()>& freshNames) const;
 
     TempDir m_dir;
 
