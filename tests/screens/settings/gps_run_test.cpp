@@ -364,7 +364,7 @@ TEST(GpsRun, StatusScreenShowsTheReplayedSampleLog) {
     EXPECT_NE(out.find("[GPS] satellite 12 at "), std::string::npos) << out;
     EXPECT_EQ(out.find("[GPS] satellite 9 "), std::string::npos) << out;
     // The standing clock: after the valid fixes, the empty status.
-    EXPECT_NE(out.find("[GPS] status  0: 0: 0|연결안됨| 0 :  0 :  0.00|  0 :  0 :  0.00|0|수신중|0 km/h|0 m|000 000 0000",
+    EXPECT_NE(out.find("[GPS] status 00:00:00|연결안됨| 0 :  0 :  0.00|  0 :  0 :  0.00|0|수신중|0 km/h|0 m|000 000 0000",
                        firstValid),
               std::string::npos)
         << out;
