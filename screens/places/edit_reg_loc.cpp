@@ -138,10 +138,13 @@ bool ChapterEditRegLoc::Save() {
         Notice(u"이미 동일한 이름의 지점이 존재합니다.\n이름을 변경하여 주십시오.");
         return false;
     }
-    if ((m_record.eCate == 1 || m_record.eCate == 2) && m_store->FindOtherItemByCategory(m_record.eCate, self) >= 0) {
-        if (!AskYesNo(CategoryQuestion(m_record.eCate))) return false;
-        m_store->ChangeCategory(m_record.eCate, 0);
-    }
+    const bool takeCategory =
+        (m_record.eCate == 1 || m_record.eCate == 2) && m_store->FindOtherItemByCategory(m_record.eCate, self) >= 0;
+    if (takeCategory && !AskYesNo(CategoryQuestion(m_record.eCate))) return false;
+    // A place that cannot be saved leaves the store as it was: neither the
+    // place nor the category change stays in memory for a later save.
+    const std::vector<_tagUISTRUCT_REGDEST> before = m_store->CopyPlaces();
+    if (takeCategory) m_store->ChangeCategory(m_record.eCate, 0);
     int stored = 0;
     if (IsModify()) {
         m_record.lAlramData.tLastRanTime = 0;
@@ -153,7 +156,8 @@ bool ChapterEditRegLoc::Save() {
     DebugTrace(2, "[PLACES] chapter %d: place \"%s\" stored %d, saved %d\n", m_chapterId,
                platform::Utf16ToUtf8(name).c_str(), stored, saved);
     if (stored != 1 || saved != 1) {
-        // Said as it is: the place is not (or not lastingly) stored.
+        m_store->RestorePlaces(before);
+        // Said as it is: the place is not stored.
         Notice(u"지점을 저장하지 못했습니다.");
         return false;
     }

@@ -239,12 +239,21 @@ bool FolderEditChapter<Store>::Save() {
         return false;
     }
     SetFieldText(m_folder.szFolderName, _tagUISTRUCT_FOLDERITEM::kNameChars, name);
+    // A folder that cannot be saved leaves the store as it was.
+    _tagUISTRUCT_FOLDERITEM old;
+    const bool hadOld = !IsNew() && m_store->GetFolder(m_folderIndex, &old, CMgrConfigUIDataFolder::kModeStored) == 1;
     const int stored = IsNew() ? m_store->AddFolder(m_folder, 1)
                                : m_store->SetFolder(m_folderIndex, m_folder, CMgrConfigUIDataFolder::kModeStored, 1);
     const int saved = stored == 1 ? m_store->Save(nullptr) : 0;
     DebugTrace(2, "[PLACES] chapter %d: folder \"%s\" stored %d, saved %d\n", m_chapterId,
                platform::Utf16ToUtf8(name).c_str(), stored, saved);
     if (stored != 1 || saved != 1) {
+        if (stored == 1 && IsNew()) {
+            // The new folder is the last one and holds no place.
+            m_store->DeleteFolder(m_store->GetFolderCount() - 1, CMgrConfigUIDataFolder::kModeStored, 1);
+        } else if (stored == 1 && hadOld) {
+            m_store->SetFolder(m_folderIndex, old, CMgrConfigUIDataFolder::kModeStored, 1);
+        }
         Notice(u"폴더를 저장하지 못했습니다.");
         return false;
     }

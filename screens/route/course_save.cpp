@@ -199,11 +199,15 @@ bool ChapterSaveCourse::Save() {
     _tagUISTRUCT_COURSEINFO body = m_course.Body();
     std::fill(std::begin(body.szName), std::end(body.szName), u'\0');
     std::copy_n(name.begin(), std::min<size_t>(name.size(), kCourseNameUnits - 1), body.szName);
+    // A course that cannot be saved leaves the store as it was (the oldest
+    // course an add at 200 drops included).
+    const std::vector<_tagUISTRUCT_COURSEINFO> before = m_store->CopyCourses();
     const int added = m_store->AddItem(body, 1);
     const int saved = added == 1 ? m_store->Save(nullptr) : 0;
     DebugTrace(2, "[ROUTE] course \"%s\" of %d points added %d saved %d\n", platform::Utf16ToUtf8(name).c_str(), m_count,
                added, saved);
     if (added != 1 || saved != 1) {
+        m_store->RestoreCourses(before);
         RouteTell(u"경로 저장에 실패하였습니다.");
         return false;
     }

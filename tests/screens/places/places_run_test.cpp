@@ -9,6 +9,7 @@
 // choice in each of its pickers leaving the files byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -292,6 +293,37 @@ TEST_F(PlacesRunTest, DuplicateNameAndTheTwoHundredFirstPlaceAreRefused) {
             << output;
         EXPECT_EQ(Bytes("RegDest.udt"), written);
         EXPECT_FALSE(Has("[PLACES] chapter 20: place")) << output;
+    }
+}
+
+// A place or a folder that cannot be saved (the registered-place file's
+// name is held by a folder) is not kept in memory either: saving the same
+// name again runs the whole save again instead of finding a duplicate.
+TEST_F(PlacesRunTest, APlaceOrFolderThatCannotBeSavedIsNotKept) {
+    std::filesystem::remove(config + "/RegDest.udt");
+    std::filesystem::create_directories(config + "/RegDest.udt/held");
+    const std::string saveFolder = "touch 195 450\nwait 300\n";
+    struct Case {
+        const char* what;
+        std::string steps;
+        std::string trace;
+    } const cases[] = {
+        {"place",
+         std::string(kToRegister) + kClearKey + "type ㅈㅣㅂ\nwait 150\n" + kSaveButton + "wait 300\n" + kBoxOnly +
+             "wait 300\n" + kSaveButton + "wait 300\n" + kBoxOnly + "wait 300\nexpect-chapter 20\n",
+         "[PLACES] chapter 20: place \"집\" stored 1, saved 0"},
+        {"folder",
+         std::string(kToRegister) + kFolderButton + "wait 300\nexpect-chapter 78\ntouch 640 194\nwait 300\n" +
+             "expect-chapter 80\ntype ㄱ\nwait 150\n" + saveFolder + kBoxOnly + "wait 300\n" + saveFolder + kBoxOnly +
+             "wait 300\nexpect-chapter 80\n",
+         "[PLACES] chapter 80: folder \"ㄱ\" stored 1, saved 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run(std::string(kToDrive) + c.steps), 0) << output;
+        int saves = 0;
+        for (size_t at = output.find(c.trace); at != std::string::npos; at = output.find(c.trace, at + 1)) ++saves;
+        EXPECT_EQ(saves, 2) << output;
     }
 }
 
