@@ -110,18 +110,18 @@ int ReadPositionBlock(const uint8_t* bytes, size_t size, PositionBlock* out) {
     return 1;
 }
 
-int CheckRoutePointsBlock(const uint8_t* bytes, size_t size) {
+int ReadRoutePointsBlock(const uint8_t* bytes, size_t size, UIExternalPosSource (&out)[kUIExternalPosCount]) {
     if (!bytes || size != kRoutePointsBlockBytes) return 0;
     platform::ByteReader r(bytes, size);
-    for (int i = 0; i < 16; ++i) {
-        const int32_t flag = r.I32();
-        r.Skip(4);
-        const double lon = r.F64();
-        const double lat = r.F64();
-        if (flag != 0 && flag != 1) return 0;
+    for (UIExternalPosSource& e : out) {
+        e.nValid = r.I32();
+        e.nUnused = r.I32();
+        e.dLongitude = r.F64();
+        e.dLatitude = r.F64();
         int32_t units = 0;
-        if (flag == 1 && (!DegreeMinuteToMapUnits(lon, 180.0, &units) || !DegreeMinuteToMapUnits(lat, 90.0, &units))) {
-            return 0;
+        if (e.nValid == 1 &&
+            (!DegreeMinuteToMapUnits(e.dLongitude, 180.0, &units) || !DegreeMinuteToMapUnits(e.dLatitude, 90.0, &units))) {
+            e.nValid = 0;
         }
     }
     return r.Ok() ? 1 : 0;
@@ -399,13 +399,15 @@ void DispatchExternalCommand(int32_t code, int64_t value64, const uint8_t* block
         ExternalLink::Instance().SetTextClientWindow(0);
         break;
     case 1022: remote.Do(chapter, 14, value); break;
-    case 1023:
-        if (!CheckRoutePointsBlock(block, size)) {
+    case 1023: {
+        UIExternalPosSource entries[kUIExternalPosCount];
+        if (!ReadRoutePointsBlock(block, size, entries)) {
             DropBlock(code, size);
             break;
         }
-        CMgrConfigUIInfo::Instance()->SetExternalPositionsFromBytes(block, size);
+        CMgrConfigUIInfo::Instance()->SetExternalPositions(entries);
         break;
+    }
     case 1024:
     case 1025: {
         if (!shell.HasChapterManager()) break;

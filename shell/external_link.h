@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/handover.h"
+
 class LinkWindow;
 
 // What the link asks of the rest of the shell. The program installs its
@@ -82,11 +84,13 @@ struct PositionBlock {
 };
 int ReadPositionBlock(const uint8_t* bytes, size_t size, PositionBlock* out);
 
-// Command 1023: 16 entries of 24 bytes (i32 flag 0 or 1, 4 unused bytes,
-// longitude and latitude as degree-minute doubles); every entry with flag 1
-// must hold a position.
+// Command 1023: 16 entries of 24 bytes (i32 flag, 4 unused bytes,
+// longitude and latitude as degree-minute doubles). Each entry is read on
+// its own: one with flag 1 whose position is no position (NaN, minutes of
+// 60 or more, beyond 180 or 90 degrees) is read as flag 0, as every other
+// flag is, so it alone is left out. 0 for a block of another size.
 inline constexpr size_t kRoutePointsBlockBytes = 16 * 24;
-int CheckRoutePointsBlock(const uint8_t* bytes, size_t size);
+int ReadRoutePointsBlock(const uint8_t* bytes, size_t size, UIExternalPosSource (&out)[kUIExternalPosCount]);
 
 // Command 74: an i32 value, then a UTF-16 text with its terminator (at most
 // kSpeechTextMaxChars characters).

@@ -435,7 +435,7 @@ TEST_F(ExternalLinkTest, BadPositionBlocksAreDroppedWhole) {
     EXPECT_EQ(ReadPositionBlock(longest.data(), longest.size(), &out), 1);
 }
 
-TEST_F(ExternalLinkTest, RoutePointsBlockIsCheckedBeforeItIsTaken) {
+TEST_F(ExternalLinkTest, RoutePointsBlockIsTakenEntryByEntry) {
     CMgrConfigUIInfo& info = *CMgrConfigUIInfo::Instance();
     CopyCommand(1023, 0, PointsBytes({{1, 12700.0, 3730.0}, {0, 0, 0}, {1, 12659.5, 3733.0}}));
     UIExternalPos pos[kUIExternalPosCount];
@@ -445,21 +445,35 @@ TEST_F(ExternalLinkTest, RoutePointsBlockIsCheckedBeforeItIsTaken) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<uint8_t> longer = PointsBytes({{1, 12700.0, 3730.0}});
     longer.push_back(0);
+    // A block of another size holds no entries to read: not taken.
+    for (const std::vector<uint8_t>& block : {std::vector<uint8_t>(383, 0), longer}) {
+        SCOPED_TRACE(block.size());
+        CopyCommand(1023, 0, block);
+        EXPECT_EQ(info.GetExternalPositions(pos), 2);
+    }
+    // One entry that is no position is stored as {0, 0, 0}; the good ones
+    // around it are converted.
     struct Case {
         const char* what;
         std::vector<uint8_t> block;
     } cases[] = {
-        {"short", std::vector<uint8_t>(383, 0)},
-        {"long", longer},
-        {"flag 2", PointsBytes({{1, 12700.0, 3730.0}, {2, 12700.0, 3730.0}})},
-        {"NaN in a valid entry", PointsBytes({{1, 12700.0, 3730.0}, {1, nan, 3730.0}})},
-        {"minutes out of range", PointsBytes({{1, 12700.0, 3799.0}})},
+        {"flag 2", PointsBytes({{1, 12700.0, 3730.0}, {2, 12700.0, 3730.0}, {1, 12659.5, 3733.0}})},
+        {"NaN in a valid entry", PointsBytes({{1, 12700.0, 3730.0}, {1, nan, 3730.0}, {1, 12659.5, 3733.0}})},
+        {"minutes out of range", PointsBytes({{1, 12700.0, 3730.0}, {1, 12700.0, 3799.0}, {1, 12659.5, 3733.0}})},
+        {"latitude beyond 90 degrees", PointsBytes({{1, 12700.0, 3730.0}, {1, 12700.0, 9130.0}, {1, 12659.5, 3733.0}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        info.SetExternalPositions(nullptr);
         CopyCommand(1023, 0, c.block);
-        // The earlier points stay: the bad block was not taken at all.
-        EXPECT_EQ(info.GetExternalPositions(pos), 2);
+        ASSERT_EQ(info.GetExternalPositions(pos), 2);
+        EXPECT_EQ(pos[0].nValid, 1);
+        EXPECT_EQ(pos[0].x, 127 * 524288);
+        EXPECT_EQ(pos[1].nValid, 0);
+        EXPECT_EQ(pos[1].x, 0);
+        EXPECT_EQ(pos[1].y, 0);
+        EXPECT_EQ(pos[2].nValid, 1);
+        EXPECT_EQ(pos[2].y, static_cast<int32_t>((37 + 33.0 / 60) * 524288));
     }
     // NaN in an entry whose flag is 0 is no position and harms nothing.
     CopyCommand(1023, 0, PointsBytes({{0, nan, nan}, {1, 12700.0, 3730.0}}));
