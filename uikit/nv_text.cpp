@@ -58,7 +58,20 @@ int NvText::SetText(const char16_t* text, bool vertical) {
     if (!text) return 0;
     m_text = text;
     m_hasText = true;
-    m_ansi = ToAnsi(m_text);
+    // A line break is written as the two characters backslash and n (the
+    // texts of the tables) or as a newline (texts built in code, CR LF
+    // included): both break the line.
+    std::u16string shown;
+    shown.reserve(m_text.size());
+    for (size_t i = 0; i < m_text.size(); ++i) {
+        if (m_text[i] == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n') continue;
+        if (m_text[i] == u'\n') {
+            shown += u"\\n";
+        } else {
+            shown.push_back(m_text[i]);
+        }
+    }
+    m_ansi = ToAnsi(shown);
     if (m_ansi.size() > 256) m_ansi.resize(256);
     m_vertical = vertical;
     m_lineCount = 1;
@@ -74,8 +87,8 @@ int NvText::SetText(const char16_t* text, bool vertical) {
         m_verticalAnsi = ToAnsi(v);
         m_lineCount = static_cast<int>(std::max<size_t>(n, 1));
     } else {
-        for (size_t i = 0; i + 1 < m_text.size(); ++i)
-            if (m_text[i] == u'\\' && m_text[i + 1] == u'n') {
+        for (size_t i = 0; i + 1 < shown.size(); ++i)
+            if (shown[i] == u'\\' && shown[i + 1] == u'n') {
                 ++m_lineCount;
                 ++i;
             }

@@ -62,6 +62,30 @@ TEST_F(NvTextTest, TwoLinesAreCentredAsABlock) {
     EXPECT_EQ(text.GetLength(), 6);  // unchanged by the null text
 }
 
+TEST_F(NvTextTest, NewlinesBreakLinesAsBackslashNDoes) {
+    const NvRect owner{0, 300, 0, 100};
+    struct Case {
+        const char* what;
+        const char16_t* text;
+    } const cases[] = {
+        {"backslash n", u"AB\\nCD\\nEF"},
+        {"newline", u"AB\nCD\nEF"},
+        {"CR LF", u"AB\r\nCD\r\nEF"},
+        {"both", u"AB\nCD\\nEF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NvText text(&owner);
+        ASSERT_EQ(text.SetText(c.text), 1);
+        EXPECT_EQ(text.LineCount(), 3);
+        ASSERT_EQ(text.Draw(0, 0), 1);
+        ASSERT_EQ(text.LastLines().size(), 3u);
+        EXPECT_EQ(text.LastLines()[0].text, "AB");
+        EXPECT_EQ(text.LastLines()[1].text, "CD");
+        EXPECT_EQ(text.LastLines()[2].text, "EF");
+    }
+}
+
 TEST_F(NvTextTest, LongTextsAreCutWithDotsOrKeepTheirEnd) {
     const std::string full = "ABCDEFGHIJKLMNOP";
     const int32_t width = Extent("ABCDEFG").cx + 1;
