@@ -52,7 +52,20 @@ void NvCtrlPress::DrawTexts(int textState, bool shifted, bool withSub) {
     const int d = shifted ? 1 : 0;
     if (m_text) {
         m_text->SetOwnerRect(m_rect);
+        // A dimmed caption is greyed, but never so faint against the dimmed
+        // face that part of it vanishes: the grey is taken from the face
+        // under the caption (inside the face's rim).
+        const tagUISCRIPT_TEXTSTYLE style = m_text->GetStyle(textState);
+        const int grey = m_disabled ? NvReadableGrey(NvRect{m_rect.x + m_rect.width / 8, m_rect.width * 3 / 4,
+                                                            m_rect.y + m_rect.height / 5, m_rect.height * 3 / 5},
+                                                     style.red, style.green, style.blue)
+                                    : -1;
+        if (grey >= 0) {
+            const auto g = static_cast<uint8_t>(grey);
+            m_text->SetColor(textState, g, g, g);
+        }
         m_text->DrawAt(textState, tick, d, d, false);
+        if (grey >= 0) m_text->SetStyle(textState, style);
     }
     if (withSub && m_subText) {
         m_subText->SetOwnerRect(m_rect);

@@ -1,6 +1,7 @@
 #include "uikit/nv_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -28,6 +29,55 @@ tagUISCRIPT_TEXTSTYLE DefaultStyle() { return {255, 255, 255, 0, 20, 0, 300}; }
 const char* NvFontFace(int index) {
     static const char* const kFaces[] = {"FONT1", "FONT2", "FONT3", "FONT4"};
     return index >= 0 && index < 4 ? kFaces[index] : kFaces[0];
+}
+
+namespace {
+
+double Linear(int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(uint32_t rgb) {
+    return 0.2126 * Linear((rgb >> 16) & 0xFF) + 0.7152 * Linear((rgb >> 8) & 0xFF) + 0.0722 * Linear(rgb & 0xFF);
+}
+
+double Ratio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+}  // namespace
+
+double NvContrastRatio(uint32_t rgbA, uint32_t rgbB) { return Ratio(Luminance(rgbA), Luminance(rgbB)); }
+
+int NvReadableGrey(const NvRect& area, uint8_t red, uint8_t green, uint8_t blue) {
+    NvImageData* back = NvBackBuffer();
+    if (!back || !back->bits) return -1;
+    const NvPixels px = NvPixelsOf(back);
+    const int32_t x0 = std::max(area.x, 0), x1 = std::min(area.x + area.width, px.width);
+    const int32_t y0 = std::max(area.y, 0), y1 = std::min(area.y + area.height, px.height);
+    if (x0 >= x1 || y0 >= y1) return -1;
+    double darkest = 1, lightest = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(px.bits + static_cast<size_t>(px.height - 1 - y) * px.stride);
+        for (int32_t x = x0; x < x1; ++x) {
+            const uint16_t p = row[x];
+            const uint32_t r = ((p >> 11) & 0x1F) * 255 / 31, g = ((p >> 5) & 0x3F) * 255 / 63, b = (p & 0x1F) * 255 / 31;
+            const double l = Luminance(r << 16 | g << 8 | b);
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        }
+    }
+    constexpr double kReadable = 4.5;
+    auto worst = [&](double l) { return std::min(Ratio(l, darkest), Ratio(l, lightest)); };
+    const uint32_t wanted = static_cast<uint32_t>(red) << 16 | green << 8 | blue;
+    if (worst(Luminance(wanted)) >= kReadable) return -1;
+    // The wanted colour's lightness as a grey, then outwards from it.
+    int start = 0;
+    for (int g = 0; g <= 255; ++g)
+        if (Luminance(static_cast<uint32_t>(g) * 0x010101) <= Luminance(wanted)) start = g;
+    for (int step = 0; step <= 255; ++step)
+        for (int g : {start - step, start + step})
+            if (g >= 0 && g <= 255 && worst(Luminance(static_cast<uint32_t>(g) * 0x010101)) >= kReadable) return g;
+    return worst(0.0) >= worst(1.0) ? 0 : 255;
 }
 
 // A font of the face, or of "FONT1" when the face has no file.

@@ -24,6 +24,15 @@ inline constexpr uint16_t kNvAlignBottom = 8;
 // of its own and takes "FONT1".
 const char* NvFontFace(int index);
 
+// A dimmed control's caption stays readable: the grey (0..255 on each
+// channel) nearest to the wanted colour's own lightness that stands at a
+// contrast of 4.5:1 or more against every pixel of the back buffer in the
+// area; when none does, the better of black and white. The wanted colour
+// is kept (answer -1) when it already stands out against all of them.
+int NvReadableGrey(const NvRect& area, uint8_t red, uint8_t green, uint8_t blue);
+// The contrast ratio of two sRGB colours (1 to 21).
+double NvContrastRatio(uint32_t rgbA, uint32_t rgbB);
+
 class NvText {
 public:
     static constexpr int kStates = 4;

@@ -174,6 +174,38 @@ TEST_F(ControlsTest, TouchSoundFollowsTheSettingAndTheButtonsByte) {
     }
 }
 
+// The gallery's dimmed button face is mid grey and its dimmed caption
+// colour the same grey: drawn as styled, half of the caption vanished into
+// the face. Dimmed, the caption stays whole: in the upper and in the lower
+// half of its line some pixel of it stands 4.5:1 against the face under it.
+TEST_F(ControlsTest, ADimmedButtonsCaptionStaysReadableOnItsFace) {
+    auto* button = Get<NvCtrlButton>(kButton);
+    ASSERT_NE(button->m_text, nullptr);
+    ASSERT_TRUE(NvSetControlDisable(button, true, true));
+    auto colour = [](uint16_t p) {
+        return (((p >> 11) & 0x1Fu) * 255 / 31) << 16 | (((p >> 5) & 0x3Fu) * 255 / 63) << 8 | ((p & 0x1Fu) * 255 / 31);
+    };
+    button->SetText(u"", false, true);
+    m_host->DrawFrame(true, true);
+    const DibImage565& frame = m_window->Frame();
+    std::vector<uint16_t> face;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 800; ++x) face.push_back(frame.Pixel(x, y));
+    button->SetText(u"경로탐색", false, true);
+    m_host->DrawFrame(true, true);
+    ASSERT_EQ(button->m_text->LastLines().size(), 1u);
+    const NvRect line = button->m_text->LastLines()[0].rect;
+    double best[2] = {1, 1};
+    for (int32_t y = line.y; y < line.y + line.height; ++y)
+        for (int32_t x = line.x; x < line.x + line.width; ++x) {
+            const int half = y < line.y + line.height / 2 ? 0 : 1;
+            best[half] = std::max(best[half], NvContrastRatio(colour(frame.Pixel(x, y)),
+                                                              colour(face[static_cast<size_t>(y * 800 + x)])));
+        }
+    EXPECT_GE(best[0], 4.5) << "upper half";
+    EXPECT_GE(best[1], 4.5) << "lower half";
+}
+
 TEST_F(ControlsTest, CheckBoxTogglesAndReportsItsValue) {
     auto* check = Get<NvCtrlCheckBox>(kCheck);
     struct Step {
