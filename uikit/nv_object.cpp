@@ -254,6 +254,12 @@ void NvControl::DrawSelf() {
         m_text->SetOwnerRect(m_rect);
         m_text->Draw(textState, NvToolkit().tick);
     }
+    // A sub text (a count beside a keyword, a unit) is drawn after the main
+    // text in the same state.
+    if (m_subText) {
+        m_subText->SetOwnerRect(m_rect);
+        m_subText->Draw(textState, NvToolkit().tick);
+    }
     if (m_textML) m_textML->Draw();
     SetUpdateFlag(false);
 }

@@ -8,6 +8,8 @@
 #include "render/aa_context.h"
 #include "uikit/renderer.h"
 
+const char* const kNvEllipsis = "\xA1\xA6";  // "…" in CP949
+
 namespace {
 
 std::string ToAnsi(std::u16string_view text) {
@@ -236,21 +238,22 @@ int32_t NvText::Measure(const std::string& s) {
 }
 
 std::string NvText::CutToWidth(const std::string& s, int32_t width, bool fromStart, bool dots) {
-    const int32_t dotsWidth = dots ? Measure("...") : 0;
+    const std::string mark = dots ? kNvEllipsis : "";
+    const int32_t markWidth = Measure(mark);
     const std::vector<size_t> starts = CharStarts(s);
-    // The widest part that leaves room for "...".
+    // The widest part, whole characters only, that leaves room for the mark.
     if (fromStart) {
         for (size_t k = 0; k <= starts.size(); ++k) {
             const std::string rest = k < starts.size() ? s.substr(starts[k]) : std::string();
-            if (Measure(rest) + dotsWidth <= width) return (dots ? "..." : "") + rest;
+            if (Measure(rest) + markWidth <= width) return mark + rest;
         }
-        return dots ? "..." : "";
+        return markWidth <= width ? mark : "";
     }
     for (size_t k = starts.size() + 1; k-- > 0;) {
         const std::string head = k < starts.size() ? s.substr(0, starts[k]) : s;
-        if (Measure(head) + dotsWidth <= width) return head + (dots ? "..." : "");
+        if (Measure(head) + markWidth <= width) return head + mark;
     }
-    return dots ? "..." : "";
+    return markWidth <= width ? mark : "";
 }
 
 int NvText::CaretFromPoint(int state, int32_t x) {
@@ -291,7 +294,9 @@ int NvText::DrawAt(int state, uint32_t tick, int32_t dx, int32_t dy, bool keep) 
     std::vector<std::string> lines;
     for (size_t start = 0;;) {
         const size_t at = text.find("\\n", start);
-        lines.push_back(text.substr(start, std::min<size_t>((at == std::string::npos ? text.size() : at) - start, 127)));
+        std::string line = text.substr(start, (at == std::string::npos ? text.size() : at) - start);
+        if (line.size() > 127) line.resize(CharStarts(line.substr(0, 128)).back());  // whole characters only
+        lines.push_back(line);
         if (at == std::string::npos) break;
         start = at + 2;
     }
@@ -332,23 +337,47 @@ int NvText::DrawAt(int state, uint32_t tick, int32_t dx, int32_t dy, bool keep) 
         const int32_t left = m_owner.x + b.x + xo + dx, top = m_owner.y + b.y + yo + dy;
         DrawnLine drawn;
         if (!right.empty()) {
-            const int32_t rw = std::min(Measure(right), availW);
+            // The right column keeps its whole width when it can; the left
+            // one ends with the cut mark a blank's width before it.
+            if (Measure(right) > availW) right = CutToWidth(right, availW, false, true);
+            const int32_t rw = Measure(right);
             const MneTextRect rr{left + availW - rw, top, left + availW, top + lineH};
             MneDrawText(m_dc, right.data(), static_cast<int32_t>(right.size()), &rr, 0);
-            if (Measure(line) > availW - rw) line = CutToWidth(line, availW - rw, false, false);
+            const int32_t room = availW - rw - Measure(" ");
+            if (Measure(line) > availW - rw) line = room > 0 ? CutToWidth(line, room, false, true) : std::string();
             w = Measure(line);
             drawn.right = right;
         }
-        const MneTextRect rect{left, top, left + w, top + lineH};
-        if (!line.empty()) MneDrawText(m_dc, line.data(), static_cast<int32_t>(line.size()), &rect, 0);
+        // The caret stands in a gap of its own between two characters: the
+        // characters after it move right by that gap, so it never covers a
+        // stroke of the character before or after it. The gap stays while
+        // the caret is hidden, so a blinking caret does not move the text.
+        const bool gap = i == 0 && m_caretEnabled;
+        const bool caret = gap && (m_caretMoved || m_caretShown);
+        size_t split = line.size();
+        if (gap) {
+            const std::vector<size_t> starts = CharStarts(line);
+            const size_t upto = std::min<size_t>({m_caretIndex, starts.size(), kMaxLineChars});
+            split = upto < starts.size() ? starts[upto] : line.size();
+        }
+        const std::string head = line.substr(0, split), tail = line.substr(split);
+        const int32_t headW = Measure(head);
+        if (!head.empty()) {
+            const MneTextRect rect{left, top, left + headW, top + lineH};
+            MneDrawText(m_dc, head.data(), static_cast<int32_t>(head.size()), &rect, 0);
+        }
+        if (!tail.empty()) {
+            const int32_t tx = left + headW + (gap ? kCaretGap : 0);
+            const int32_t tailW = Measure(tail);
+            const MneTextRect rect{tx, top, tx + tailW, top + lineH};
+            MneDrawText(m_dc, tail.data(), static_cast<int32_t>(tail.size()), &rect, 0);
+        }
         drawn.text = line;
         drawn.rect = {left, w, top, lineH};
         m_drawn.push_back(drawn);
         if (i == 0) m_textWidth = w;
-        if (i == 0 && m_caretEnabled && (m_caretMoved || m_caretShown)) {
-            const std::vector<size_t> starts = CharStarts(line);
-            const size_t upto = std::min<size_t>({m_caretIndex, starts.size(), kMaxLineChars});
-            m_caretX = left + Measure(line.substr(0, upto < starts.size() ? starts[upto] : line.size()));
+        if (caret) {
+            m_caretX = left + headW + (head.empty() ? 0 : 1);
             const int32_t ch = std::min(m_owner.height - 2, lineH);
             if (ch > 0) {
                 if (!m_caret || m_caret->height != ch) m_caret.reset(NvCreateImageData(2, ch, 0, false));

@@ -1,7 +1,7 @@
 #pragma once
 // Text of the UI, drawn into the renderer's back buffer through the drawing
 // context and font handles: NvText, the caption of a control (four state
-// styles, alignment, "..." cuts, the caret), and NvTextML, a multi-line
+// styles, alignment, "…" cuts, the caret), and NvTextML, a multi-line
 // panel that wraps by pixel width and, in markup mode, styles lines with
 // "#d" marks and takes the title line out. Text is measured and drawn in
 // CP949.
@@ -19,6 +19,9 @@ inline constexpr uint16_t kNvAlignCentreX = 1;
 inline constexpr uint16_t kNvAlignRight = 2;
 inline constexpr uint16_t kNvAlignCentreY = 4;
 inline constexpr uint16_t kNvAlignBottom = 8;
+
+// The mark a cut text ends (or, keeping its end, starts) with: "…" in CP949.
+extern const char* const kNvEllipsis;
 
 // The face of a font index: 0..3 give "FONT1".."FONT4"; index 4 has no face
 // of its own and takes "FONT1".
@@ -38,6 +41,10 @@ public:
     static constexpr int kStates = 4;
     static constexpr int kMaxVerticalChars = 43;
     static constexpr int kMaxLineChars = 64;
+    // The caret's own gap between the characters it stands between: one
+    // pixel clear of the character before, two of caret, one clear of the
+    // character after.
+    static constexpr int32_t kCaretGap = 4;
 
     explicit NvText(const NvRect* owner);
     virtual ~NvText();
@@ -78,7 +85,7 @@ public:
 
     // What the last draw did, line by line (for tests and the dump).
     struct DrawnLine {
-        std::string text;   // CP949, as drawn (cut and "..." included)
+        std::string text;   // CP949, as drawn (cut and "…" included)
         NvRect rect;        // where it went
         std::string right;  // the right column of a backslash-r line
     };

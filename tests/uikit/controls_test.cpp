@@ -25,7 +25,7 @@
 namespace {
 
 // Layout ids of the gallery board (board 1 of tools/demo_ui/demo_ui.txt).
-constexpr int kButton = 1, kList = 2, kListScroll = 3, kSlide = 7, kProgress = 8, kCheck = 9, kRadio = 10,
+constexpr int kButton = 1, kStatic = 5, kList = 2, kListScroll = 3, kSlide = 7, kProgress = 8, kCheck = 9, kRadio = 10,
               kBallScroll = 11, kTieScroll = 12, kCombo = 13, kMapPanel = 14, kDynPanel = 16,
               kSurface = 17;
 constexpr int kGoldenTolerance = 800 * 480 / 200;
@@ -204,6 +204,21 @@ TEST_F(ControlsTest, ADimmedButtonsCaptionStaysReadableOnItsFace) {
         }
     EXPECT_GE(best[0], 4.5) << "upper half";
     EXPECT_GE(best[1], 4.5) << "lower half";
+}
+
+// A static draws its sub text beside its main text (a keyword box's count).
+TEST_F(ControlsTest, AStaticDrawsItsSubText) {
+    NvControl* box = m_host->GetControl(kStatic);
+    ASSERT_NE(box, nullptr);
+    box->SetText(u"AB", false, true);
+    box->SetText(u"[12]", true, true);
+    box->GetTextObject(true, false)->SetAlign(0, kNvAlignRight | kNvAlignCentreY);
+    m_host->DrawFrame(true, true);
+    const NvText* sub = box->GetTextObject(true, false);
+    ASSERT_EQ(sub->LastLines().size(), 1u);
+    EXPECT_EQ(sub->LastLines()[0].text, "[12]");
+    const NvRect& r = sub->LastLines()[0].rect;
+    EXPECT_EQ(r.x + r.width, box->m_rect.x + box->m_rect.width);  // at the right edge
 }
 
 TEST_F(ControlsTest, CheckBoxTogglesAndReportsItsValue) {

@@ -1,4 +1,4 @@
-// Text layout: line breaks and their block placement, "..." cuts and the
+// Text layout: line breaks and their block placement, "…" cuts and the
 // keep-end flag, the two columns of a backslash-r line, the default size,
 // the caret from a touch point, and the multi-line panel (visible lines,
 // wrapping at a pixel width, "#d" styles, the title line, the limits).
@@ -20,7 +20,8 @@ class NvTextTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new testsupport::TempDir();
-        ASSERT_TRUE(uitest::MakeTestFonts(s_dir->Path()));
+        // 더, 서울특별시 and the cut mark "…" besides the common set.
+        ASSERT_TRUE(uitest::MakeTestFonts(s_dir->Path(), "\xB4\xF5\xBC\xAD\xBF\xEF\xC6\xAF\xBA\xB0\xBD\xC3\xA1\xA6"));
     }
     static void TearDownTestSuite() { delete s_dir; }
     void SetUp() override { ASSERT_NE(NvInitRenderer(&m_window, 400, 300, 0, 0, 400, 300, true, 0), nullptr); }
@@ -87,6 +88,7 @@ TEST_F(NvTextTest, NewlinesBreakLinesAsBackslashNDoes) {
 }
 
 TEST_F(NvTextTest, LongTextsAreCutWithDotsOrKeepTheirEnd) {
+    const std::string dots = "\xA1\xA6";  // "…" in CP949
     const std::string full = "ABCDEFGHIJKLMNOP";
     const int32_t width = Extent("ABCDEFG").cx + 1;
     const NvRect owner{0, width, 0, 30};
@@ -95,32 +97,60 @@ TEST_F(NvTextTest, LongTextsAreCutWithDotsOrKeepTheirEnd) {
     text.SetText(u"ABCDEFGHIJKLMNOP");
     ASSERT_EQ(text.Draw(0, 0), 1);
     const std::string cut = text.LastLines()[0].text;
-    ASSERT_GE(cut.size(), 4u);
-    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
-    const std::string head = cut.substr(0, cut.size() - 3);
+    ASSERT_GE(cut.size(), 3u);
+    EXPECT_EQ(cut.substr(cut.size() - 2), dots);
+    const std::string head = cut.substr(0, cut.size() - 2);
     EXPECT_EQ(full.substr(0, head.size()), head);
-    // The widest head that leaves room for the dots.
-    EXPECT_LE(Extent(head).cx + Extent("...").cx, width);
-    EXPECT_GT(Extent(full.substr(0, head.size() + 1)).cx + Extent("...").cx, width);
+    // The widest head that leaves room for the mark.
+    EXPECT_LE(Extent(head).cx + Extent(dots).cx, width);
+    EXPECT_GT(Extent(full.substr(0, head.size() + 1)).cx + Extent(dots).cx, width);
 
     text.SetKeepEnd(true);
     ASSERT_EQ(text.Draw(0, 0), 1);
     const std::string end = text.LastLines()[0].text;
-    EXPECT_EQ(end.substr(0, 3), "...");
+    EXPECT_EQ(end.substr(0, 2), dots);
     EXPECT_EQ(end.back(), 'P');
     // Right-aligned: it ends at the right edge.
     const NvRect& r = text.LastLines()[0].rect;
     EXPECT_EQ(r.x + r.width, width);
 }
 
-TEST_F(NvTextTest, BackslashRSplitsALineIntoTwoColumns) {
-    const NvRect owner{0, 300, 0, 30};
-    NvText text(&owner);
-    text.SetText(u"Seoul\\r12km");
-    ASSERT_EQ(text.Draw(0, 0), 1);
-    EXPECT_EQ(text.LastLines()[0].text, "Seoul");
-    EXPECT_EQ(text.LastLines()[0].right, "12km");
-    EXPECT_EQ(text.LastLines()[0].rect.x, 0);
+// Hangul is two bytes a character: a cut never splits one, and a
+// two-column line cuts its left column with the mark too, clear of the
+// right one (a name search row: the address and the distance).
+TEST_F(NvTextTest, CutsKeepWholeCharactersAndClearTheRightColumn) {
+    const std::string dots = "\xA1\xA6";
+    const std::string address = "\xBC\xAD\xBF\xEF\xC6\xAF\xBA\xB0\xBD\xC3";  // 서울특별시
+    const std::string distance = "[1.8km]";
+    const int32_t width = Extent(address).cx / 2 + Extent(distance).cx + 3;
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"one column", u"서울특별시", Extent(address).cx / 2 + 3},
+        {"two columns", u"서울특별시\\r[1.8km]", width},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NvRect owner{0, c.width, 0, 30};
+        NvText text(&owner);
+        text.SetAlign(0, 4);
+        text.SetText(c.text.c_str());
+        ASSERT_EQ(text.Draw(0, 0), 1);
+        const NvText::DrawnLine& line = text.LastLines()[0];
+        ASSERT_GE(line.text.size(), 2u);
+        EXPECT_EQ(line.text.substr(line.text.size() - 2), dots);
+        const std::string head = line.text.substr(0, line.text.size() - 2);
+        EXPECT_EQ(head.size() % 2, 0u) << "half a character";
+        EXPECT_EQ(address.substr(0, head.size()), head);
+        if (!line.right.empty()) {
+            EXPECT_EQ(line.right, distance);
+            // A blank's width at least between the mark and the distance.
+            EXPECT_LE(line.rect.width + Extent(" ").cx, c.width - Extent(distance).cx);
+        }
+    }
 }
 
 TEST_F(NvTextTest, SizeZeroDrawsAtTwenty) {
@@ -158,7 +188,37 @@ TEST_F(NvTextTest, CaretFromPoint) {
     text.SetCaretEnable(true);
     text.SetCaretIndex(2);
     ASSERT_EQ(text.Draw(0, 0), 1);
-    EXPECT_EQ(text.CaretX(), 50 + w + a);
+    EXPECT_EQ(text.CaretX(), 50 + w + a + 1);  // one pixel clear of the A
+}
+
+// The caret stands between two characters, in a gap of its own: nothing of
+// the character before or after it lies under its two columns, and the
+// characters after it move right by the gap.
+TEST_F(NvTextTest, TheCaretCoversNoCharacter) {
+    const NvRect owner{50, 300, 0, 30};
+    const uint16_t ground = 0x0000;
+    for (int index : {1, 2}) {
+        SCOPED_TRACE(index);
+        NvImageData* back = NvBackBuffer();
+        back->dib.Fill(ground);
+        NvText text(&owner);
+        text.SetAlign(0, 4);
+        text.SetFontSize(0, 24);  // the edit boxes' size
+        text.SetText(u"더더");
+        text.SetCaretEnable(true);
+        text.SetCaretIndex(index);
+        ASSERT_EQ(text.Draw(0, 0), 1);  // with the caret: where it stands
+        const int32_t caretX = text.CaretX();
+        // The caret hidden (a blink): the characters stay where they were.
+        back->dib.Fill(ground);
+        ASSERT_EQ(text.Draw(0, 0), 1);
+        const int32_t top = text.LastLines()[0].rect.y, h = text.LastLines()[0].rect.height;
+        bool ink[2] = {false, false};
+        for (int32_t x = caretX; x < caretX + 2; ++x)
+            for (int32_t y = top; y < top + h; ++y)
+                if (back->dib.Pixel(x, y) != ground) ink[x - caretX] = true;
+        EXPECT_FALSE(ink[0] || ink[1]) << "a character under the caret at " << caretX;
+    }
 }
 
 TEST_F(NvTextTest, VerticalTextsStandOneCharacterPerLine) {
