@@ -12,11 +12,14 @@
 #include "foundation/system_settings.h"
 #include "platform/clock.h"
 #include "settings/ui_setting.h"
+#include "shell/chapter_base.h"
 #include "shell/chapter_shows.h"
+#include "uikit/board_manager.h"
 #include "shell/main_queue.h"
 #include "shell/main_window.h"
 #include "shell/placeholder_chapter.h"
 #include "shell/run_record.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -434,6 +437,9 @@ void ChapterManager::UpdateCurrent() {
     if (!m_current.chapter || m_updating) return;
     m_updating = true;
     m_current.chapter->Update();
+    // Every screen's popups time out and leave the picture, also on a
+    // screen whose update draws its own map and not the board.
+    if (NvBoardManager* host = ChapterBoardHost()) host->KeepUp(CurrentTickCount());
     m_updating = false;
 }
 
@@ -500,6 +506,7 @@ void ChapterManager::Deactivate(Entry& entry) {
     if (entry.chapter && entry.active) {
         entry.active = false;
         entry.chapter->DeActiveChapter();
+        ++NvToolkit().screenSerial;
     }
 }
 

@@ -460,6 +460,22 @@ void NvBoardManager::UpdateFrame(uint32_t tick) {
     NvToolkitState& t = NvToolkit();
     t.tick = tick;
     if (t.sceneProc) t.sceneProc->BeforeUpdate();
+    UpdatePopups(tick);
+    m_updated = true;
+    if (m_board) m_board->Update(tick, 0, 0);
+    NvAgeImagePool();
+    if (t.sceneProc) t.sceneProc->AfterUpdate();
+}
+
+bool NvBoardManager::KeepUp(uint32_t tick) {
+    if (!m_updated) UpdatePopups(tick);
+    m_updated = false;
+    if (!NvToolkit().fullRedraw || !m_board) return false;
+    DrawFrame(true, true);
+    return true;
+}
+
+void NvBoardManager::UpdatePopups(uint32_t tick) {
     if (m_popups.Count() > 0 && m_board) {
         auto expired = [tick](const NvPopupEntry& e) { return NvPopupExpired(e, tick); };
         bool levelExpired = false;
@@ -478,9 +494,6 @@ void NvBoardManager::UpdateFrame(uint32_t tick) {
             c->Update(tick, 0, 0);
         }
     }
-    if (m_board) m_board->Update(tick, 0, 0);
-    NvAgeImagePool();
-    if (t.sceneProc) t.sceneProc->AfterUpdate();
 }
 
 void NvBoardManager::DrawFrame(bool full, bool present) {

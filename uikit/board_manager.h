@@ -88,6 +88,9 @@ struct NvToolkitState {
     int32_t lastX = 0, lastY = 0;
     class NvCustomSceneProc* sceneProc = nullptr;
     NvControl* messageBox = nullptr;
+    // Counts the screens gone from under the board (each switch of the
+    // shell's screen): a message box opened over one goes with it.
+    uint32_t screenSerial = 0;
     int overlayKind = kNvOverlayNone;
     int volumeLevel = 0;
     int brightnessLevel = 0;
@@ -124,6 +127,13 @@ public:
     int GetLastEvent(int32_t* layoutId, int32_t* value, int32_t* action) const;
     void UpdateFrame(uint32_t tick);
     void DrawFrame(bool full, bool present);
+    // For a screen whose update runs neither UpdateFrame nor DrawFrame (it
+    // draws a map of its own): the popups' pass of UpdateFrame when no
+    // UpdateFrame ran since the last call (a time-out passes, a closing
+    // popup goes), then, when a closed popup left the board to be drawn
+    // again and no draw followed, the whole board without it. True when
+    // the board was drawn.
+    bool KeepUp(uint32_t tick);
     void SetCustomSceneProc(NvCustomSceneProc* proc) { NvToolkit().sceneProc = proc; }
     bool SetLayout(int layoutIndex);
     bool SetColorScheme(int package, int colorIndex);
@@ -149,10 +159,12 @@ public:
     const NvCtrlEvent& LastEvent() const { return m_event; }
 
 private:
+    void UpdatePopups(uint32_t tick);
     // The overlay of the current kind into dst; its bounds in region.
     int DrawLevelOverlayInto(const NvPixels* dst, NvRect* region);
 
     std::unique_ptr<NvBoard> m_board;
+    bool m_updated = false;  // UpdateFrame ran since the last KeepUp
     NvPopupController m_popups;
     NvMouseFocus m_focus;
     NvCtrlEvent m_event;

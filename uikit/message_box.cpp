@@ -170,6 +170,7 @@ int NvShowMessageBox(int32_t controlId, const char16_t* text, int buttonCount, c
     bool quit = false;
     NvMessage quitMessage;
     const uint32_t deadline = source->Now() + timeoutMs;
+    const uint32_t screen = t.screenSerial;
     for (;;) {
         NvMessage m;
         const bool waitForChoice = choice != 0;
@@ -208,6 +209,10 @@ int NvShowMessageBox(int32_t controlId, const char16_t* text, int buttonCount, c
         } else {
             t.fullRedraw = true;
             source->Dispatch(m);
+            if (t.screenSerial != screen && !choice) {
+                result = 0;  // the screen it was asked over has gone
+                break;
+            }
         }
         if (pressed && !choice) {
             box->Draw(1, false);

@@ -292,10 +292,19 @@ void SearchChapterBase::ApplyKeyword() {
 
 void SearchChapterBase::OnKey(int32_t keyIndex) {
     m_textInput->PressKey(keyIndex);
+    // Typing closes a place's preview: its map, details and route button
+    // belong to a row of the list the new keyword replaces.
+    if (m_keyboardMode < 0) ShowKeyboard(KeyboardGroup());
+    m_selectedIndex = -1;
     SetKeywordBox(true);
     ApplyKeyword();
     if (NvCtrlList* list = List()) list->ClearSelection();
     StartSearch();
+}
+
+int SearchChapterBase::KeyboardGroup() const {
+    const NvCtrlKeyboard* kb = Keyboard();
+    return kb ? std::clamp(kb->Group(), 0, 3) : 0;
 }
 
 // ---- search and pages ----------------------------------------------------------------
@@ -762,6 +771,8 @@ int32_t SearchChapterBase::OnBack(int withSound) {
         if (withSound) PlayTouchCancel();
         m_current = m_selectedMain;
         m_listMode = 1;
+        // The sub-place's preview goes with its list: the keyboard is back.
+        if (m_keyboardMode < 0) m_keyboardMode = KeyboardGroup();
         ShowListMode();
         return 1;
     }

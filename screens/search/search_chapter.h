@@ -144,6 +144,8 @@ protected:
     virtual void ApplyKeyword();
     void UpdateWordButtons();
     void OnKey(int32_t keyIndex);
+    // The keyboard group shown (0 to 3), 0 without a keyboard.
+    int KeyboardGroup() const;
     void OnSubPlaceButton(int row);
     void StartSubPlaceSearch();
     void OnRemoconUp();

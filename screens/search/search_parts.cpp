@@ -134,6 +134,20 @@ int SearchMapPreview::RunCourse(int32_t panelId, int32_t level) {
     return RunMode(panelId, MapPoint{}, here, level, 9);
 }
 
+void DrawPlaceMark(DibImage565& picture, int32_t x, int32_t y) {
+    constexpr int32_t r = kPlaceMarkRadius;
+    for (int32_t dy = -r; dy <= r; ++dy)
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            const int32_t d2 = dx * dx + dy * dy;
+            if (d2 > r * r) continue;
+            const int32_t px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= picture.Width() || py >= picture.Height()) continue;
+            // Rim, ring, dot from the outside in.
+            const uint16_t colour = d2 > (r - 1) * (r - 1) ? 0x2104 : d2 > (r - 3) * (r - 3) ? 0xFFFF : kPlaceMarkCentre;
+            picture.SetPixel(px, py, colour);
+        }
+}
+
 int SearchMapPreview::RunMode(int32_t panelId, const MapPoint& centre, const MapPoint& second, int32_t level,
                               uint8_t viewMode) {
     if (m_state == kIdle) return kBusy;
@@ -183,6 +197,8 @@ int SearchMapPreview::RunMode(int32_t panelId, const MapPoint& centre, const Map
             for (int32_t y = 0; y < h; ++y)
                 std::memcpy(corner.Bits() + static_cast<size_t>(y) * corner.Stride(),
                             m_picture.Bits() + static_cast<size_t>(y) * m_picture.Stride(), static_cast<size_t>(w) * 2);
+            // A place's picture marks the place; a course frame has its own marks.
+            if (viewMode != 9) DrawPlaceMark(corner, w / 2, h / 2);
             if (!panel->SetBitmap(true, &corner, w, h)) return kNoMap;
             return kShown;
         }

@@ -91,6 +91,29 @@ TEST(SearchTexts, RowDistanceIsWholeMetresBelow1000AndTenthsOfKmFrom1000) {
     }
 }
 
+// A preview's mark at the place: dot, white ring and dark rim, read from
+// the centre outwards along a row; the map beyond it is left as it was, and
+// a mark at the picture's corner stays inside the picture.
+TEST(PlaceMark, DotRingAndRimAtThePlace) {
+    const uint16_t map = 0xBEF4;
+    DibImage565 picture(60, 40);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 60; ++x) picture.SetPixel(x, y, map);
+    DrawPlaceMark(picture, 30, 20);
+    const struct {
+        int32_t dx;
+        uint16_t colour;
+    } along[] = {{0, 0xD104}, {5, 0xD104}, {7, 0xFFFF}, {9, 0x2104}, {10, map}};
+    for (const auto& a : along) {
+        SCOPED_TRACE(a.dx);
+        EXPECT_EQ(picture.Pixel(30 + a.dx, 20), a.colour);
+        EXPECT_EQ(picture.Pixel(30 - a.dx, 20), a.colour);
+        EXPECT_EQ(picture.Pixel(30, 20 + a.dx), a.colour);
+    }
+    DrawPlaceMark(picture, 0, 0);
+    EXPECT_EQ(picture.Pixel(0, 0), 0xD104);
+}
+
 TEST(RemoconDebounce, MessagesCloserThan500MsToTheLastTakenAreDropped) {
     RemoconDebounce debounce;
     EXPECT_TRUE(debounce.Accept(1000));

@@ -358,6 +358,30 @@ TEST_F(SearchScreensRunTest, BuildingFloorInThePreviewAndSubPlacesOfAPark) {
     ExpectGolden(sub, "tests/screens/golden/name_search_sub_places.ppm", "name_search_sub_places");
 }
 
+// A place's preview belongs to the row it shows: typing (on the car's
+// keyboard: the screen's is down under the preview) closes it (the
+// keyboard is back where its map and details were, under the new keyword),
+// and so does backing out of a park's sub-place list.
+TEST_F(SearchScreensRunTest, TypingOrBackingOutClosesThePreview) {
+    // The keyboard's first tab, orange, where the preview's detail box is white.
+    const std::string keyboardShown = "expect-pixel 420 160 FF8E00 24\n";
+    const struct {
+        const char* name;
+        std::string steps;
+    } cases[] = {
+        {"typing", std::string(kFirstRow) + "expect-pixel 420 160 FFFFFF 8\ntype ㄹ\nwait 600\n"},
+        {"backing out", std::string(kFirstSubPlaceButton) + "expect-pixel 420 160 FFFFFF 8\ntouch 50 28\nwait 600\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string keyword = std::string(c.name) == "typing" ? u"ㅎㅂ" : u"ㅁㄹㄹㄱㅇ";
+        ASSERT_EQ(Run(std::string(kToNameSearch) + TouchKeys(keyword) + "wait 600\n" + c.steps + "expect-chapter 40\n" +
+                      keyboardShown + "quit\n"),
+                  0)
+            << output;
+    }
+}
+
 // The speech program (the peer in its speech mode) answers the drive
 // screen's speech button with an area and a recognised text: the name
 // search takes them, searches the text in that area and previews the first

@@ -282,6 +282,43 @@ TEST_F(BoardHostTest, OpenPopupsGetTheirOwnUpdate) {
     EXPECT_EQ(g_updates, 2);
 }
 
+// A screen that draws a map of its own runs neither the host's update nor
+// its draw: KeepUp closes its timed popup when the time-out passed, and a
+// popup closed by a touch beside it, and shows the board without them.
+TEST_F(BoardHostTest, KeepUpClosesTimedOutPopupsAndDrawsTheBoardWithoutThem) {
+    Start();
+    ASSERT_EQ(m_host->LoadBoard(1), 1);
+    m_host->DrawFrame(true, true);
+    const int bare = uitest::CompareGolden(m_window->Frame(), "board1_rotation0");
+    NvControl* panel = m_host->GetControl(kGalleryPanel);
+    const int32_t px = panel->m_rect.x + 5, py = panel->m_rect.y + 5;
+    const uint16_t board = m_window->Frame().Pixel(px, py);
+    struct Case {
+        const char* name;
+        uint16_t closeOnTouch, timeoutMs;
+        bool touchBeside;
+        uint32_t closedBy;  // the tick of the KeepUp that shows it gone
+    } cases[] = {
+        {"time-out", 0, 5000, false, 6000 + 150},
+        {"touch beside", 0, kNvNoTimeout, true, 1300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(NvShowPopup(panel, c.closeOnTouch, c.timeoutMs, 0, 0), 1);
+        m_host->DrawFrame(false, true);
+        ASSERT_NE(m_window->Frame().Pixel(px, py), board) << "the popup is not drawn";
+        EXPECT_FALSE(m_host->KeepUp(1150));
+        if (c.touchBeside) m_host->ProcessInput(1200, kNvWmLButtonDown, NvMakePoint(2, 470), 0);
+        if (!c.touchBeside) EXPECT_FALSE(m_host->KeepUp(6000 + 1));  // due: it closes at the next pass
+        EXPECT_TRUE(m_host->KeepUp(c.closedBy));
+        EXPECT_EQ(NvGetPopupControl(0), nullptr);
+        EXPECT_EQ(m_window->Frame().Pixel(px, py), board);
+        EXPECT_EQ(uitest::CompareGolden(m_window->Frame(), "board1_rotation0"), bare);
+        // Once drawn, nothing more to do.
+        EXPECT_FALSE(m_host->KeepUp(c.closedBy + 150));
+    }
+}
+
 // One step of an input table: a touch or a frame update at a tick, and what
 // follows: the layout id the event names, the popup states of the panel and
 // the dynamic panel (0 = closed) and the layout ids posted with 20000.

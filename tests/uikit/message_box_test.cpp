@@ -190,4 +190,24 @@ TEST_F(MessageBoxTest, WorkDeferredWhileOpenRunsAfterwards) {
     EXPECT_EQ(log.back(), "now");
 }
 
+// A message passed on while the box is open may switch the screen under
+// it (a chapter event in the timer): the box goes with that screen at once,
+// answered by nothing, and leaves the rest of the messages for the new one.
+TEST_F(MessageBoxTest, ItGoesWithTheScreenItWasOpenedOver) {
+    struct Switching : ScriptedSource {
+        void Dispatch(const NvMessage& m) override {
+            ScriptedSource::Dispatch(m);
+            if (m.wParam == 7) ++NvToolkit().screenSerial;  // the screen switched
+        }
+    } source;
+    source.Add(source.m_now + 10, kWmTimer, 1026);
+    source.Add(source.m_now + 20, kWmTimer, 7);
+    source.Add(source.m_now + 30, kWmTimer, 1026);
+    NvSetMessageSource(&source);
+    EXPECT_EQ(Show(1, 5000), 0);
+    EXPECT_EQ(source.m_now, 1020u);  // ended with the switch, not at the time-out
+    EXPECT_EQ(source.dispatched.size(), 2u);
+    EXPECT_FALSE(NvIsMessageBoxOpen());
+}
+
 }  // namespace

@@ -104,6 +104,31 @@ TEST_F(RouteProgramTest, APlaceIsPlannedSummedUpAndGuidedAfterTheCountdown) {
     ExpectGolden(p21, "route_info");
 }
 
+// The scale popup (opened from the scale box once the map shows the start)
+// pauses the countdown while it is up. It goes by itself after its 5 s, or
+// at once with a touch beside it, and the map is drawn again where it was
+// (the popup's dark ground gone); the countdown then runs down and guidance
+// starts by itself.
+TEST_F(RouteProgramTest, TheScalePopupGoesAndTheCountdownStartsGuidance) {
+    const std::string toStart = std::string(kToRoute) + "wait 2000\nexpect-chapter 21\ntouch 185 28\nwait 1500\n";
+    const std::string popupShown = "touch 700 92\nwait 300\nexpect-pixel 600 290 182839 8\n";
+    const struct {
+        const char* name;
+        const char* close;
+    } cases[] = {
+        {"time-out", "wait 5500\n"},
+        {"touch beside", "touch 300 420\nwait 300\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(toStart + popupShown + c.close + "expect-chapter 21\nexpect-pixel 600 290 F7EFEF 8\n" +
+                      "wait 20000\nexpect-chapter 16\nquit\n"),
+                  0)
+            << output;
+        EXPECT_NE(Find("[ROUTE] countdown 0"), std::string::npos) << output;
+    }
+}
+
 // Route option "all": four routes, planned once; the toggles and the
 // comparison panel choose between them without planning again.
 TEST_F(RouteProgramTest, OptionAllPlansFourRoutesTheTogglesSwitchBetween) {
