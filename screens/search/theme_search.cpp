@@ -288,6 +288,7 @@ void ChapterSchByTheme::ActiveChapter() {
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     if (!m_init) {
         m_init = true;
+        m_keyboardMode = 3;
         m_request = SearchRequest{};
         m_request.SearchKindID = kSearchKindTheme;
         const MapPoint here = CurrentSearchPosition();

@@ -134,6 +134,7 @@ public:
     int32_t TopIndex() const { return m_top; }
     int32_t SelectedIndex() const { return m_selected; }
     int32_t Level() const { return m_level; }
+    int32_t KeyboardMode() const { return m_keyboardMode; }
     bool CourseChosen() const { return m_courseFlag; }
     int32_t CourseStopCount() const { return m_courseStopCount; }
     const SearchThemeRow& Current() const { return m_current; }

@@ -91,6 +91,16 @@ TEST(ThemeKeyword, IsBoundToTheRequestField) {
     EXPECT_EQ(std::u16string(request.szKeyword), u"공원");
 }
 
+// The first activation of each theme screen opens the keyboard on layout 3.
+TEST(ThemeSearchChapter, FirstActivationSetsKeyboardModeThree) {
+    for (int32_t chapter : {kChapterSchByThemeResult, kChapterSchByThemeCourseList, kChapterSchByThemeAround}) {
+        SCOPED_TRACE(chapter);
+        ChapterSchByTheme screen(chapter);
+        screen.ActiveChapter();
+        EXPECT_EQ(screen.KeyboardMode(), 3);
+    }
+}
+
 TEST(ThemeRows, IconByFlagBitsInOrderAndSubText) {
     const struct {
         uint8_t flags;
