@@ -147,7 +147,8 @@ TEST_F(GlobalData, ContentSwitchesFromDataIni) {
     } cases[] = {
         {"all five", "EXTENDWAVE|1=1\r\nCROSSIMG|1=1\r\nPHONEDB|1=0\r\nSUBPOI|1=1\r\nPOIDETAIL|1=1\r\n", 1, 1, 0, 1, 1},
         {"missing key", "CROSSIMG|1=1\r\n", 0, 1, 0, 0, 0},
-        {"damaged after two keys", "EXTENDWAVE|1=1\r\nPHONEDB|1=1\r\nbroken\r\nSUBPOI|1=1\r\n", 1, 0, 1, 0, 0},
+        // A broken line is passed over alone: the keys after it are read too.
+        {"a broken line between keys", "EXTENDWAVE|1=1\r\nPHONEDB|1=1\r\nbroken\r\nSUBPOI|1=1\r\n", 1, 0, 1, 1, 0},
         {"no file", nullptr, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
