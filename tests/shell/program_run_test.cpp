@@ -114,7 +114,7 @@ TEST_F(ProgramRunTest, EveryStartModeReachesAMapScreen) {
                                "expect-pixel 400 388 3870A0\n";  // its button
     const std::string mapScreen = "expect-chapter 16\n"
                                   "expect-pixel 4 470 182838\n"     // the bottom bar beside its buttons
-                                  "expect-pixel 60 450 285078\n"    // the menu button on it
+                                  "expect-pixel 60 450 4078B0\n"    // the menu button on it
                                   "expect-pixel 90 385 F8FCF8\n";   // the speed sign
     struct Case {
         const char* name;
