@@ -67,8 +67,8 @@ const char* const kExpected[] = {
     R"({"chapter":21})",
     R"({"chapter":16})",
     R"({"voice":[471]})",   // the drive screen's guidance start prompt
-    R"({"voice":[602,3120,532,204]})",   // 3킬로미터 앞 누리5가 에서 좌회전
     R"({"note":"4 the car drives along the route; the driver zooms the map out one step"})",
+    R"({"voice":[602,3120,532,204]})",   // 3킬로미터 앞 누리5가 에서 좌회전, once the prompt is said
     R"({"voice":[6,579,385]})",
     R"({"voice":[3]})",
     R"({"voice":[7]})",
