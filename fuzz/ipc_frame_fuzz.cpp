@@ -3,6 +3,7 @@
 // through the mailbox) and the command blocks the program reads from copy
 // data. Whatever the bytes, nothing is read past the datagram and the
 // mailbox is left empty.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,13 @@ void ReadBlocks(const std::vector<uint8_t>& bytes) {
             std::abort();
         }
     }
-    if (CheckRoutePointsBlock(bytes.data(), bytes.size()) && bytes.size() != kRoutePointsBlockBytes) std::abort();
+    UIExternalPosSource points[kUIExternalPosCount];
+    if (ReadRoutePointsBlock(bytes.data(), bytes.size(), points)) {
+        if (bytes.size() != kRoutePointsBlockBytes) std::abort();
+        for (const UIExternalPosSource& p : points) {
+            if (p.nValid == 1 && !(std::abs(p.dLongitude) <= 180.0 && std::abs(p.dLatitude) <= 90.0)) std::abort();
+        }
+    }
     SpeechResultBlock speech;
     if (ReadSpeechResultBlock(bytes.data(), bytes.size(), &speech)) {
         if (speech.text.size() > kSpeechTextMaxChars || bytes.size() < 4 + 2 * (speech.text.size() + 1)) std::abort();

@@ -14,7 +14,7 @@
 #include "shell/chapter_base.h"
 #include "uikit/ctrl_button.h"
 
-struct NvImageData;
+class NvImageData;
 
 inline constexpr int32_t kChapterThemePhoto = 17;
 inline constexpr int32_t kChapterThemePhotoSample = 156;
