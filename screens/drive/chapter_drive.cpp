@@ -62,11 +62,6 @@ bool Is(uint32_t message, const char* name) {
     return id != 0 && message == id;
 }
 
-bool Guiding() {
-    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
-    return svc && svc->IsGuiding() == 1;
-}
-
 }  // namespace
 
 DriveMapPick& MapPickRecord() {
@@ -138,16 +133,6 @@ bool ChapterDrive::OnScreenMessage(uint32_t message, uint64_t wParam, int64_t) {
         ResetRedraw();
     } else if (Is(message, "BMSG_RMC_MAPMOVE")) {
         if (m_chapterId == 16) RemoteMapMove(wParam);
-    } else if (Is(message, "BMSG_RMC_INFO")) {
-        if (Guiding()) CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 91);
-    } else if (Is(message, "BMSG_RMC_GUIDEEND")) {
-        if (Guiding()) {
-            CMgrConfigUIFunctionsMainMenu menu;
-            menu.DoMenuCommand(21070, 2, 0);
-            ResetRedraw();
-        }
-    } else if (Is(message, "BMSG_RMC_REROUTE")) {
-        if (Guiding()) CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 92);
     } else {
         return false;
     }

@@ -9,6 +9,7 @@
 #include "screens/settings/menu_functions.h"
 #include "settings/dev_log.h"
 #include "settings/module_gps.h"
+#include "settings/module_svc.h"
 #include "settings/reg_dest.h"
 #include "settings/ui_setting.h"
 #include "shell/ad_banner.h"
@@ -36,6 +37,11 @@ MapPoint MatchedPosition() {
 bool Is(uint32_t message, const char* name) {
     const uint32_t id = RegisteredShellMessage(name);
     return id != 0 && message == id;
+}
+
+bool Guiding() {
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    return svc && svc->IsGuiding() == 1;
 }
 
 }  // namespace
@@ -130,6 +136,16 @@ int32_t MapDriveScreen::OnMessage(uint32_t message, uint64_t wParam, int64_t lPa
     } else if (Is(message, "BMSG_RMC_REGPOS")) {
         StoreLastPosition();
         CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 15);
+    } else if (Is(message, "BMSG_RMC_INFO")) {
+        if (Guiding()) CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 91);
+    } else if (Is(message, "BMSG_RMC_GUIDEEND")) {
+        if (Guiding()) {
+            CMgrConfigUIFunctionsMainMenu menu;
+            menu.DoMenuCommand(21070, 2, 0);
+            ResetRedraw();
+        }
+    } else if (Is(message, "BMSG_RMC_REROUTE")) {
+        if (Guiding()) CompanionLink::Instance().ResizeAndPostEvent(m_chapterId, 92);
     }
     return BaseChapterMU::OnMessage(message, wParam, lParam);
 }

@@ -2,6 +2,8 @@
 // simulation panel's commands, with links that record what was asked.
 #include "tests/screens/drive/drive_parts_fixture.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "screens/drive/eco_parts.h"
 #include "screens/drive/simulation_panel.h"
 #include "settings/course_current.h"
+#include "settings/handover.h"
+#include "settings/module_svc.h"
 #include "settings/reg_dest.h"
 #include "shell/drive_service.h"
 #include "shell/external_link.h"
@@ -364,6 +368,58 @@ TEST_F(OtherDriveScreensTest, TheEcoHomeAndOfficeKeysRouteOnlyToARegisteredPlace
     SetExternalShell(nullptr);
     TakeChapterEvents();
     NvFilePath::SetFolders(NvString(), NvString());
+}
+
+// The remote's information, guidance-end and re-route keys work on the
+// eco and half-map screens as on the full-map screen: only while a route
+// is guided, the first two as events 91 and 92, the end as the main menu's
+// route cancel (the cancel request and the way home).
+TEST_F(OtherDriveScreensTest, TheRemotesGuidanceKeysWorkOnEveryMapScreen) {
+    QueueShell shell;
+    SetExternalShell(&shell);
+    DriveRouteLinks links;
+    SetDriveRouteLinks(&links);
+    SetDriveServiceTick([](int) { return 0; });
+    platform::FakeClock clock(100000);
+    platform::ScopedClock scoped(clock);
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
+    const struct Screen {
+        const char* what;
+        std::function<std::unique_ptr<BaseChapterDrive>()> make;
+    } screens[] = {
+        {"full map 16", [] { return std::make_unique<ChapterDrive>(16); }},
+        {"eco 33", [] { return std::make_unique<ChapterEcoDrive>(33); }},
+        {"half map 31", [] { return std::make_unique<ChapterHalfDrive>(); }},
+    };
+    for (const Screen& s : screens) {
+        for (const int guiding : {0, 1}) {
+            SCOPED_TRACE(std::string(s.what) + (guiding ? " guiding" : " not guiding"));
+            svc->SetState(guiding ? CMgrConfigModuleSVC::kStateGuiding : 0);
+            svc->SetGuideDataPresent(guiding);
+            info->m_bRouteCancelRequest = 0;
+            std::unique_ptr<BaseChapterDrive> screen = s.make();
+            screen->ActiveChapter();
+            clock.Advance(kFirstFrameInputBoundMs);
+            TakeChapterEvents();
+            screen->OnMessage(RegisteredShellMessage("BMSG_RMC_INFO"), 0, 0);
+            EXPECT_EQ(TakeChapterEvents(), guiding ? std::vector<int>{91} : std::vector<int>{});
+            screen->OnMessage(RegisteredShellMessage("BMSG_RMC_REROUTE"), 0, 0);
+            EXPECT_EQ(TakeChapterEvents(), guiding ? std::vector<int>{92} : std::vector<int>{});
+            m_source.Add(600, 0x0113);  // the cancel report's time runs out
+            screen->OnMessage(RegisteredShellMessage("BMSG_RMC_GUIDEEND"), 0, 0);
+            EXPECT_EQ(info->m_bRouteCancelRequest, guiding);
+            EXPECT_EQ(TakeChapterEvents(), guiding ? std::vector<int>{kChapterEventHome} : std::vector<int>{});
+            screen->DeActiveChapter();
+        }
+    }
+    svc->SetState(0);
+    svc->SetGuideDataPresent(0);
+    info->m_bRouteCancelRequest = 0;
+    SetDriveServiceTick(nullptr);
+    SetDriveRouteLinks(nullptr);
+    SetExternalShell(nullptr);
+    TakeChapterEvents();
 }
 
 }  // namespace
