@@ -543,11 +543,11 @@ void CMneCollectData::BuildGuidePoints(tagSVCROUTEDATA& d, const std::vector<Lin
             if (skip) continue;
         }
         const int code = d.turnCode[i];
-        // Two ramp codes in a row at one junction fold into one.
+        // Two ramp codes in a row at one junction fold into one, also with
+        // links between them that make no guidance point.
         if (!d.guidePoints.empty() && code >= 80 && code <= 92) {
             tagSVCGUIDEPOINT& last = d.guidePoints.back();
-            if (last.turnCode >= 80 && last.turnCode <= 92 && last.junctionName == junctionId &&
-                last.linkIndex + 1 == i) {
+            if (last.turnCode >= 80 && last.turnCode <= 92 && last.junctionName == junctionId) {
                 last.turnCode = FoldRampCodes(last.turnCode, code);
                 CopyText(last.text, BuildGuideText(d, last.linkIndex, last.flags, last.turnCode, last.tollPrice, facts));
                 continue;

@@ -292,6 +292,89 @@ TEST(CollectDataOnData, LaneRecordMovesToItsJunctionAndNumberedRoadsAndSignsAreS
     EXPECT_EQ(d.mainRoads[2], u"");
 }
 
+// Ramps at one junction on a small network drawn here: each leg a one-way
+// link of about 440 m heading east, south or west from where the last one
+// ended. A turn onto a junction link (kind 4) at three o'clock is code 83;
+// going straight on is no guidance point.
+TEST(CollectDataOnData, RampsInARowAtOneJunctionFoldIntoOne) {
+    struct Leg {
+        char heading;      // 'E', 'S', 'W'
+        uint8_t kind;      // 4: a junction link
+        const char* crossingAtEnd;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Leg> legs;
+        std::vector<std::pair<int, int>> points;  // link index, code
+    };
+    const Case cases[] = {
+        {"two ramps with a plain link between them",
+         {{'E', 6, "솔빛IC"}, {'S', 4, ""}, {'S', 6, "솔빛IC"}, {'W', 4, ""}, {'W', 6, ""}},
+         {{0, 86}, {4, 318}}},
+        {"two ramps on adjacent links",
+         {{'E', 6, "솔빛IC"}, {'S', 4, "솔빛IC"}, {'W', 4, ""}, {'W', 6, ""}},
+         {{0, 86}, {3, 318}}},
+        {"two ramps at junctions of other names",
+         {{'E', 6, "솔빛IC"}, {'S', 4, ""}, {'S', 6, "바다IC"}, {'W', 4, ""}, {'W', 6, ""}},
+         {{0, 83}, {2, 83}, {4, 318}}},
+    };
+    const auto at = [](double lon, double lat) {
+        return MapPoint{static_cast<int32_t>(lon * kMapUnitsPerDegree), static_cast<int32_t>(lat * kMapUnitsPerDegree)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<writers::DemoLink> links;
+        double lon = 127.1, lat = 37.6;
+        for (const Leg& leg : c.legs) {
+            const double dLon = leg.heading == 'E' ? 0.005 : leg.heading == 'W' ? -0.005 : 0.0;
+            const double dLat = leg.heading == 'S' ? -0.004 : 0.0;
+            writers::DemoLink l;
+            l.number = static_cast<uint32_t>(links.size() + 1);
+            l.nameUtf8 = "바다로";
+            l.shape = {at(lon, lat), at(lon + dLon / 2, lat + dLat / 2), at(lon + dLon, lat + dLat)};
+            l.roadClass = 2;
+            l.linkKind = leg.kind;
+            l.laneCount = 2;
+            l.twoWay = false;
+            l.crossingAtEnd = leg.crossingAtEnd;
+            links.push_back(l);
+            lon += dLon, lat += dLat;
+        }
+        testsupport::TempDir dir;
+        std::string error;
+        ASSERT_TRUE(writers::WriteLinkMap(dir.Path(), links, &error)) << error;
+        CMgrMap map;
+        ASSERT_EQ(map.Open(dir.Path()), 1) << map.LastOpenFailure();
+        CMneCalTollPrice toll;
+        toll.OpenAt(std::string(), map.TollGates());
+        CMneCollectData collect;
+        ASSERT_EQ(collect.Init(map, &toll), 1);
+        collect.SetCongestion([](int32_t) { return 0; });
+        CMgrConfigUIInfoCourseCurrent::Instance()->Reset();
+        const int n = static_cast<int>(links.size());
+        std::vector<int32_t> ids(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) ids[static_cast<size_t>(i)] = i + 1;
+        const std::vector<MapPoint>& first = links.front().shape;
+        const std::vector<MapPoint>& last = links.back().shape;
+        tagSVCROUTEPOINTIN points[2];
+        points[0] = {0, first[1], static_cast<int32_t>(GetApproxDistance(first[0], first[1]))};
+        points[1] = {n - 1, last[1], static_cast<int32_t>(GetApproxDistance(last[0], last[1]))};
+        ASSERT_EQ(collect.SetRoute(n, ids.data(), ids.data(), 2, points), 1);
+        ASSERT_EQ(collect.Gather(), 1);
+        const tagSVCROUTEDATA d = collect.Snapshot();
+        ASSERT_EQ(d.guidePoints.size(), c.points.size());
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(d.guidePoints[k].linkIndex, c.points[k].first);
+            EXPECT_EQ(d.guidePoints[k].turnCode, c.points[k].second);
+        }
+        // The folded point tells the turn of its new code: a U-turn.
+        if (c.points.front().second == 86) {
+            EXPECT_EQ(d.guidePoints[0].text, std::u16string(u"솔빛IC에서 로터리에서 유턴"));
+        }
+    }
+}
+
 TEST_F(CollectDataTest, RoutePointsTextsAndFlags) {
     const RouteCase& c = kRoutes[1];
     ASSERT_EQ(Gather(c), 1);
