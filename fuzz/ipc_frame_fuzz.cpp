@@ -3,7 +3,6 @@
 // through the mailbox) and the command blocks the program reads from copy
 // data. Whatever the bytes, nothing is read past the datagram and the
 // mailbox is left empty.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +33,11 @@ void ReadBlocks(const std::vector<uint8_t>& bytes) {
     if (ReadRoutePointsBlock(bytes.data(), bytes.size(), points)) {
         if (bytes.size() != kRoutePointsBlockBytes) std::abort();
         for (const UIExternalPosSource& p : points) {
-            if (p.nValid == 1 && !(std::abs(p.dLongitude) <= 180.0 && std::abs(p.dLatitude) <= 90.0)) std::abort();
+            int32_t units = 0;
+            if (p.nValid == 1 && (!DegreeMinuteToMapUnits(p.dLongitude, 180.0, &units) ||
+                                  !DegreeMinuteToMapUnits(p.dLatitude, 90.0, &units))) {
+                std::abort();
+            }
         }
     }
     SpeechResultBlock speech;
