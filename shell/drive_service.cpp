@@ -212,9 +212,13 @@ int CMgrDriveService::OnTimer() {
         fix = links.Fix();
     }
 
-    // Turns and cameras near the car for the programs that light lamps.
+    // Turns and cameras near the car for the programs that light lamps. A
+    // turn counts only while guidance runs: the guidance copy keeps its
+    // last turn after the route has ended.
     const GuidanceSnapshot guide = links.Guidance();
-    links.ReportGuidanceLamps(guide.turnCode, guide.turnDistanceM, guide.cameraType);
+    const bool turnAhead = guide.running == 1;
+    links.ReportGuidanceLamps(turnAhead ? guide.turnCode : -1, turnAhead ? guide.turnDistanceM : -1,
+                              guide.cameraType);
     ExternalLink::Instance().SendGpsText();
 
     if (CheckGpsAcquired(fix.status == kFixValid) == 1) {

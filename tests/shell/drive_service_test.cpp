@@ -306,14 +306,22 @@ TEST_F(DriveServiceTest, VolumeAndBrightnessStepOncePerSecondInBroadcastMode) {
 TEST_F(DriveServiceTest, TurnAndCameraOfTheGuidanceCopyGoToTheLampStatuses) {
     // The statuses 20-23 themselves are the link's (its own tests).
     const int32_t code = 12;
+    m_links.guide.running = 1;
+    m_links.guide.state = 3;
     m_links.guide.turnCode = code;
     m_links.guide.turnDistanceM = 500;
     Tick();
     m_links.guide.cameraType = 2;
     Tick();
-    ASSERT_EQ(m_links.lamps.size(), 2u) << "once per tick";
+    // Guidance has ended: its copy still holds the last turn, which is no
+    // longer ahead; the camera stays announced without a route.
+    m_links.guide.running = 0;
+    m_links.guide.state = 2;
+    Tick();
+    ASSERT_EQ(m_links.lamps.size(), 3u) << "once per tick";
     EXPECT_EQ(m_links.lamps[0], (std::vector<int32_t>{code, 500, -1}));
     EXPECT_EQ(m_links.lamps[1], (std::vector<int32_t>{code, 500, 2}));
+    EXPECT_EQ(m_links.lamps[2], (std::vector<int32_t>{-1, -1, 2}));
 }
 
 TEST_F(DriveServiceTest, GpsStatusExportNeverCloserThanTwentySeconds) {
