@@ -262,6 +262,27 @@ int32_t CompanionLink::SectionMarkId(int32_t limitKmh, int32_t travelledM, int32
     return base + std::min(16, step);
 }
 
+namespace {
+
+bool HasOverSpeedPicture(int32_t type) { return type == 1 || type == 2 || type == 7 || type == 8; }
+
+}  // namespace
+
+int32_t CompanionLink::GetOverSpeedImageId(const SpeedMarkNotice& mark, int32_t speedKmh, int highlighted) {
+    const int32_t limit = mark.cameraLimitKmh;
+    if (!mark.camera || !HasOverSpeedPicture(mark.cameraType) || limit < 30 || speedKmh <= limit) return 0;
+    // The pictures run from 30 to 140 km/h; a higher limit would name the
+    // next camera type's pictures or the warning's digit strips.
+    if (limit > 140) return 0;
+    const int32_t base = mark.cameraType == 2 ? 3446 : 3422;
+    return (limit - 30) / 10 * 2 + base + (highlighted ? 1 : 0);
+}
+
+int32_t CompanionLink::GetCameraDistance(const SpeedMarkNotice& mark) {
+    if (!mark.camera || !HasOverSpeedPicture(mark.cameraType)) return -1;
+    return std::max(0, mark.cameraDistanceM);
+}
+
 void CompanionLink::NotifySpeedMark(const SpeedMarkNotice& mark, int32_t) {
     const bool companion = IsCompanionMode();
     const bool through = !companion || m_appState == 2;

@@ -176,6 +176,13 @@ public:
     // The section-control mark id; the progress step is left out when the
     // section length is 0 (no progress rather than a division by zero).
     static int32_t SectionMarkId(int32_t limitKmh, int32_t travelledM, int32_t lengthM);
+    // The over-speed picture of the drive screens: an announced camera of
+    // type 1, 2, 7 or 8 with a limit of 30 to 140 km/h while the own speed
+    // is above it; highlighted picks the lit variant. 0 for none.
+    static int32_t GetOverSpeedImageId(const SpeedMarkNotice& mark, int32_t speedKmh, int highlighted);
+    // The distance to an announced camera of those four types (a negative
+    // one counts as 0); -1 for any other camera or none.
+    static int32_t GetCameraDistance(const SpeedMarkNotice& mark);
 
     void Reset();
 

@@ -12,6 +12,7 @@
 #include "screens/drive/map_view_popups.h"
 #include "screens/drive/scene_handler.h"
 #include "screens/drive/simulation_panel.h"
+#include "screens/drive/speed_parts.h"
 #include "screens/settings/menu_functions.h"
 #include "settings/module_gps.h"
 #include "settings/reg_dest.h"
@@ -226,17 +227,7 @@ void ChapterHideDrive::SendNotices() {
         turn.tbtCode = TurnTypeToTbtCode(v.turns[0].type);
         turn.distanceM = v.turns[0].distanceM;
     }
-    SpeedMarkNotice mark;
-    const DriveSafetyView& s = v.safety;
-    mark.camera = s.cameraValid != 0;
-    mark.cameraType = s.camera.kind;
-    mark.cameraLimitKmh = s.camera.speedLimitKmh;
-    mark.cameraDistanceM = s.cameraDistanceM;
-    mark.section = s.sectionActive != 0;
-    mark.sectionLimitKmh = s.sectionLimitKmh;
-    mark.sectionTravelledM = s.sectionTravelledM;
-    mark.sectionLengthM = s.sectionLengthM;
-    mark.sectionTimeS = s.sectionElapsedS;
+    const SpeedMarkNotice mark = SpeedMarkNoticeOf(v.safety);
     CompanionLink& link = CompanionLink::Instance();
     link.NotifyTurn(turn);
     link.NotifySpeedMark(mark, v.fixSpeedKmh);

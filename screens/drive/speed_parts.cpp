@@ -30,6 +30,20 @@ void ThreeDigits(int32_t n, int d[3]) {
 
 }  // namespace
 
+SpeedMarkNotice SpeedMarkNoticeOf(const DriveSafetyView& s) {
+    SpeedMarkNotice mark;
+    mark.camera = s.cameraValid != 0;
+    mark.cameraType = s.camera.kind;
+    mark.cameraLimitKmh = s.camera.speedLimitKmh;
+    mark.cameraDistanceM = s.cameraDistanceM;
+    mark.section = s.sectionActive != 0;
+    mark.sectionLimitKmh = s.sectionLimitKmh;
+    mark.sectionTravelledM = s.sectionTravelledM;
+    mark.sectionLengthM = s.sectionLengthM;
+    mark.sectionTimeS = s.sectionElapsedS;
+    return mark;
+}
+
 int32_t SectionGaugePos(int32_t travelledM, int32_t lengthM) {
     if (lengthM <= 0) return 0;
     const int64_t pos = int64_t{std::max(0, travelledM)} * kSectionGaugeSteps / lengthM;
@@ -200,8 +214,11 @@ void OverSpeedWarningPart::Update(const SceneDrawRecord&) {
     }
     NvImageData* distanceStrip = m_distance.Get();
     NvImageData* speedStrip = m_speed.Get();
-    const int32_t picture = s.cameraValid ? GetSafetyPointImageId(s.camera) : 0;
-    const int32_t distance = s.cameraDistanceM >= 0 ? RoundUpToTen(s.cameraDistanceM) : -1;
+    // The camera's over-speed picture, lit in blink phase 1.
+    const SpeedMarkNotice mark = SpeedMarkNoticeOf(s);
+    const int32_t picture = CompanionLink::GetOverSpeedImageId(mark, v.fixSpeedKmh, m_blink);
+    const int32_t cameraM = CompanionLink::GetCameraDistance(mark);
+    const int32_t distance = cameraM >= 0 ? RoundUpToTen(cameraM) : -1;
     if (!distanceStrip || !speedStrip || picture == 0 || distance < 0 || distance >= 1000 || v.fixStatus != 'A') {
         Hide();
         return;
@@ -215,10 +232,8 @@ void OverSpeedWarningPart::Update(const SceneDrawRecord&) {
     m_helper.SetControlImageFlags(428, kImageDrawColorKey);
     ThreeDigits(std::clamp(v.fixSpeedKmh, 0, 999), d);
     m_helper.DrawThreeDigits(428, speedStrip, 0, d[0], d[1], d[2]);
-    // The camera picture blinks: shown in phase 0, left out in phase 1.
     m_helper.ShowControl(426, 1);
     m_helper.SetControlImage(426, picture);
-    m_helper.ShowControl(426, m_blink == 0 ? 1 : 0);
     int32_t w = 0, h = 0;
     m_helper.GetControlSize(425, &w, &h);
     const NvToolkitState& tk = NvToolkit();

@@ -8,6 +8,7 @@
 #include "screens/drive/drive_guide_view.h"
 #include "screens/drive/part_digits.h"
 #include "screens/drive/scene_handler.h"
+#include "shell/companion_link.h"
 
 inline constexpr int32_t kSpeedDigitStrip = 3147;
 inline constexpr int32_t kWarnDistanceStrip = 3471;
@@ -61,6 +62,9 @@ private:
     PartImage m_distance{kWarnDistanceStrip};
     PartImage m_speed{kWarnSpeedStrip};
 };
+
+// The safety block as the companion link's notices and helpers read it.
+SpeedMarkNotice SpeedMarkNoticeOf(const DriveSafetyView& s);
 
 // The section gauge position 0..8 (0 for a section of no length).
 int32_t SectionGaugePos(int32_t travelledM, int32_t lengthM);

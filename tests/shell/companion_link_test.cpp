@@ -201,6 +201,42 @@ TEST_F(CompanionTest, TurnNoticesOnlyInApplicationStateTwo) {
     EXPECT_EQ(m_calls.calls, (std::vector<Call>{{"ShowTbtReq", 5, 13}, {"ShowTbtReq", 5, 12}, {"ShowTbtReq", -1, 0}}));
 }
 
+// The drive screens' over-speed picture: (limit - 30) / 10 x 2 from 3422
+// for camera types 1, 7 and 8, from 3446 for type 2, the lit variant one
+// more, only above the limit; the distance for the same four types.
+TEST(OverSpeedImage, ByCameraTypeLimitAndSpeed) {
+    struct Case {
+        int32_t type, limit, speed, distance;
+        bool announced;
+        int32_t image, lit, cameraM;
+    } cases[] = {
+        {1, 60, 61, 420, true, 3428, 3429, 420},
+        {7, 30, 31, 0, true, 3422, 3423, 0},
+        {8, 140, 150, 990, true, 3444, 3445, 990},
+        {2, 60, 74, 150, true, 3452, 3453, 150},
+        {2, 30, 40, -5, true, 3446, 3447, 0},     // a negative distance counts as 0
+        {2, 140, 141, 10, true, 3468, 3469, 10},
+        {1, 60, 60, 420, true, 0, 0, 420},         // at the limit: not over it
+        {1, 20, 50, 420, true, 0, 0, 420},         // no picture below 30 km/h
+        {2, 150, 160, 420, true, 0, 0, 420},       // nor above 140 km/h
+        {0, 60, 90, 420, true, 0, 0, -1},
+        {3, 60, 90, 420, true, 0, 0, -1},
+        {4, 60, 90, 420, true, 0, 0, -1},
+        {1, 60, 90, 420, false, 0, 0, -1},         // no camera announced
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " limit " << c.limit << " speed " << c.speed);
+        SpeedMarkNotice mark;
+        mark.camera = c.announced;
+        mark.cameraType = c.type;
+        mark.cameraLimitKmh = c.limit;
+        mark.cameraDistanceM = c.distance;
+        EXPECT_EQ(CompanionLink::GetOverSpeedImageId(mark, c.speed, 0), c.image);
+        EXPECT_EQ(CompanionLink::GetOverSpeedImageId(mark, c.speed, 1), c.lit);
+        EXPECT_EQ(CompanionLink::GetCameraDistance(mark), c.cameraM);
+    }
+}
+
 TEST_F(CompanionTest, SpeedMarks) {
     EXPECT_EQ(CompanionLink::CameraSpeedMarkCode(2, 60), 35);
     EXPECT_EQ(CompanionLink::CameraSpeedMarkCode(0, 100), 7);

@@ -155,6 +155,21 @@ TEST_F(DemoUiTest, EveryCarMarkChoiceHasItsImages) {
     }
 }
 
+// The over-speed warning's limit signs: 30 to 140 km/h for the speed
+// cameras from 3422 and the bus-lane cameras from 3446, each with its lit
+// form, up to the warning's digit strips.
+TEST_F(DemoUiTest, EveryOverSpeedSignHasItsImages) {
+    ASSERT_EQ(NvInitResourceLoader(Ui()), 1);
+    ASSERT_NE(NvGetImageData(2047), nullptr);  // opens package 2
+    for (int32_t id = 3422; id <= 3469; ++id) {
+        SCOPED_TRACE(id);
+        NvImageData* image = NvGetImageData(id);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), 80);
+        NvReleaseImageData(image);
+    }
+}
+
 // Guidance names a lane's picture by its 32-bit lane code, and a lane
 // without a picture takes no place in the lane strip: every code guidance
 // makes of the demo map's lanes has one, and a lane's picture with an

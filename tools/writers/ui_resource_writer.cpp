@@ -1304,6 +1304,30 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         c.RoundRect(0.5, 0.5, w - 0.5, h - 0.5, r, fg);
         c.RoundRect(3, 3, w - 3, h - 3, std::max(0.0, r - 3), bg);
         DrawLabel(c, d.text, d.fg, std::min(labelSize, 24));
+    } else if (g == "sign") {
+        // A speed-limit sign: the limit (the label) in a ring of fg on white;
+        // the odd cells of a series are the lit form, the limit in white on
+        // a disc of fg. note="..." adds a small word under the limit in the
+        // colour "notefg".
+        const bool lit = s.index % 2 == 1;
+        c.Clear(d.bg, 0);
+        const double r = std::min(w, h) * 0.5 - 1;
+        c.Ellipse(w / 2, h / 2, r, r, fg);
+        if (!lit) c.Ellipse(w / 2, h / 2, r * 0.78, r * 0.78, Canvas::Rgb(0xFFFFFF));
+        const uint32_t ink = lit ? 0xFFFFFF : 0x101010;
+        const std::string note = arg("note");
+        const int size = std::clamp(static_cast<int>(h * 0.34), 10, 32);
+        if (note.empty()) {
+            DrawLabel(c, d.text, ink, size);
+        } else {
+            uint32_t noteInk = 0x1E50C8;
+            if (const std::string n = arg("notefg"); n.size() == 7 && n[0] == '#')
+                noteInk = static_cast<uint32_t>(std::strtoul(n.c_str() + 1, nullptr, 16));
+            const int top = static_cast<int>(h * 0.18), mid = static_cast<int>(h * 0.60);
+            DrawLabel(c, d.text, ink, size, 0, top, static_cast<int>(w), mid - top);
+            DrawLabel(c, note, lit ? 0xFFFFFF : noteInk, std::clamp(static_cast<int>(h * 0.18), 10, 16), 0, mid,
+                      static_cast<int>(w), static_cast<int>(h * 0.2));
+        }
     } else if (g == "row") {
         c.Clear(d.bg);
         c.RoundRect(0, h - 2, w, h, 0, fg);

@@ -64,7 +64,7 @@ TEST_F(DrivePartsGoldenTest, SpeedCameraAndTheOverSpeedWarning) {
     CityTurn();
     view.fixSpeedKmh = 74;
     view.safety.cameraValid = 1;
-    view.safety.camera = {0, 60, 0};
+    view.safety.camera = {1, 60, 0};
     view.safety.cameraDistanceM = 420;
     view.safety.overSpeedAlert = 1;
     Update();

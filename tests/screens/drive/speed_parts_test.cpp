@@ -171,16 +171,21 @@ TEST_F(SpeedPartsTest, TheWarningBlinksWhileTheAlertLastsAndStays3SecondsAfter) 
     view.fixStatus = 'A';
     view.fixSpeedKmh = 92;
     view.safety.cameraValid = 1;
-    view.safety.camera = {0, 80, 0};
+    view.safety.camera = {1, 80, 0};
     view.safety.cameraDistanceM = 345;
     view.safety.overSpeedAlert = 1;
     Activate({"OverSpeedWarningPart"});
     Update();
     EXPECT_TRUE(Shown(425));
     EXPECT_EQ(warning->Blink(), 0);
+    // The 80 km/h sign, then its lit form: (80 - 30) / 10 x 2 + 3422.
+    EXPECT_TRUE(Shown(426));
+    EXPECT_EQ(ImageOf(426), 3432);
     Tick(150);
     Update();
     EXPECT_EQ(warning->Blink(), 1);
+    EXPECT_TRUE(Shown(426));
+    EXPECT_EQ(ImageOf(426), 3433);
     // Centred in the 800 x 480 frame.
     EXPECT_EQ(RectOf(425).x, (800 - RectOf(425).width) / 2);
     EXPECT_EQ(RectOf(425).y, (480 - RectOf(425).height) / 2);
@@ -202,19 +207,50 @@ TEST_F(SpeedPartsTest, NoWarningForACameraAt1000MetresOrWithoutAValidFix) {
     view.fixStatus = 'A';
     view.fixSpeedKmh = 92;
     view.safety.cameraValid = 1;
-    view.safety.camera = {0, 80, 0};
+    view.safety.camera = {1, 80, 0};
     view.safety.overSpeedAlert = 1;
     Activate({"OverSpeedWarningPart"});
+    // A camera just reached (a negative distance) counts as 0 m.
     struct Case {
         int32_t distance;
         int32_t status;
         bool shown;
-    } cases[] = {{991, 'A', false}, {990, 'A', true}, {1000, 'A', false}, {300, 'V', false}, {-1, 'A', false}};
+    } cases[] = {{991, 'A', false}, {990, 'A', true}, {1000, 'A', false}, {300, 'V', false}, {-1, 'A', true}};
     for (const Case& c : cases) {
         view.safety.cameraDistanceM = c.distance;
         view.fixStatus = c.status;
         Update();
         EXPECT_EQ(Shown(425), c.shown) << c.distance << " " << char(c.status);
+    }
+}
+
+// The warning shows the limit sign of a speed camera (kinds 1, 7, 8) or a
+// bus-lane camera (kind 2) while the car is over the limit; other kinds
+// have no sign and show no warning.
+TEST_F(SpeedPartsTest, TheWarningShowsTheLimitSignOfSpeedAndBusLaneCameras) {
+    struct Case {
+        int32_t kind, limit, speed;
+        int32_t image;  // 0: no warning
+    } cases[] = {
+        {1, 60, 74, 3428}, {7, 50, 74, 3426}, {8, 100, 120, 3436}, {2, 60, 74, 3452},
+        {2, 30, 45, 3446}, {1, 60, 60, 0},    {0, 60, 74, 0},      {3, 60, 74, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " limit " << c.limit << " speed " << c.speed);
+        view = DriveGuideView();
+        view.fixStatus = 'A';
+        view.fixSpeedKmh = c.speed;
+        view.safety.cameraValid = 1;
+        view.safety.camera = {c.kind, c.limit, 0};
+        view.safety.cameraDistanceM = 420;
+        view.safety.overSpeedAlert = 1;
+        Activate({"OverSpeedWarningPart"});
+        Update();
+        EXPECT_EQ(Shown(425), c.image != 0);
+        if (c.image != 0) {
+            EXPECT_EQ(ImageOf(426), c.image);
+        }
+        Deactivate();
     }
 }
 
