@@ -1,5 +1,7 @@
 #include "tools/writers/app_files_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,9 @@ bool WriteAppSettings(const std::string& root, const std::vector<std::pair<std::
     // No receiver on a desktop: the recorded drive of the root folder is
     // replayed in its place.
     lines.push_back({"GPSREPLAY", 2, writers::kDemoDriveFile});
+    // The quick menu's program browser starts in the root's own programs
+    // folder, not in the machine's file systems.
+    lines.push_back({"PROGRAMROOT", 2, kDemoProgramsFolder});
     std::string bytes;
     if (!settingswriter::SettingsFileBytes(lines, bytes, error)) return false;
     if (!Save(root + "/App/System.ini", bytes.data(), bytes.size(), error)) return false;
@@ -120,8 +125,30 @@ bool WriteAppSettings(const std::string& root, const std::vector<std::pair<std::
     return Save(root + "/App/Condition.ini", bytes.data(), bytes.size(), error);
 }
 
+bool WriteDemoPrograms(const std::string& root, std::string* error) {
+    // Programs a driver adds beside the navigation; each starts a program
+    // of this machine.
+    const char* const kPrograms[][2] = {
+        {"계산기", "exec xcalc \"$@\""},
+        {"멀티미디어/음악 재생", "exec xdg-open \"$HOME/Music\""},
+        {"멀티미디어/동영상 재생", "exec xdg-open \"$HOME/Videos\""},
+        {"메모장", "exec xedit \"$@\""},
+    };
+    for (const auto& [name, command] : kPrograms) {
+        const std::string path = root + "/" + kDemoProgramsFolder + "/" + name;
+        const std::string script = std::string("#!/bin/sh\n") + command + "\n";
+        if (!Save(path, script.data(), script.size(), error)) return false;
+        if (::chmod(path.c_str(), 0755) != 0) {
+            if (error) *error = "cannot make " + path + " a program";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteDemoAppFiles(const std::string& root, std::string* error) {
     if (!WriteAppSettings(root, {}, error)) return false;
+    if (!WriteDemoPrograms(root, error)) return false;
     const std::vector<uint8_t> picture = SplashPicture();
     if (!Save(root + "/UI/SPLASH/splash.BMP", picture.data(), picture.size(), error)) return false;
     const std::vector<uint8_t> chime = ToneWave({{523, 180}, {659, 180}, {784, 360}});

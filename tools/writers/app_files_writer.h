@@ -22,6 +22,11 @@ std::vector<uint8_t> SplashPicture();
 bool WriteAppSettings(const std::string& root, const std::vector<std::pair<std::string, int>>& extra,
                       std::string* error = nullptr);
 
+// The folder under the root that "PROGRAMROOT" names: a few programs (shell
+// scripts that start programs of this machine), one in a folder of its own.
+inline constexpr const char* kDemoProgramsFolder = "Programs";
+bool WriteDemoPrograms(const std::string& root, std::string* error = nullptr);
+
 // Everything above under root.
 bool WriteDemoAppFiles(const std::string& root, std::string* error = nullptr);
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ protected:
         ProgramRunFixture::SetUp();
         if (HasFatalFailure()) return;
         config = root + "/User/Navi/Config";
-        // The browser's root: a folder of programs under the data root.
+        // The browser's root: the demo root's folder of programs, with this
+        // test's own programs in place of the demo's.
         const std::string programs = root + "/Programs";
+        std::filesystem::remove_all(programs);
         ASSERT_TRUE(platform::MakeDirectories(programs + "/tools"));
         for (const char* name : {"/navi-sim", "/tools/gps-test"}) {
             std::ofstream(programs + name) << "#!/bin/sh\n";
@@ -51,9 +54,7 @@ protected:
         const std::string ini = platform::ResolveUnder(root, "App\\System.ini");
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(platform::ReadWholeFile(ini, bytes));
-        std::string text(bytes.begin(), bytes.end());
-        text += "PROGRAMROOT|2=Programs\r\n";
-        ASSERT_TRUE(platform::AtomicReplaceFile(ini, text));
+        ASSERT_NE(std::string(bytes.begin(), bytes.end()).find("PROGRAMROOT|2=Programs\r\n"), std::string::npos);
     }
     std::string Bytes() const {
         std::vector<uint8_t> bytes;

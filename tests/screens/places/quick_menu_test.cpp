@@ -10,10 +10,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "screens/places/quick_menu_screens.h"
 #include "settings/quick_menu.h"
 #include "support/temp_dir.h"
+#include "tools/writers/app_files_writer.h"
 
 namespace {
 
@@ -61,6 +63,28 @@ TEST_F(ProgramsFolder, BrowserListsFoldersThenProgramsAndWalksBack) {
     EXPECT_FALSE(browser.List(root + "/missing"));
     EXPECT_EQ(browser.Folder(), root);
     EXPECT_EQ(browser.Entries().size(), 5u);
+}
+
+// The demo root's browser starts in a programs folder of its own: every
+// entry it shows there is a folder or a program of that folder, none a path
+// of the machine.
+TEST(DemoPrograms, TheDemoRootNamesItsOwnProgramsFolder) {
+    testsupport::TempDir dir;
+    const std::string root = dir.Path();
+    ASSERT_TRUE(appwriter::WriteDemoAppFiles(root));
+    std::ifstream ini(root + "/App/System.ini", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("PROGRAMROOT|2=Programs\r\n"), std::string::npos);
+    ProgramBrowser browser({root + "/Programs"});
+    ASSERT_TRUE(browser.List(""));
+    ASSERT_EQ(browser.Entries().size(), 1u);
+    EXPECT_EQ(browser.Entries()[0].label, "Programs");
+    ASSERT_TRUE(browser.List(browser.FolderOf(browser.Entries()[0])));
+    std::vector<std::string> names;
+    for (const ProgramBrowser::Entry& e : browser.Entries()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"..", "멀티미디어", "계산기", "메모장"}));
+    ASSERT_TRUE(browser.List(browser.FolderOf(browser.Entries()[1])));
+    EXPECT_EQ(browser.Entries().size(), 3u);  // "..", two players
 }
 
 QuickMenuTable Menu(std::initializer_list<std::pair<const char16_t*, const char16_t*>> entries) {
