@@ -60,6 +60,37 @@ void AddHeld(int32_t& sum, int64_t add) {
     sum = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(sum) + add, INT32_MIN, INT32_MAX));
 }
 
+// Every value of a record read from outside held to what the computer can
+// have written: a damaged file must not show a negative average or a
+// score of millions, nor drive later sums past their range.
+void HoldToRanges(TripRecord& t) {
+    auto hold = [](int32_t& v, int32_t lo, int32_t hi) { v = std::clamp(v, lo, hi); };
+    for (int32_t* v : {&t.drivingS, &t.drivenM, &t.drivingHms, &t.drivenCopyM, &t.remainingHms, &t.courseValue,
+                       &t.speedCount, &t.arrivalDate, &t.arrivalTime})
+        hold(*v, 0, INT32_MAX);
+    hold(t.maxSpeedKmh, 0, kTripTopSpeedKmh);
+    hold(t.avgSpeedKmh, 0, kTripTopSpeedKmh);
+    hold(t.speedSum, 0, static_cast<int32_t>(std::min<int64_t>(int64_t{t.speedCount} * kTripTopSpeedKmh, INT32_MAX)));
+    for (int32_t& v : t.ring) hold(v, -1, kTripTopSpeedKmh);
+    // Ring indexes from outside are held inside the ring.
+    if (t.ringPos < 0 || t.ringPos >= kTripSpeedRing) t.ringPos = 0;
+    hold(t.ringCount, 0, kTripSpeedRing);
+    int32_t* e = t.economy;
+    // The economy step also takes the receiver's speed unfiltered (up to 255).
+    for (int i = 0; i < 20; ++i) hold(e[kEcoSpeeds + i], 0, 255);
+    hold(e[kEcoSpeedCount], 0, 20);
+    if (e[kEcoSpeedPos] < 0 || e[kEcoSpeedPos] >= 20) e[kEcoSpeedPos] = 0;
+    hold(e[kEcoFuelMl], 0, INT32_MAX);
+    hold(e[kEcoFuelUlPart], 0, 999);
+    hold(e[kEcoEconomyX100], 0, 2380);
+    hold(e[kEcoCo2GPerKm], 0, 284);
+    hold(e[kEcoScoreX100], -600, 500);
+    hold(e[kEcoState], 0, 2);
+    hold(e[kEcoAccelX10], -150, 150);
+    hold(e[kEcoDistanceTenths], 0, INT32_MAX);
+    hold(e[kEcoTimeTenths], 0, INT32_MAX);
+}
+
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int DaysIn(int y, int m) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -71,6 +102,20 @@ int DaysIn(int y, int m) {
 
 double TripEconomyAtSpeed(double speedKmh) { return Lookup(kEconomyBySpeed, speedKmh); }
 double TripCo2OfEconomy(double kmPerL) { return Lookup(kCo2ByEconomy, kmPerL); }
+
+double TripFuelEconomy(const TripRecord& r) {
+    const int64_t fuelUl = int64_t{r.economy[kEcoFuelMl]} * 1000 + r.economy[kEcoFuelUlPart];
+    if (fuelUl <= 0) return 0;
+    // Metres per millilitre are kilometres per litre.
+    return (r.economy[kEcoDistanceTenths] / 10.0) / (static_cast<double>(fuelUl) / 1000.0);
+}
+
+int32_t TripReferenceSpeed(const TripRecord& r) {
+    const int32_t tenthsS = r.economy[kEcoTimeTenths];
+    if (tenthsS <= 0) return 0;
+    const double kmh = (r.economy[kEcoDistanceTenths] / 10.0) / (tenthsS / 10.0) * 3.6;
+    return static_cast<int32_t>(std::clamp(kmh + 0.5, 0.0, static_cast<double>(kTripTopSpeedKmh)));
+}
 
 int32_t TripHms(int64_t seconds) {
     if (seconds < 0) seconds = 0;
@@ -134,13 +179,7 @@ bool DecodeTripRecord(const uint8_t* data, size_t size, TripRecord* out) {
     t.ringCount = r.I32();
     for (int32_t& v : t.economy) v = r.I32();
     if (!r.Ok()) return false;
-    // Ring indexes from outside are held inside the ring.
-    if (t.ringPos < 0 || t.ringPos >= kTripSpeedRing) t.ringPos = 0;
-    t.ringCount = std::clamp(t.ringCount, 0, kTripSpeedRing);
-    int32_t& ecoCount = t.economy[kEcoSpeedCount];
-    int32_t& ecoPos = t.economy[kEcoSpeedPos];
-    ecoCount = std::clamp(ecoCount, 0, 20);
-    if (ecoPos < 0 || ecoPos >= 20) ecoPos = 0;
+    HoldToRanges(t);
     *out = t;
     return true;
 }
@@ -364,8 +403,14 @@ void CMgrTripService::EconomyStep(int32_t speedKmh, double dtS, double ddM) {
     const double economy = TripEconomyAtSpeed(speedKmh) * factor;  // km/L
     const int64_t tenths = static_cast<int64_t>(ddM * 10);
     AddHeld(e[kEcoDistanceTenths], tenths);
-    // Fuel of the step in millilitres: distance / economy.
-    AddHeld(e[kEcoFuelMl], std::lround(tenths / 10.0 / economy));
+    AddHeld(e[kEcoTimeTenths], std::llround(dtS * 10));
+    // Fuel of the step, distance / economy, in microlitres: a step of a few
+    // metres uses well under a millilitre, and rounding each step to whole
+    // millilitres would make slow driving free and fast driving dear.
+    const int64_t stepUl = std::llround(tenths / 10.0 / economy * 1000.0);
+    const int64_t partUl = std::clamp(e[kEcoFuelUlPart], 0, 999) + stepUl;
+    AddHeld(e[kEcoFuelMl], partUl / 1000);
+    e[kEcoFuelUlPart] = static_cast<int32_t>(partUl % 1000);
     e[kEcoEconomyX100] = static_cast<int32_t>(std::lround(economy * 100));
     e[kEcoCo2GPerKm] = static_cast<int32_t>(std::lround(TripCo2OfEconomy(economy)));
 

@@ -47,7 +47,14 @@ enum TripEconomyWord : int {
     kEcoStateTickMs = 27,    // low 32 bits of the tick the state was set
     kEcoAccelX10 = 28,       // km/h per second x 10
     kEcoDistanceTenths = 29, // distance of all steps, tenths of metres / 10 = metres x 10
+    kEcoFuelUlPart = 30,     // fuel used beyond the whole millilitres, microlitres (0..999)
+    kEcoTimeTenths = 31,     // time of all steps, tenths of seconds
 };
+
+// The highest speed the computer takes (km/h); the driving score lies in
+// -6..5 (speed -2..4 plus acceleration -4..1), the acceleration in -15..15
+// km/h per second, the economy of a step in 1.5..23.8 km/L.
+inline constexpr int32_t kTripTopSpeedKmh = 250;
 
 struct TripRecord {
     char16_t startName[kTripNameUnits] = {};
@@ -73,6 +80,8 @@ struct TripRecord {
 
 std::vector<uint8_t> EncodeTripRecord(const TripRecord& r);  // 728 bytes
 // The record of a 728-byte image (more is ignored); false when short.
+// Values outside their range (a damaged file) are held to it, the others
+// kept as they are.
 bool DecodeTripRecord(const uint8_t* data, size_t size, TripRecord* out);
 std::vector<uint8_t> EncodeTripFile(const TripRecord& r);    // 732 bytes
 // True with the record when the image is 732 bytes or more, its marker is
@@ -83,6 +92,14 @@ bool DecodeTripFile(const uint8_t* data, size_t size, TripRecord* out);
 // piecewise linear tables; values below the first breakpoint take the
 // first row's value, values past the last the last row's.
 double TripEconomyAtSpeed(double speedKmh);
+// The fuel economy (km/L) of all economy steps of a record: their distance
+// over their fuel; 0 before any fuel was used.
+double TripFuelEconomy(const TripRecord& r);
+// The computer's reference speed (km/h): the average of the economy
+// steps, their distance over their time. The steps run with or without a
+// trip (a new trip starts them again) and take the positions and fix
+// times, so the figure does not hang on the speeds the receiver reports.
+int32_t TripReferenceSpeed(const TripRecord& r);
 double TripCo2OfEconomy(double kmPerL);
 // hhmmss of a span of seconds (hours may pass 99 only for spans over four
 // days, which do not occur on a trip).

@@ -400,11 +400,11 @@ EcoPanelFigures ProgramEcoFigures() {
     }
     GuidedTripFigures trip;
     if (GetGuidedTripFigures(&trip)) {
-        f.referenceSpeedKmh = trip.avgSpeedKmh;
+        f.referenceSpeedKmh = trip.referenceSpeedKmh;
         f.accelKmhPerS = trip.accelX10 / 10;
         f.score = trip.scoreX100 / 100;
         f.ecoState = trip.ecoState;
-        f.economyKmPerL = trip.fuelMl > 0 ? static_cast<double>(trip.drivenM) / trip.fuelMl : 0.0;
+        f.economyKmPerL = trip.economyKmPerL;
         f.tripDistanceM = trip.drivenM;
         f.tripTimeS = trip.drivingS;
         EcoTracker& t = g_tracker;

@@ -27,11 +27,11 @@ bool GetGuidedTripFigures(GuidedTripFigures* out) {
     CModuleSVC* module = CModuleSVC::Instance();
     if (!module) return false;
     const TripRecord trip = module->GetTripRecord();
-    out->avgSpeedKmh = trip.avgSpeedKmh;
+    out->referenceSpeedKmh = TripReferenceSpeed(trip);
     out->accelX10 = trip.economy[kEcoAccelX10];
     out->scoreX100 = trip.economy[kEcoScoreX100];
     out->ecoState = trip.economy[kEcoState];
-    out->fuelMl = trip.economy[kEcoFuelMl];
+    out->economyKmPerL = TripFuelEconomy(trip);
     out->drivenM = trip.drivenM;
     out->drivingS = trip.drivingS;
     return true;

@@ -23,11 +23,11 @@ void AskGuideRepeat();
 
 // The trip computer's figures the eco panel shows.
 struct GuidedTripFigures {
-    int32_t avgSpeedKmh = 0;
+    int32_t referenceSpeedKmh = 0;
     int32_t accelX10 = 0;      // km/h per second x 10
     int32_t scoreX100 = 0;
     int32_t ecoState = 0;      // 0 none, 1 calm, 2 hard
-    int32_t fuelMl = 0;
+    double economyKmPerL = 0;  // 0: no fuel used yet
     int32_t drivenM = 0;
     int32_t drivingS = 0;
 };

@@ -47,8 +47,7 @@ void TripReportPart::BuildTripReport(const TripRecord& trip, int partial, int32_
     else if (v > 0) m_texts[5] = FormatWide("+ %.01f km", v);
     else m_texts[5] = FormatWide("- %.01f km", -v);
     m_texts[6] = FormatDistanceKm(trip.courseValue);
-    const int32_t fuelMl = trip.economy[kEcoFuelMl];
-    const double economy = fuelMl > 0 ? static_cast<double>(trip.drivenM) / fuelMl : 0.0;
+    const double economy = TripFuelEconomy(trip);
     m_texts[7] = economy == 0 ? Dash() : FormatWide("%.01f km/L", economy);
     m_texts[8] = FormatWide("%d km/h", static_cast<int>(trip.maxSpeedKmh));
     if (economy == 0) {

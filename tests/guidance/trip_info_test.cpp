@@ -265,6 +265,59 @@ TEST(TripEconomyTest, TablesClampAndInterpolate) {
     EXPECT_DOUBLE_EQ(TripCo2OfEconomy(25), 111);
 }
 
+// Driven at a steady speed, fixes a second apart, the economy is the
+// speed table's (fuel kept finer than a millilitre a step), and the
+// reference speed is kept without a trip as well.
+TEST(TripEconomyTest, ASteadySpeedGivesTheTablesEconomyAndItsSpeedWithoutATrip) {
+    struct Case {
+        int32_t speedKmh;
+        double kmPerL;
+    };
+    const Case cases[] = {{10, 7}, {30, 12}, {36, 13.2}, {50, 15}, {70, 17}, {72, 16.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedKmh);
+        CMgrTripService trip;
+        ASSERT_EQ(trip.InitAt("", false), 1);
+        for (int s = 0; s <= 120; ++s) {
+            TripUpdate u;
+            u.position = North(s * c.speedKmh / 3.6);
+            u.fixTimeS = s;
+            u.speedKmh = c.speedKmh;
+            trip.Update(u);
+        }
+        ASSERT_FALSE(trip.IsActive());
+        EXPECT_NEAR(TripFuelEconomy(trip.Record()), c.kmPerL, 0.05);
+        // 36 and 72 km/h are 10 and 20 m a second: whole metres each step.
+        if (c.speedKmh % 36 == 0) {
+            EXPECT_EQ(TripReferenceSpeed(trip.Record()), c.speedKmh);
+        }
+    }
+}
+
+// A new trip starts the reference speed again: 2 minutes at 72 km/h
+// before it, then 1 minute at 36 km/h (10 m a second) in it, of which the
+// receiver reports no speed.
+TEST_F(TripInfoTest, ANewTripStartsTheReferenceSpeedAgain) {
+    ASSERT_EQ(trip.InitAt("", false), 1);
+    EXPECT_EQ(TripReferenceSpeed(trip.Record()), 0) << "nothing driven";
+    double northM = 0;
+    int s = 0;
+    auto drive = [&](int seconds, double metresPerS, int32_t reported) {
+        for (int i = 0; i < seconds; ++i, ++s, northM += metresPerS) {
+            TripUpdate u;
+            u.position = North(northM);
+            u.fixTimeS = s;
+            u.speedKmh = reported;
+            trip.Update(u);
+        }
+    };
+    drive(120, 20, 72);
+    EXPECT_EQ(TripReferenceSpeed(trip.Record()), 72);
+    trip.StartTrip(u"한빛역", u"한빛도서관");
+    drive(61, 10, 0);
+    EXPECT_EQ(TripReferenceSpeed(trip.Record()), 36);
+}
+
 TEST_F(TripInfoTest, SavedFileAndItsRestore) {
     ASSERT_EQ(trip.InitAt(dir.File("TripInfo.dat"), true), 1);
     std::vector<uint8_t> b = FileBytes();
@@ -391,6 +444,65 @@ TEST(TripFileTest, RecordLayout) {
     ASSERT_TRUE(DecodeTripFile(bad.data(), bad.size(), &back));
     EXPECT_EQ(back.ringPos, 0);
     EXPECT_EQ(back.ringCount, 5);
+}
+
+// A damaged file's values are held to what the computer can write; the
+// good values beside them are kept.
+TEST(TripFileTest, ValuesOfADamagedFileAreHeldToTheirRange) {
+    TripRecord r;
+    r.startName[0] = u'A';
+    r.startPoint = {66000000, 19700000};
+    r.drivingS = 600;
+    r.drivenM = 5000;
+    r.maxSpeedKmh = 90;
+    r.speedCount = 10;
+    r.speedSum = 400;
+    r.avgSpeedKmh = 40;
+    r.economy[kEcoFuelMl] = 300;
+    r.economy[kEcoDistanceTenths] = 50000;
+    struct Case {
+        const char* what;
+        int32_t TripRecord::*field;
+        int word;  // an economy word when field is null
+        int32_t stored, held;
+    };
+    const Case cases[] = {
+        {"average speed", &TripRecord::avgSpeedKmh, 0, -2045519000, 0},
+        {"average speed high", &TripRecord::avgSpeedKmh, 0, 900, 250},
+        {"maximum speed", &TripRecord::maxSpeedKmh, 0, -7, 0},
+        {"speed sum past its count", &TripRecord::speedSum, 0, 2000000000, 2500},
+        {"driven metres", &TripRecord::drivenM, 0, -1, 0},
+        {"driving seconds", &TripRecord::drivingS, 0, INT32_MIN, 0},
+        {"score", nullptr, kEcoScoreX100, -507452800, -600},
+        {"score high", nullptr, kEcoScoreX100, 99999, 500},
+        {"acceleration", nullptr, kEcoAccelX10, 4000, 150},
+        {"state", nullptr, kEcoState, 7, 2},
+        {"fuel", nullptr, kEcoFuelMl, -5, 0},
+        {"fuel part", nullptr, kEcoFuelUlPart, 5000, 999},
+        {"recent speed", nullptr, kEcoSpeeds + 3, -40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TripRecord bad = r;
+        if (c.field) bad.*c.field = c.stored;
+        else bad.economy[c.word] = c.stored;
+        const std::vector<uint8_t> file = EncodeTripFile(bad);
+        TripRecord back;
+        ASSERT_TRUE(DecodeTripFile(file.data(), file.size(), &back));
+        EXPECT_EQ(c.field ? back.*c.field : back.economy[c.word], c.held);
+        // The others are kept.
+        if (c.field != &TripRecord::drivenM) {
+            EXPECT_EQ(back.drivenM, 5000);
+        }
+        if (c.field != &TripRecord::avgSpeedKmh) {
+            EXPECT_EQ(back.avgSpeedKmh, 40);
+        }
+        if (c.word != kEcoFuelMl) {
+            EXPECT_EQ(back.economy[kEcoFuelMl], 300);
+        }
+        EXPECT_EQ(back.startName[0], u'A');
+        EXPECT_EQ(back.startPoint, r.startPoint);
+    }
 }
 
 // A save killed half way leaves the old file or the new one, whole.

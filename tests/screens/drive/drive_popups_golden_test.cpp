@@ -58,6 +58,7 @@ TEST_F(DrivePopupGoldenTest, TheTripReportShowsItsTwelveTexts) {
     trip.maxSpeedKmh = 88;
     trip.avgSpeedKmh = 41;
     trip.economy[kEcoFuelMl] = 1000;
+    trip.economy[kEcoDistanceTenths] = 123000;
     trip.economy[kEcoCo2GPerKm] = 150;
     TripReportPart& report = TheTripReport();
     report.BuildTripReport(trip, 0, 1800);

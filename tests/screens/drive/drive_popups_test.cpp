@@ -481,7 +481,8 @@ TEST(TripReportTest, TextsOfAFullAndAPartialReport) {
     trip.courseValue = 11000;
     trip.maxSpeedKmh = 88;
     trip.avgSpeedKmh = 41;
-    trip.economy[kEcoFuelMl] = 1000;   // 12.3 km/L
+    trip.economy[kEcoFuelMl] = 1000;   // 12.3 km/L over the economy steps' 12.3 km
+    trip.economy[kEcoDistanceTenths] = 123000;
     trip.economy[kEcoCo2GPerKm] = 150;
     TripReportPart report;
     report.BuildTripReport(trip, 0, 1800);
