@@ -61,12 +61,12 @@ const std::map<int32_t, const char*> kNotInTable = {
 
 // What a chapter shows, for the contact sheet.
 const std::map<int32_t, const char*> kShows = {
-    {3, "start notice"}, {4, "hidden map"}, {5, "demonstration start"}, {6, "main menu"},
+    {3, "start notice"}, {4, "hidden map (the window is hidden: nothing is drawn)"}, {5, "demonstration start"}, {6, "main menu"},
     {9, "GPS status, sky plot"}, {10, "GPS receiver setting"}, {11, "GPS port list"}, {12, "GPS rate list"},
     {13, "quick menu"}, {14, "quick menu entry"}, {15, "GPS port search"}, {16, "drive screen, full map"},
     {17, "theme item photos"}, {18, "route progress"}, {19, "map move"}, {21, "route information"},
     {22, "incidents (first broadcaster)"}, {23, "incidents (second broadcaster)"}, {27, "detour"},
-    {28, "route item list"}, {29, "interchange points"}, {30, "route-point list"}, {31, "half map"},
+    {28, "route item list"}, {29, "interchange points"}, {30, "route-point list"}, {31, "half map"}, {32, "hidden map (the window is hidden: nothing is drawn)"},
     {33, "eco-driving map"}, {36, "building facilities"}, {38, "fuel prices"}, {40, "name search"},
     {47, "lot-number search"}, {48, "building-number search"}, {50, "theme picker"}, {51, "theme results"},
     {53, "course list"}, {54, "themes within 5 km"}, {56, "course theme"}, {84, "latitude and longitude"},

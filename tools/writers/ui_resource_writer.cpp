@@ -1256,6 +1256,10 @@ void Pictogram(Canvas& c, const std::string& shape, agg::rgba8 fg, agg::rgba8 bg
         c.Ellipse(ox + s / 2, oy + s / 2, s * 0.32, s * 0.32, agg::rgba8(255, 255, 255, 255));
         c.Polygon({{0.3, 0.4}, {0.62, 0.4}, {0.62, 0.62}, {0.3, 0.62}}, agg::rgba8(20, 20, 20, 255), box);
         c.Polygon({{0.62, 0.46}, {0.72, 0.4}, {0.72, 0.62}, {0.62, 0.56}}, agg::rgba8(20, 20, 20, 255), box);
+    } else if (shape == "point") {
+        // A decimal point: a dot on the foot line of the digits beside it.
+        const double r = s * 0.35, foot = h - std::max(1.0, s * 0.14);
+        c.Ellipse(w / 2, foot - r, r, r, fg);
     } else {  // "dot" and anything else: a filled circle
         c.Ellipse(ox + s / 2, oy + s / 2, s * 0.35, s * 0.35, fg);
     }
