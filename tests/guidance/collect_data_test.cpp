@@ -292,6 +292,37 @@ TEST(CollectDataOnData, LaneRecordMovesToItsJunctionAndNumberedRoadsAndSignsAreS
     EXPECT_EQ(d.mainRoads[2], u"");
 }
 
+// Gathers a route over every link of a network drawn here, numbered from 1,
+// from the second shape point of the first link to that of the last.
+bool GatherOnLinks(const std::vector<writers::DemoLink>& links, tagSVCROUTEDATA* out) {
+    testsupport::TempDir dir;
+    std::string error;
+    EXPECT_TRUE(writers::WriteLinkMap(dir.Path(), links, &error)) << error;
+    CMgrMap map;
+    if (map.Open(dir.Path()) != 1) return false;
+    CMneCalTollPrice toll;
+    toll.OpenAt(std::string(), map.TollGates());
+    CMneCollectData collect;
+    if (collect.Init(map, &toll) != 1) return false;
+    collect.SetCongestion([](int32_t) { return 0; });
+    CMgrConfigUIInfoCourseCurrent::Instance()->Reset();
+    const int n = static_cast<int>(links.size());
+    std::vector<int32_t> ids(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) ids[static_cast<size_t>(i)] = i + 1;
+    const std::vector<MapPoint>& first = links.front().shape;
+    const std::vector<MapPoint>& last = links.back().shape;
+    tagSVCROUTEPOINTIN points[2];
+    points[0] = {0, first[1], static_cast<int32_t>(GetApproxDistance(first[0], first[1]))};
+    points[1] = {n - 1, last[1], static_cast<int32_t>(GetApproxDistance(last[0], last[1]))};
+    if (collect.SetRoute(n, ids.data(), ids.data(), 2, points) != 1 || collect.Gather() != 1) return false;
+    *out = collect.Snapshot();
+    return true;
+}
+
+MapPoint AtDegrees(double lon, double lat) {
+    return MapPoint{static_cast<int32_t>(lon * kMapUnitsPerDegree), static_cast<int32_t>(lat * kMapUnitsPerDegree)};
+}
+
 // Ramps at one junction on a small network drawn here: each leg a one-way
 // link of about 440 m heading east, south or west from where the last one
 // ended. A turn onto a junction link (kind 4) at three o'clock is code 83;
@@ -318,9 +349,6 @@ TEST(CollectDataOnData, RampsInARowAtOneJunctionFoldIntoOne) {
          {{'E', 6, "솔빛IC"}, {'S', 4, ""}, {'S', 6, "바다IC"}, {'W', 4, ""}, {'W', 6, ""}},
          {{0, 83}, {2, 83}, {4, 318}}},
     };
-    const auto at = [](double lon, double lat) {
-        return MapPoint{static_cast<int32_t>(lon * kMapUnitsPerDegree), static_cast<int32_t>(lat * kMapUnitsPerDegree)};
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<writers::DemoLink> links;
@@ -331,7 +359,7 @@ TEST(CollectDataOnData, RampsInARowAtOneJunctionFoldIntoOne) {
             writers::DemoLink l;
             l.number = static_cast<uint32_t>(links.size() + 1);
             l.nameUtf8 = "바다로";
-            l.shape = {at(lon, lat), at(lon + dLon / 2, lat + dLat / 2), at(lon + dLon, lat + dLat)};
+            l.shape = {AtDegrees(lon, lat), AtDegrees(lon + dLon / 2, lat + dLat / 2), AtDegrees(lon + dLon, lat + dLat)};
             l.roadClass = 2;
             l.linkKind = leg.kind;
             l.laneCount = 2;
@@ -340,28 +368,8 @@ TEST(CollectDataOnData, RampsInARowAtOneJunctionFoldIntoOne) {
             links.push_back(l);
             lon += dLon, lat += dLat;
         }
-        testsupport::TempDir dir;
-        std::string error;
-        ASSERT_TRUE(writers::WriteLinkMap(dir.Path(), links, &error)) << error;
-        CMgrMap map;
-        ASSERT_EQ(map.Open(dir.Path()), 1) << map.LastOpenFailure();
-        CMneCalTollPrice toll;
-        toll.OpenAt(std::string(), map.TollGates());
-        CMneCollectData collect;
-        ASSERT_EQ(collect.Init(map, &toll), 1);
-        collect.SetCongestion([](int32_t) { return 0; });
-        CMgrConfigUIInfoCourseCurrent::Instance()->Reset();
-        const int n = static_cast<int>(links.size());
-        std::vector<int32_t> ids(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) ids[static_cast<size_t>(i)] = i + 1;
-        const std::vector<MapPoint>& first = links.front().shape;
-        const std::vector<MapPoint>& last = links.back().shape;
-        tagSVCROUTEPOINTIN points[2];
-        points[0] = {0, first[1], static_cast<int32_t>(GetApproxDistance(first[0], first[1]))};
-        points[1] = {n - 1, last[1], static_cast<int32_t>(GetApproxDistance(last[0], last[1]))};
-        ASSERT_EQ(collect.SetRoute(n, ids.data(), ids.data(), 2, points), 1);
-        ASSERT_EQ(collect.Gather(), 1);
-        const tagSVCROUTEDATA d = collect.Snapshot();
+        tagSVCROUTEDATA d;
+        ASSERT_TRUE(GatherOnLinks(links, &d));
         ASSERT_EQ(d.guidePoints.size(), c.points.size());
         for (size_t k = 0; k < c.points.size(); ++k) {
             SCOPED_TRACE(k);
@@ -372,6 +380,41 @@ TEST(CollectDataOnData, RampsInARowAtOneJunctionFoldIntoOne) {
         if (c.points.front().second == 86) {
             EXPECT_EQ(d.guidePoints[0].text, std::u16string(u"솔빛IC에서 로터리에서 유턴"));
         }
+    }
+}
+
+// A route of at most 20 km names a road among its main roads only when it
+// runs at least 5 % of the route on it: "바다로" east about 440 m either side
+// of a stretch of "솔빛로" (the route starts and ends in the middle of the
+// outer links).
+TEST(CollectDataOnData, ShortRoadsAreNotAmongTheMainRoadsOfAShortRoute) {
+    struct Case {
+        double middleDeg;   // the length of the stretch, in degrees of longitude
+        bool named;
+    } cases[] = {
+        {0.0008, true},    // about 71 m of about 952 m: 7.4 %
+        {0.0003, false},   // about 26 m of about 908 m: 2.9 %
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.middleDeg);
+        const double lat = 37.6;
+        const double ends[4] = {127.1, 127.11, 127.11 + c.middleDeg, 127.12 + c.middleDeg};
+        const char* names[3] = {"바다로", "솔빛로", "바다로"};
+        std::vector<writers::DemoLink> links;
+        for (int k = 0; k < 3; ++k) {
+            writers::DemoLink l;
+            l.number = static_cast<uint32_t>(k + 1);
+            l.nameUtf8 = names[k];
+            l.shape = {AtDegrees(ends[k], lat), AtDegrees((ends[k] + ends[k + 1]) / 2, lat), AtDegrees(ends[k + 1], lat)};
+            l.roadClass = 3;
+            l.laneCount = 2;
+            links.push_back(l);
+        }
+        tagSVCROUTEDATA d;
+        ASSERT_TRUE(GatherOnLinks(links, &d));
+        EXPECT_EQ(d.mainRoads[0], u"바다로");
+        EXPECT_EQ(d.mainRoads[1], c.named ? u"솔빛로" : u"");
+        EXPECT_EQ(d.mainRoads[2], u"");
     }
 }
 

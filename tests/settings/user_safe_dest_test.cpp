@@ -367,23 +367,24 @@ TEST_F(UserSafeDestTest, TileOfEachPointIncludingTileEdges) {
         const char* what;
         int32_t x, y;
         int32_t tileX, tileY;
+        int32_t storedX, storedY;  // the tile in the file
     } const cases[] = {
-        {"tile corner", kX0, kY0, kCol, kRow},
-        {"last unit of the tile", kX0 + kTileSide - 1, kY0 + kTileSide - 1, kCol, kRow},
-        {"first unit of the next column", kX0 + kTileSide, kY0, kCol + 1, kRow},
-        {"last unit of the previous row", kX0, kY0 - 1, kCol, kRow - 1},
-        {"one unit into the map", 1, 1, 0, 0},
+        {"tile corner", kX0, kY0, kCol, kRow, 0, 0},
+        {"last unit of the tile", kX0 + kTileSide - 1, kY0 + kTileSide - 1, kCol, kRow, 0, 5},
+        {"first unit of the next column", kX0 + kTileSide, kY0, kCol + 1, kRow, 9, 0},
+        {"last unit of the previous row", kX0, kY0 - 1, kCol, kRow - 1, 0, 0},
+        {"one unit into the map", 1, 1, 0, 0, 0, 0},
     };
-    // Saved with tile 0, 0: the tile is computed when loaded.
+    // Saved with a tile coordinate of 0: the tile is computed when loaded.
     std::string file = "nVersion|1=841887792\r\nnNetworkVersion|2=20100301\r\nnItemCount|1=5\r\n";
     for (int i = 0; i < 5; ++i) {
         char entry[512];
         std::snprintf(entry, sizeof entry,
-                      "SafeDest%03d.nDir|1=1\r\nSafeDest%03d.nLimit|1=50\r\nSafeDest%03d.TileIDx|1=0\r\n"
-                      "SafeDest%03d.TileIDy|1=0\r\nSafeDest%03d.LinkID|1=7\r\nSafeDest%03d.tTime|1=0\r\n"
+                      "SafeDest%03d.nDir|1=1\r\nSafeDest%03d.nLimit|1=50\r\nSafeDest%03d.TileIDx|1=%d\r\n"
+                      "SafeDest%03d.TileIDy|1=%d\r\nSafeDest%03d.LinkID|1=7\r\nSafeDest%03d.tTime|1=0\r\n"
                       "SafeDest%03d.PosInfo.wcPosition.x|1=%d\r\nSafeDest%03d.PosInfo.wcPosition.y|1=%d\r\n"
                       "SafeDest%03d.PosInfo.szName|2=P%d\r\n",
-                      i, i, i, i, i, i, i, cases[i].x, i, cases[i].y, i, i);
+                      i, i, i, cases[i].storedX, i, cases[i].storedY, i, i, i, cases[i].x, i, cases[i].y, i, i);
         file += entry;
     }
     WriteFile(file);

@@ -124,6 +124,7 @@ struct PlaceRow {
     int category;
     double lon, lat;
     int startHour = 6, endHour = 10;
+    uint32_t lastRan = 0;  // when the place's alarm last ran
 };
 
 // ---- the screens' controls --------------------------------------------------------
@@ -200,6 +201,7 @@ protected:
                 r.nFolder = row.folder;
                 r.lAlramData.lStartTime.uHour = static_cast<uint8_t>(row.startHour);
                 r.lAlramData.lEndTime.uHour = static_cast<uint8_t>(row.endHour);
+                r.lAlramData.tLastRanTime = row.lastRan;
                 r.PosInfo.wcPosition = {static_cast<int32_t>(row.lon * kMapUnitsPerDegree),
                                         static_cast<int32_t>(row.lat * kMapUnitsPerDegree)};
                 CopyNameField(r.PosInfo.szName, kCourseNameUnits, NvString::FromUtf8(row.name).GetData());
@@ -327,6 +329,20 @@ TEST_F(PlacesRunTest, APlaceOrFolderThatCannotBeSavedIsNotKept) {
     }
 }
 
+// A folder saved again under its own name is no duplicate of itself: it is
+// stored, and the folders stay as they were.
+TEST_F(PlacesRunTest, AFolderRenamedToItsOwnNameIsSaved) {
+    WriteRegDest({"A", "B"}, {});
+    // Chapter 78's folder rows (기본폴더 first), its modify button, then
+    // chapter 81's save button.
+    ASSERT_EQ(Run(std::string(kToDrive) + kToRegister + kFolderButton + "wait 300\nexpect-chapter 78\n" + FolderRow(1) +
+                  "touch 640 314\nwait 300\nexpect-chapter 81\ntouch 195 450\nwait 300\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[PLACES] chapter 81: folder \"A\" stored 1, saved 1")) << output;
+    EXPECT_EQ(FoldersOf(RegDest()), (std::vector<std::string>{"기본폴더", "A", "B"}));
+}
+
 // A folder that still holds a place is not deleted (the driver is told
 // before any question), and the places stay where they were.
 TEST_F(PlacesRunTest, AFolderWithPlacesIsNotDeleted) {
@@ -339,6 +355,25 @@ TEST_F(PlacesRunTest, AFolderWithPlacesIsNotDeleted) {
         << output;
     EXPECT_TRUE(Has("[PLACES] chapter 78: 4 folders")) << output;
     EXPECT_EQ(Bytes("RegDest.udt"), written);
+}
+
+// Modifying the home place itself saves it without asking whether it
+// becomes home (no other place is home), and a modified place's alarm
+// counts as never run.
+TEST_F(PlacesRunTest, ModifyingTheHomePlaceAsksNothingAndForgetsWhenItsAlarmRan) {
+    WriteRegDest({}, {{"우리집", 0, 1, 127.006, 37.5081, 6, 10, 1700000000u}});
+    ASSERT_EQ(IntOf(RegDest(), "RegDest000.lAlramData.tLastRanTime"), 1700000000);
+    ASSERT_EQ(Run(std::string(kToDrive) + "event 74\nwait 300\nexpect-chapter 73\n" + PlaceRowTouch(0) +
+                  "wait 300\n" + kListModify + "wait 300\nexpect-chapter 75\n" + kSaveButton +
+                  "wait 5500\nexpect-chapter 73\n"),
+              0)
+        << output;
+    const Lines lines = RegDest();
+    const std::vector<StoredPlace> places = PlacesOf(lines);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].name, "우리집");
+    EXPECT_EQ(places[0].category, 1);
+    EXPECT_EQ(IntOf(lines, "RegDest000.lAlramData.tLastRanTime"), 0);
 }
 
 // A place's alarm set to run from 23:00 to 01:00 through the time picker
