@@ -9,11 +9,13 @@
 #include "screens/search/name_search.h"
 #include "screens/search/search_parts.h"
 #include "search/module_sch.h"
+#include "settings/dlg_info.h"
 #include "support/temp_dir.h"
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
 #include "tools/writers/search_db_writer.h"
 #include "uikit/ctrl_keyboard.h"
+#include "uikit/ctrl_value.h"
 #include "uikit/image_resource.h"
 
 namespace {
@@ -84,6 +86,51 @@ TEST_F(NameSearchRowsTest, OpeningSearchesNothingUntilTheFirstKey) {
     EXPECT_EQ(screen.RowsOnPage(), 0);
     TypeAndWait(screen, {20});
     EXPECT_GT(screen.RowsOnPage(), 0);
+}
+
+class DongLiProbe : public ChapterSchByDongLi {
+public:
+    DongLiProbe() : ChapterSchByDongLi(kChapterSchByDongLi) {}
+    using ChapterSchByDongLi::PrepareRequest;
+    int32_t KeywordId() const { return m_layout.keyword; }
+};
+
+// The text of the keyword box's field.
+std::string KeywordBoxText(NvControl* box) {
+    auto* combo = dynamic_cast<NvCtrlComboBox*>(box);
+    NvControl* field = combo ? combo->GetTextControl() : nullptr;
+    const char16_t* t = field ? field->GetText(false) : nullptr;
+    return platform::Utf16ToUtf8(t ? t : u"");
+}
+
+// With no keyword, an area narrower than a province (a city or district,
+// or a dong) stands in the keyword box by its own name; a province or the
+// whole country does not.
+TEST_F(NameSearchRowsTest, TheDongSearchTakesTheNameOfAnAreaBelowAProvinceAsItsKeyword) {
+    struct Case {
+        uint32_t area;
+        bool named;
+    } cases[] = {{0, false}, {10, false}, {1030, true}, {103002, true}};
+    const uint32_t saved = CMgrConfigUIDataDlgInfo::Instance()->GetAreaCode(kDlgSearchName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        CMgrConfigUIDataDlgInfo::Instance()->SetAreaCode(kDlgSearchName, c.area);
+        DongLiProbe& screen = Open(std::make_unique<DongLiProbe>());
+        ASSERT_EQ(screen.Request().uAreaCode, c.area);
+        ASSERT_TRUE(screen.PrepareRequest());
+        char16_t name[64] = {};
+        const bool hasName = CModuleSCH::Instance()->GetAreaName(c.area, name, 0) > 0;
+        if (c.named) {
+            ASSERT_TRUE(hasName) << "an area of the demo data";
+            const std::u16string full(name);
+            const size_t arrow = full.rfind(u'>');
+            const std::u16string last = arrow == std::u16string::npos ? full : full.substr(arrow + 1);
+            EXPECT_EQ(KeywordBoxText(m_host->GetControl(screen.KeywordId())), platform::Utf16ToUtf8(last));
+        } else {
+            EXPECT_EQ(KeywordBoxText(m_host->GetControl(screen.KeywordId())), "");
+        }
+    }
+    CMgrConfigUIDataDlgInfo::Instance()->SetAreaCode(kDlgSearchName, saved);
 }
 
 }  // namespace
