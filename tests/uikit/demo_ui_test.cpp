@@ -155,6 +155,25 @@ TEST_F(DemoUiTest, EveryCarMarkChoiceHasItsImages) {
     }
 }
 
+// The eleven place icons of the registered places' picker (from 1127) each
+// look different: a driver tells them apart.
+TEST_F(DemoUiTest, ThePlaceIconsDifferFromEachOther) {
+    ASSERT_EQ(NvInitResourceLoader(Ui()), 1);
+    std::vector<std::vector<uint16_t>> faces;
+    for (int32_t id = 1127; id < 1127 + 11; ++id) {
+        NvImageData* image = NvGetImageData(id);
+        ASSERT_NE(image, nullptr) << id;
+        std::vector<uint16_t> face;
+        for (int32_t y = 0; y < image->height; ++y)
+            for (int32_t x = 0; x < image->width; ++x)
+                face.push_back(image->alpha.empty() || image->Alpha(x, y) ? image->Pixel(x, y) : 0);
+        for (size_t other = 0; other < faces.size(); ++other)
+            EXPECT_NE(face, faces[other]) << id << " looks like " << 1127 + other;
+        faces.push_back(std::move(face));
+        NvReleaseImageData(image);
+    }
+}
+
 // The over-speed warning's limit signs: 30 to 140 km/h for the speed
 // cameras from 3422 and the bus-lane cameras from 3446, each with its lit
 // form, up to the warning's digit strips.

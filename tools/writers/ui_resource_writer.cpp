@@ -1413,7 +1413,19 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         c.Gradient(d.fg, d.bg, top, bottom);
     } else if (g == "icon") {
         c.Clear(d.bg, arg("opaque") == "1" ? 255 : 0);
-        Pictogram(c, arg("shape", "dot"), fg, bg);
+        // shapes=a|b|c and fgs=#RRGGBB|..: a shape and colour of each image
+        // of a series (else shape and fg for all).
+        auto nth = [&](const char* key, const std::string& def) {
+            std::stringstream list(arg(key));
+            std::string item;
+            for (int i = 0; std::getline(list, item, '|'); ++i)
+                if (i == s.index) return item;
+            return def;
+        };
+        agg::rgba8 colour = fg;
+        if (const std::string hex = nth("fgs", ""); hex.size() == 7 && hex[0] == '#')
+            colour = Canvas::Rgb(static_cast<uint32_t>(std::stoul(hex.substr(1), nullptr, 16)));
+        Pictogram(c, nth("shapes", arg("shape", "dot")), colour, bg);
     } else if (g == "lane") {
         // Lane cell: straight (bit 0), left (bit 1), right (bit 2) arrows;
         // with marks=1 bit 3 marks a lane to follow (bright arrows, the
