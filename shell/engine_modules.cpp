@@ -1,6 +1,8 @@
 #include "shell/engine_modules.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "foundation/system_settings.h"
@@ -141,9 +143,34 @@ private:
     bool m_replayBegun = false;
 };
 
+}  // namespace
+
+MneDrawInit ProgramDrawInit(const ProgramModuleConfig& config) {
+    MneDrawInit init;
+    init.width = config.clientWidth;
+    init.height = config.clientHeight;
+    init.dataRoot = config.dataRoot;
+    char16_t name[sizeof init.modelName] = {};
+    std::string bytes;
+    if (config.hil == 1 && HwGetModelName(name, static_cast<int>(std::size(name))) == 0 &&
+        platform::Utf16ToCp949(name, bytes)) {
+        // Whole characters only: a lead byte of the code page starts two.
+        size_t used = 0;
+        while (used < bytes.size()) {
+            const size_t width = static_cast<uint8_t>(bytes[used]) >= 0x81 ? 2 : 1;
+            if (used + width > sizeof init.modelName - 1) break;
+            used += width;
+        }
+        std::memcpy(init.modelName, bytes.data(), used);
+    }
+    return init;
+}
+
+namespace {
+
 class DrawModule : public EngineModule {
 public:
-    DrawModule(std::string root, int width, int height) : m_root(std::move(root)), m_width(width), m_height(height) {}
+    explicit DrawModule(const ProgramModuleConfig& config) : m_init(ProgramDrawInit(config)) {}
     const char* Name() const override { return "drawing"; }
     int Start() override {
         CModuleDraw* module = CModuleDraw::Instance();
@@ -154,11 +181,7 @@ public:
             InstallLabelPasses(map);
             InstallOverlayPasses(map);
         });
-        MneDrawInit init;
-        init.width = m_width;
-        init.height = m_height;
-        init.dataRoot = m_root;
-        return module->Initialize(init);
+        return module->Initialize(m_init);
     }
     // -1 is an ended thread, not a finished frame.
     int InitState() override {
@@ -173,8 +196,7 @@ public:
     }
 
 private:
-    std::string m_root;
-    int m_width, m_height;
+    MneDrawInit m_init;
 };
 
 class SearchModule : public EngineModule {
@@ -251,7 +273,7 @@ void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config
     modules.Add(std::make_unique<RouteModule>(config.dataRoot));
     modules.Add(std::make_unique<GuidanceModule>());
     modules.Add(std::make_unique<GpsModule>(config.gpsReplayLog));
-    modules.Add(std::make_unique<DrawModule>(config.dataRoot, config.clientWidth, config.clientHeight));
+    modules.Add(std::make_unique<DrawModule>(config));
     modules.Add(std::make_unique<SearchModule>(config.dataRoot));
     if (config.tpeg == 1) modules.Add(std::make_unique<TrafficModule>(config.dataRoot, config.runtimeFolder));
 }

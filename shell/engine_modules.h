@@ -4,6 +4,7 @@
 // and traffic when the TPEG setting is 1.
 #include <string>
 
+#include "render/draw_map.h"
 #include "shell/startup_thread.h"
 
 struct ProgramModuleConfig {
@@ -13,6 +14,12 @@ struct ProgramModuleConfig {
     int tpeg = 0;
     std::string runtimeFolder;   // where the traffic receiver's socket lies (empty: its default)
     std::string gpsReplayLog;    // a GPS log replayed in place of the receiver (empty: none)
+    int hil = 0;                 // HIL: the device library is in use
 };
+
+// The drawing module's start record: the picture size, the data root and,
+// with the device library in use, the device's model name in the 8-bit code
+// page (whole characters, at most 19 bytes; empty without the library).
+MneDrawInit ProgramDrawInit(const ProgramModuleConfig& config);
 
 void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config);

@@ -1,6 +1,7 @@
 #include "shell/main_queue.h"
 
 #include "foundation/debug_trace.h"
+#include "platform/clock.h"
 #include "shell/chapter_manager.h"
 
 MainQueue::MainQueue() : m_ring(kCapacity) {}
@@ -70,4 +71,27 @@ int PumpMainQueue(ChapterManager& manager) {
             manager.DispatchInput(message.message, message.wParam, message.lParam);
     }
     return taken;
+}
+
+void HandOnArrivals(const std::function<void(const LoopPost&)>& poll, MainQueue& queue,
+                    const std::function<void(const LoopMessage&)>& deliver, const std::function<bool()>& stop) {
+    // Input is stamped when it arrives, not when it is handled.
+    std::vector<LoopMessage> arrived;
+    poll([&](uint32_t message, uint64_t wParam, int64_t lParam) {
+        arrived.push_back({{message, wParam, lParam}, false, platform::GetTickCount()});
+    });
+    // Only what waits when a round starts: a screen that posts on every
+    // message cannot keep the loop here.
+    auto postedFirst = [&] {
+        const size_t waiting = queue.Size();
+        LoopMessage posted;
+        posted.queued = true;
+        for (size_t i = 0; i < waiting && !stop() && queue.TryTake(posted.message); ++i) deliver(posted);
+    };
+    postedFirst();
+    for (const LoopMessage& message : arrived) {
+        if (stop()) return;
+        deliver(message);
+        postedFirst();
+    }
 }

@@ -57,3 +57,23 @@ class ChapterManager;
 // request to UpdateCurrent and every other message to DispatchInput. The
 // number of messages taken.
 int PumpMainQueue(ChapterManager& manager);
+
+// A message the main loop hands on: the window's, with the tick it arrived
+// at (its time stamp, which the input gate compares with the last switch of
+// chapters), or one taken from the main queue.
+struct LoopMessage {
+    MainMessage message;
+    bool queued = false;
+    uint32_t time = 0;
+};
+
+// Main thread: takes what arrived from the window (poll hands each message
+// to the function it is given), stamps each with the tick of its arrival,
+// and hands them on one by one, the messages waiting in the main queue
+// before each of them and after the last, as posted messages go before
+// input: a tap that posted a chapter event has its switch made before the
+// next tap is looked at, and that tap, older than the switch, reaches no
+// screen. Stops as soon as stop() is true.
+using LoopPost = std::function<void(uint32_t message, uint64_t wParam, int64_t lParam)>;
+void HandOnArrivals(const std::function<void(const LoopPost&)>& poll, MainQueue& queue,
+                    const std::function<void(const LoopMessage&)>& deliver, const std::function<bool()>& stop);

@@ -4,6 +4,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
+#include "settings/dev_log.h"
 #include "shell/external_link.h"
 
 namespace {
@@ -63,6 +64,14 @@ uint64_t WindowTimers::NextDeadline() const {
     uint64_t next = std::numeric_limits<uint64_t>::max();
     for (const auto& [id, timer] : m_timers) next = std::min(next, timer.deadlineMs);
     return next;
+}
+
+void UseDevStepLog(MainWindowServices& services) {
+    services.restartStepTick = [] { CMgrDevLog::Instance().ResetTick(); };
+    services.stepLog = [](const char* label) {
+        const std::string text(label);
+        CMgrDevLog::Instance().AddTickLog(std::u16string(text.begin(), text.end()).c_str());
+    };
 }
 
 MainWindow::MainWindow(const MainWindowSettings& settings, MainWindowServices services)

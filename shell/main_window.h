@@ -68,6 +68,10 @@ struct MainWindowServices {
     std::function<bool(uint32_t message, uint64_t wParam, int64_t lParam)> linkMessage;
 };
 
+// The developer's step log (CMgrDevLog) behind the step services: input,
+// chapter events and updates restart its step tick and add their labels.
+void UseDevStepLog(MainWindowServices& services);
+
 // HIDEMODE: any non-zero value starts the program hidden (no splash, no
 // show of the main window at the first switch), as the first screen's
 // guard takes it when it chooses the hidden map.

@@ -204,13 +204,14 @@ public:
 
 private:
     int Prepare();
-    void HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    void HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t time);
     void HandleQueued(const MainMessage& message);
-    // A message of the window (frame) or of the main queue (queued).
-    struct Pending {
-        MainMessage message;
-        bool queued = false;
-    };
+    // A message of the window (frame, stamped when it arrived) or of the
+    // main queue (queued).
+    using Pending = LoopMessage;
+    Pending FrameMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+        return {{message, wParam, lParam}, false, Now32()};
+    }
     // Dispatches a message at once, or keeps it for the open message box.
     void Deliver(const Pending& pending);
     void DispatchPending(const Pending& pending);
@@ -412,7 +413,7 @@ void Program::ShowFailure(const std::string& text) {
     }
 }
 
-void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t time) {
     if (message == kWmTimer && wParam == kUpdateTimerId && runrecord::IsOpen()) {
         // The record's figures: the main thread's part of an update while
         // guiding (the fix taken, guidance, the voice, the screen composed
@@ -422,7 +423,7 @@ void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lPar
         const bool guiding = svc && svc->IsGuiding();
         const bool newFix = gps && gps->IsNewFix();
         const auto start = std::chrono::steady_clock::now();
-        m_window->Dispatch(message, wParam, lParam, Now32());
+        m_window->Dispatch(message, wParam, lParam, time);
         if (guiding) {
             const auto us = static_cast<uint32_t>(
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
@@ -448,7 +449,7 @@ void Program::HandleFrameMessage(uint32_t message, uint64_t wParam, int64_t lPar
         TimedChapterEvent(message, wParam, lParam);
         return;
     }
-    m_window->Dispatch(message, wParam, lParam, Now32());
+    m_window->Dispatch(message, wParam, lParam, time);
 }
 
 void Program::HandleQueued(const MainMessage& message) {
@@ -476,7 +477,7 @@ void Program::Deliver(const Pending& pending) {
 void Program::DispatchPending(const Pending& pending) {
     const MainMessage& m = pending.message;
     if (pending.queued) HandleQueued(m);
-    else HandleFrameMessage(m.message, m.wParam, m.lParam);
+    else HandleFrameMessage(m.message, m.wParam, m.lParam, pending.time);
 }
 
 void Program::Pump() {
@@ -488,10 +489,9 @@ void Program::Pump() {
     }
     if (g_endAsked) {
         g_endAsked = 0;
-        Deliver({{kWmChapterEvent, kChapterEventExit, 0}, false});
+        Deliver(FrameMessage(kWmChapterEvent, kChapterEventExit, 0));
         if (m_window->QuitPosted()) return;
     }
-    m_frame.PollEvents([this](uint32_t m, uint64_t w, int64_t l) { Deliver({{m, w, l}, false}); });
     if (m_instance.TakeRaiseRequest()) m_frame.Raise();
     // The chapters become the main window's once the start-up made them.
     if (!m_chapters) {
@@ -499,12 +499,11 @@ void Program::Pump() {
             m_chapters.reset(made);
         }
     }
-    MainQueue& queue = MainQueue::Instance();
-    const size_t waiting = queue.Size();
-    MainMessage message;
-    for (size_t i = 0; i < waiting && !m_window->QuitPosted() && queue.TryTake(message); ++i) Deliver({message, true});
+    HandOnArrivals([this](const LoopPost& post) { m_frame.PollEvents(post); }, MainQueue::Instance(),
+                   [this](const Pending& pending) { Deliver(pending); }, [this] { return m_window->QuitPosted(); });
     if (m_window->QuitPosted()) return;
-    m_window->Timers().FireDue(platform::GetTickCount64(), [this](uint32_t id) { Deliver({{kWmTimer, id, 0}, false}); });
+    m_window->Timers().FireDue(platform::GetTickCount64(),
+                               [this](uint32_t id) { Deliver(FrameMessage(kWmTimer, id, 0)); });
     m_replay.Poll(platform::GetTickCount64());
 }
 
@@ -634,7 +633,8 @@ bool Program::Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) {
             m_boxCurrent = m_boxInbox.front();
             m_boxInbox.pop_front();
             const MainMessage& m = m_boxCurrent.message;
-            *out = {m.message, static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam), Now32()};
+            *out = {m.message, static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam),
+                    m_boxCurrent.queued ? Now32() : m_boxCurrent.time};
             return true;
         }
         Pump();
@@ -666,7 +666,7 @@ void Program::Dispatch(const NvMessage& message) {
     // The box hands back the message it just took; its parameters are the
     // full ones kept beside it.
     if (message.message == m_boxCurrent.message.message) DispatchPending(m_boxCurrent);
-    else DispatchPending({{message.message, message.wParam, message.lParam}, false});
+    else DispatchPending(FrameMessage(message.message, message.wParam, message.lParam));
 }
 
 // Empty when the receiver's latest valid fix lies within the step's metres
@@ -726,7 +726,7 @@ int Program::ExecuteStep(const ScriptStep& step) {
         return kExitScriptFailed;
     };
     auto post = [this](uint32_t m, uint64_t w, int64_t l) {
-        Deliver({{m, w, l}, false});
+        Deliver(FrameMessage(m, w, l));
         Pump();
     };
     switch (step.kind) {
@@ -1070,6 +1070,7 @@ int Program::Run() {
         RunShellTimerJobs();
         AdBanner::Instance().OnTimer(CurrentLoopTime());
     };
+    UseDevStepLog(services);
     services.playTouchVolume = [] { PlayTouchVolumeSound(); };
     services.volumeUp = [] { CMgrHWControl::Instance().VolumeUp(); };
     services.volumeDown = [] { CMgrHWControl::Instance().VolumeDown(); };
@@ -1133,6 +1134,7 @@ int Program::Run() {
     modules.clientWidth = settings.clientWidth;
     modules.clientHeight = settings.clientHeight;
     modules.tpeg = global.m_tpeg;
+    modules.hil = global.m_hil;
     // The traffic receiver's socket lies in the --ipc folder like the
     // window link's; without one, in the receiver's default folder.
     modules.runtimeFolder = m_options.ipcFolder;

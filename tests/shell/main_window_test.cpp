@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "settings/dev_log.h"
+#include "settings/global_data.h"
 #include "shell/external_link.h"
+#include "shell/main_queue.h"
 #include "shell/window_link.h"
 
 namespace {
@@ -100,6 +103,95 @@ TEST_F(MainWindowTest, InputOlderThanTheLastSwitchReachesNoChapterButKeysStillAc
     EXPECT_EQ(remote[0], std::make_pair(3, 16));
     window.Dispatch(kWmLButtonDown, 1, MakePointParam(5, 5), 500);
     EXPECT_EQ(chapters.input.size(), 1u);
+}
+
+// Two taps arrive together; the first one's release makes its screen post a
+// switch. The switch is made before the second tap is looked at, and that
+// tap, stamped on arrival before the switch, reaches neither screen.
+TEST_F(MainWindowTest, ASecondTapQueuedBehindASwitchReachesNeitherScreen) {
+    class SwitchingChapters : public FakeChapters {
+    public:
+        void DispatchInput(uint32_t message, uint64_t wParam, int64_t lParam) override {
+            FakeChapters::DispatchInput(message, wParam, lParam);
+            screenOfInput.push_back(id);
+            if (message == kWmLButtonUp && id == 16) MainQueue::Instance().Post({kWmChapterEvent, 5, 0});
+        }
+        void OnChapterEvent(int event) override {
+            FakeChapters::OnChapterEvent(event);
+            id = 30;
+            switchTick = platform::GetTickCount();
+        }
+        std::vector<int> screenOfInput;
+    } switching;
+    PublishChapters(&switching);
+    MainQueue::Instance().Clear();
+    MainWindow window = Make();
+    // The loop comes to the taps a little after they arrived.
+    auto taps = [&](const LoopPost& post) {
+        for (int tap = 0; tap < 2; ++tap) {
+            post(kWmLButtonDown, 1, MakePointParam(50, 60));
+            post(kWmLButtonUp, 0, MakePointParam(50, 60));
+        }
+        clock.Advance(40);
+    };
+    HandOnArrivals(
+        taps, MainQueue::Instance(),
+        [&](const LoopMessage& m) {
+            window.Dispatch(m.message.message, m.message.wParam, m.message.lParam,
+                            m.queued ? platform::GetTickCount() : m.time);
+        },
+        [&] { return window.QuitPosted(); });
+    EXPECT_EQ(switching.events, std::vector<int>{5});
+    EXPECT_EQ(switching.screenOfInput, (std::vector<int>{16, 16}));
+    EXPECT_EQ(switching.id, 30);
+}
+
+// With the debug view at 2 each step of the main window restarts the step
+// tick and adds its label timed from there: the time a screen took.
+TEST_F(MainWindowTest, TheDevelopersStepLogTimesEachStep) {
+    class SlowChapters : public FakeChapters {
+    public:
+        void DispatchInput(uint32_t message, uint64_t wParam, int64_t lParam) override {
+            FakeChapters::DispatchInput(message, wParam, lParam);
+            clock->Advance(takesMs);
+        }
+        void OnChapterEvent(int) override { clock->Advance(takesMs); }
+        void Update() override { clock->Advance(takesMs); }
+        platform::FakeClock* clock = nullptr;
+        uint32_t takesMs = 0;
+    } slow;
+    slow.clock = &clock;
+    PublishChapters(&slow);
+    CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
+    const int32_t savedView = global.m_debugView;
+    global.m_debugView = 2;
+    CMgrDevLog& log = CMgrDevLog::Instance();
+    log.DrawStatus(nullptr);  // drops what was held
+    MainWindowServices services;
+    UseDevStepLog(services);
+    MainWindow window(MainWindowSettings{}, std::move(services));
+    const struct {
+        uint32_t message;
+        uint64_t wParam;
+        uint32_t takesMs;
+        int wantLines, wantTotalMs;
+    } kSteps[] = {
+        {kWmLButtonDown, 1, 25, 1, 25},
+        {kWmLButtonUp, 0, 10, 2, 35},
+        {kWmMouseMove, 1, 50, 2, 35},  // restarts the tick without a label
+        {kWmChapterEvent, 5, 7, 3, 42},
+        {kWmTimer, kUpdateTimerId, 3, 4, 45},
+        {kWmUpdateChapter, 0, 4, 5, 49},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "message " << step.message);
+        slow.takesMs = step.takesMs;
+        window.Dispatch(step.message, step.wParam, 0, platform::GetTickCount());
+        EXPECT_EQ(log.GetLineCount(), step.wantLines);
+        EXPECT_EQ(log.GetTotalMs(), step.wantTotalMs);
+    }
+    log.DrawStatus(nullptr);
+    global.m_debugView = savedView;
 }
 
 TEST_F(MainWindowTest, KeysGiveTheirRemoteActions) {
