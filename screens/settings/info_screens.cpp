@@ -134,6 +134,15 @@ ChapterPlainBoard::ChapterPlainBoard(int32_t chapterId, int32_t boardId) : BaseC
     InitBoard(boardId, 2, 3);
 }
 
+ChapterSampleIndex::ChapterSampleIndex(int32_t chapterId) : BaseChapterBoard(chapterId) { InitBoard(kBoardId, 2, 3); }
+
+int32_t ChapterSampleIndex::OnControlEvent(int32_t controlId, int32_t, int32_t) {
+    const int32_t n = controlId - kFirstButton;
+    if (n < 0 || n >= static_cast<int32_t>(std::size(kEvents))) return 0;
+    ChapterManager::PostChapterEvent(kEvents[n]);
+    return 1;
+}
+
 ChapterSamplePanel::ChapterSamplePanel(int32_t chapterId) : BaseChapterBoard(chapterId) { InitBoard(23, 2, 3); }
 
 int32_t ChapterSamplePanel::OnControlEvent(int32_t controlId, int32_t, int32_t) {

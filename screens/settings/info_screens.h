@@ -1,7 +1,7 @@
 #pragma once
 // The small screens of the menu group: the theme menu (chapter 49), the
 // version screen (125), the editors' further boards (122, 124) and the
-// sample screens (157 to 160).
+// sample screens (155, their index, and 156 to 160).
 #include <cstdint>
 #include <string>
 
@@ -69,6 +69,19 @@ void FormatVersionTexts(const MneVersionRecord& record, std::u16string texts[6])
 class ChapterPlainBoard : public BaseChapterBoard {
 public:
     ChapterPlainBoard(int32_t chapterId, int32_t boardId);
+};
+
+// Chapter 155 (board 33), reached from the name search: the index of the
+// samples. Buttons 5 to 9 open samples 156 to 160 (events 40, 144, 145, 146
+// and 147).
+class ChapterSampleIndex : public BaseChapterBoard {
+public:
+    static constexpr int32_t kBoardId = 33;
+    static constexpr int32_t kFirstButton = 5;
+    static constexpr int32_t kEvents[5] = {40, 144, 145, 146, 147};
+
+    explicit ChapterSampleIndex(int32_t chapterId = 155);
+    int32_t OnControlEvent(int32_t controlId, int32_t value, int32_t action) override;
 };
 
 // Sample 157 (board 23): control 10 opens dynamic panel 16 above itself.

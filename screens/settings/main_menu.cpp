@@ -102,6 +102,9 @@ int32_t ChapterMainMenu::OnBoardLoaded() {
 int32_t ChapterMainMenu::OnActivate() {
     BoardHelper helper;
     if (m_layout.amPmId >= 0) {
+        // The traffic tab (41) carries no text of its own: its label is
+        // part of its faces.
+        helper.SetControlText(m_layout.tabButtonIds[kTrafficTab], u"");
         helper.SetControlText(m_layout.amPmId, u"");
         helper.SetControlText(m_layout.clockId, u"");
         m_clockMinute = -1;

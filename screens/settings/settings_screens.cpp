@@ -24,6 +24,7 @@ void RegisterSettingsScreens(ChapterFactory& factory) {
     factory.Register(kChapterShowBuildingInfo, [](int32_t id) { return std::make_unique<ChapterShowBuildingInfo>(id); });
     factory.Register(kChapterThemePhoto, [](int32_t id) { return std::make_unique<ChapterThemePhoto>(id); });
     factory.Register(kChapterThemePhotoSample, [](int32_t id) { return std::make_unique<ChapterThemePhotoSample>(id); });
+    factory.Register(155, [](int32_t id) { return std::make_unique<ChapterSampleIndex>(id); });
     factory.Register(158, [](int32_t id) { return std::make_unique<ChapterSampleKeyword>(id); });
     factory.Register(157, [](int32_t id) { return std::make_unique<ChapterSamplePanel>(id); });
     RegisterSettingPages(factory);

@@ -22,9 +22,6 @@ using navitest::ChildProcess;
 
 // Chapters no row of the table leads to.
 const std::set<int32_t> kNotInTable = {7, 8};
-// Screens not built yet, whose placeholder is allowed for now. 155 is being
-// made a screen of its own: take it out of this list once it is.
-const std::set<int32_t> kPlaceholderAllowed = {155};
 
 std::string Field(const std::string& line, const std::string& key) {
     const std::string tag = "\"" + key + "\":";
@@ -38,10 +35,7 @@ std::string Field(const std::string& line, const std::string& key) {
 TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
     testsupport::TempDir dir;
     ASSERT_TRUE(navitest::CopyDemoRoot(dir.File("root")));
-    std::string allowed;
-    for (int32_t id : kPlaceholderAllowed) allowed += (allowed.empty() ? "" : ",") + std::to_string(id);
-    ChildProcess gallery(BuiltProgram("tools/gallery"),
-                         {"--root", dir.File("root"), "--out", dir.File("out"), "--allow-placeholder", allowed});
+    ChildProcess gallery(BuiltProgram("tools/gallery"), {"--root", dir.File("root"), "--out", dir.File("out")});
     const int code = gallery.Wait(1200000);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(platform::ReadWholeFile(dir.File("out/gallery.jsonl"), bytes)) << gallery.Output();
@@ -66,9 +60,7 @@ TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
         ASSERT_TRUE(main.count(id)) << "not in the gallery";
         EXPECT_EQ(Field(main[id], "reached"), "1") << main[id];
         EXPECT_EQ(Field(main[id], "picture"), std::to_string(id) + "_main.png") << main[id];
-        if (!kPlaceholderAllowed.count(id)) {
-            EXPECT_EQ(Field(main[id], "placeholder"), "0") << main[id];
-        }
+        EXPECT_EQ(Field(main[id], "placeholder"), "0") << main[id];
     }
     EXPECT_EQ(code, 0) << gallery.Output();
 }

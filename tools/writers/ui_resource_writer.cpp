@@ -1269,6 +1269,7 @@ struct DrawContext {
     const ImageSpec& desc;
     int variant;
     uint32_t fg = 0xFFFFFF, bg = 0x000000;
+    uint32_t ink = 0xFFFFFF;   // a frame's label (its border colour unless named)
     std::string text;
 };
 
@@ -1307,7 +1308,7 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         const double r = std::min({w, h, 24.0}) * 0.5;
         c.RoundRect(0.5, 0.5, w - 0.5, h - 0.5, r, fg);
         c.RoundRect(3, 3, w - 3, h - 3, std::max(0.0, r - 3), bg);
-        DrawLabel(c, d.text, d.fg, std::min(labelSize, 24));
+        DrawLabel(c, d.text, d.ink, std::min(labelSize, 24));
     } else if (g == "sign") {
         // A speed-limit sign: the limit (the label) in a ring of fg on white;
         // the odd cells of a series are the lit form, the limit in white on
@@ -1617,7 +1618,7 @@ void ToPicture(Canvas& c, const ImageSpec& s, uint32_t background, Picture& out)
 }  // namespace
 
 bool DrawImage(const UiSource& source, const ImageSpec& desc, int variant, Picture& out, std::string* error) {
-    DrawContext d{desc, variant, 0xFFFFFF, 0x000000, {}};
+    DrawContext d{desc, variant, 0xFFFFFF, 0x000000, 0xFFFFFF, {}};
     auto colour = [&](const char* key, uint32_t& value) {
         const auto it = desc.args.find(key);
         if (it == desc.args.end()) return true;
@@ -1633,6 +1634,8 @@ bool DrawImage(const UiSource& source, const ImageSpec& desc, int variant, Pictu
         return true;
     };
     if (!colour("fg", d.fg) || !colour("bg", d.bg)) return false;
+    d.ink = d.fg;
+    if (!colour("ink", d.ink)) return false;
     if (const auto it = desc.args.find("text"); it != desc.args.end()) d.text = it->second;
     // labels=A|B|C: the label of each image of a series.
     if (const auto it = desc.args.find("labels"); it != desc.args.end()) {

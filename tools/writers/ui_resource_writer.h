@@ -11,7 +11,8 @@
 //   palette day|night NAME=#RRGGBB ...        colours by name, per colour variant
 //   font ID NAME face=N style=COLOUR,SIZE,SPACING,FLAGS,WIDTH [style1..4=...]
 //   image ID NAME GENERATOR w=W h=H [count=N] [kind=bmp|alpha|anim|area|jpg|data]
-//         [key] [blend=LEVEL] [delay=MS] [fg=COLOUR] [bg=COLOUR] [text="LABEL"] [arg=VALUE]
+//         [key] [blend=LEVEL] [delay=MS] [fg=COLOUR] [bg=COLOUR] [ink=COLOUR] [text="LABEL"]
+//         [arg=VALUE]                              (ink: a frame's label, else in its fg)
 //   control ID NAME KIND W H [sub=FIRST:COUNT] [subctl] [attr=A1,A2,A3]
 //         [img=IMAGE[@X,Y]] [img2=...] ... [img6=...]
 //   board ID NAME [layoutfile=2]

@@ -1,7 +1,8 @@
 // The theme menu (the theme selection it hands on, the rows a small
 // database lacks), the version screen (the dates of the map files, each
 // missing one shown as 00.00.00), the demonstration start's touch, the
-// plain boards and the sample panel; goldens of their boards.
+// plain boards, the samples' index and the sample panel; goldens of their
+// boards.
 #include "screens/settings/info_screens.h"
 
 #include "mapdb/version_check.h"
@@ -114,6 +115,32 @@ TEST_F(InfoScreenTest, DemoStartGoesOnAtATouchOnce) {
     Press(0);
     EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kDemoStartEvent});
     EXPECT_TRUE(start.HasPosted());
+}
+
+// The samples' index (chapter 155) opens each sample by a touch, goes back
+// and home.
+TEST_F(InfoScreenTest, SampleIndexOpensEachSample) {
+    Open(std::make_unique<ChapterSampleIndex>());
+    Golden("menu_sample_index");
+    const struct {
+        int32_t button;
+        int32_t event;   // the chapter it leads to, by the table
+    } kCases[] = {{5, 40},   // 156
+                  {6, 144},  // 157
+                  {7, 145},  // 158
+                  {8, 146},  // 159
+                  {9, 147},  // 160
+                  {2, kChapterEventBack},
+                  {3, kChapterEventHome}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_TRUE(Shown(c.button));
+        EXPECT_FALSE(Text(c.button).empty());
+        Press(c.button);
+        EXPECT_EQ(PostedEvents(), std::vector<int32_t>{c.event});
+    }
+    Press(4);  // the title does nothing
+    EXPECT_TRUE(PostedEvents().empty());
 }
 
 TEST_F(InfoScreenTest, PlainBoardAndSamplePanel) {

@@ -3,6 +3,7 @@
 // traffic setting, dimmed entries and what a press does, the clock, the
 // exit question; goldens of both menus.
 #include "screens/settings/main_menu.h"
+#include "shell/board_helper.h"
 #include "tests/screens/settings/menu_fixture.h"
 
 namespace {
@@ -159,6 +160,22 @@ TEST_F(MainMenuTest, ClockShowsMorningAndAfternoon) {
         EXPECT_EQ(Text(30), c.amPm);
         EXPECT_EQ(Text(31), c.clock);
     }
+}
+
+// Activation empties the traffic tab's text, also where its board gives it
+// one; the other tabs keep theirs.
+TEST_F(MainMenuTest, ActivationEmptiesTheTrafficTabsText) {
+    class LabelledTrafficTab : public ChapterMainMenu {
+    public:
+        int32_t OnBoardLoaded() override {
+            BoardHelper().SetControlText(41, u"교통");
+            return ChapterMainMenu::OnBoardLoaded();
+        }
+    };
+    OpenMenu<LabelledTrafficTab>();
+    EXPECT_EQ(Text(41), "");
+    EXPECT_EQ(Text(37), "검색");
+    EXPECT_EQ(Text(40), "부가");
 }
 
 TEST_F(MainMenuTest, ExitAsksAndOnlyYesEndsTheProgram) {
