@@ -200,8 +200,10 @@ void DriveStatusBar::InfoLine(const DriveGuideView& v) {
             indent = x + 4;
         }
     }
+    // Without a route there is nothing left to drive: the line shows where
+    // the car is (mode 0) rather than stand empty until its next turn.
+    if (m_infoMode == 2 && !v.guiding) m_infoMode = 0;
     if (m_infoMode == 2) {
-        // Without a route there is nothing left to drive.
         if (v.guiding && v.remainM >= 0 && v.remainS >= 0 && v.remainS <= 359940)
             text = FormatDistanceKm(v.remainM) + u" / " + FormatDurationHHMM(v.remainS);
         indent = 4;

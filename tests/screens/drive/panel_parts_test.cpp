@@ -416,6 +416,40 @@ TEST_F(PanelPartsTest, TheInformationLineTurnsEvery5SecondsAndSkipsAnInvalidRoad
     EXPECT_EQ(bar->InfoMode(), 0);
 }
 
+// Without a route (after the arrival) the line never stands empty: the
+// turns that have nothing to show (no road sign, no distance left, no
+// target) show where the car is; a valid road sign still has its turn.
+TEST_F(PanelPartsTest, WithoutARouteTheInformationLineShowsTheAreaInsteadOfNothing) {
+    auto* bar = static_cast<DriveStatusBar*>(Part("DriveStatusBar"));
+    Activate({"DriveStatusBar"});
+    struct Case {
+        const char* what;
+        bool sign;
+        int32_t modeAfterTurn;
+    } cases[] = {{"no road sign", false, 0}, {"a road sign", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.roadSign = {};
+        if (c.sign) {
+            view.roadSign.count = 1;
+            view.roadSign.numbers[0] = 1;
+            view.roadSign.name = u"하늘고속도로";
+        }
+        Press(238);  // the line's next turn
+        while (bar->InfoMode() != 0) Press(238);
+        Update();
+        Press(238);
+        Update();
+        EXPECT_EQ(bar->InfoMode(), c.modeAfterTurn);
+        for (int turn = 0; turn < 4; ++turn) {
+            Tick(5001);
+            Update();
+            EXPECT_TRUE(bar->InfoMode() == 0 || (c.sign && bar->InfoMode() == 1)) << "turn " << turn << " mode "
+                                                                                   << bar->InfoMode();
+        }
+    }
+}
+
 TEST_F(PanelPartsTest, StatusStripEvents) {
     Activate({"DriveStatusBar"});
     Update();
