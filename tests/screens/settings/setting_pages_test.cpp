@@ -730,6 +730,22 @@ TEST_F(SettingPageTest, MapPagePreviews) {
     EXPECT_EQ(ChapterMapDisplayPage::CarMarkPreview(7), 0);
 }
 
+// A route colour pressed on the map page shows in its preview at once
+// (day: buttons 37 to 40, preview 46; night: 41 to 44, preview 48), before
+// anything is applied.
+TEST_F(SettingPageTest, ARouteColourPressedShowsInItsPreviewAtOnce) {
+    auto& page = Open(std::make_unique<ChapterMapDisplayPage>());
+    struct Case {
+        int32_t button, preview, image;
+    } cases[] = {{38, 46, 822}, {39, 46, 825}, {37, 46, 823}, {43, 48, 825}, {44, 48, 824}, {42, 48, 822}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        page.EH_LButtonDown(c.button, 0, 0, 0);
+        const NvImageData* image = m_host->GetControlImage(c.preview, 0, 0);
+        EXPECT_EQ(image ? image->resourceId : 0, c.image);
+    }
+}
+
 TEST_F(SettingPageTest, ChildPageEditsTheParentsRecord) {
     auto& map = Open(std::make_unique<ChapterMapDisplayPage>());
     map.SelectTab(4);
@@ -1356,6 +1372,37 @@ TEST_F(SettingPageTest, BadStoredValuesFallBack) {
 }
 
 // ---- route conditions ----------------------------------------------------------
+
+// The route page's choices go to the current course when applied, the
+// traffic flag among them.
+TEST_F(SettingPageTest, TheRoutePageAppliesItsTrafficChoiceToTheCourse) {
+    struct Case {
+        int32_t button, traffic;
+    } cases[] = {{19, 0}, {18, 1}, {19, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto& page = Open(std::make_unique<ChapterRouteSettingPage>());
+        Press(c.button);
+        page.OnApply();
+        EXPECT_EQ(m_course->Body().bRouteWithTPEG, c.traffic);
+    }
+}
+
+// On the route conditions list, option 5 is dimmed while the wizard is
+// chosen, and the wizard while option 5 is.
+TEST_F(SettingPageTest, TheRouteConditionsDimOptionFiveUnderTheWizard) {
+    Open(std::make_unique<ChapterRouteConditions>(25));
+    struct Case {
+        int32_t button;
+        bool optionFiveDimmed, wizardDimmed;
+    } cases[] = {{26, true, false}, {27, false, false}, {25, false, true}, {21, false, false}, {26, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Press(c.button);
+        EXPECT_EQ(Dimmed(25), c.optionFiveDimmed);
+        EXPECT_EQ(Dimmed(26), c.wizardDimmed);
+    }
+}
 
 TEST_F(SettingPageTest, RerouteRequestTypes) {
     m_course->SetDestination(MakeCoursePos(menutest::kHome.x, menutest::kHome.y, u"집"));
