@@ -1,6 +1,7 @@
 #include "screens/traffic/traffic_screen_parts.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/debug_trace.h"
 #include "settings/handover.h"
@@ -50,9 +51,12 @@ std::unique_ptr<CTTSUMLinkFile> MakeLinkFile(TrafficBroadcaster broadcaster) {
 
 // ---- data time
 
-SummaryTimePoll::SummaryTimePoll() { std::memset(m_remembered, 1, sizeof m_remembered); }
+SummaryTimePoll::SummaryTimePoll(TimeReader reader) : m_reader(std::move(reader)) {
+    std::memset(m_remembered, 1, sizeof m_remembered);
+}
 
-TPEGSystemTime SummaryTimePoll::ReadTime() {
+TPEGSystemTime SummaryTimePoll::ReadTime() const {
+    if (m_reader) return m_reader();
     TPEGReceiveStatus status;
     if (CModuleTPEG* module = CModuleTPEG::Instance()) module->GetReceiveStatus(&status);
     return status.sCttSumTime;

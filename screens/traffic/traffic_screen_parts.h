@@ -6,6 +6,7 @@
 // watched-section registration with its messages, and a list page with
 // its scroll bar. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,10 @@ std::unique_ptr<CTTSUMLinkFile> MakeLinkFile(TrafficBroadcaster broadcaster);
 // 5000 ms, or at once when asked) raises the refresh flag.
 class SummaryTimePoll {
 public:
-    SummaryTimePoll();
+    // Where the data time comes from; none: the traffic module's reception
+    // status.
+    using TimeReader = std::function<TPEGSystemTime()>;
+    explicit SummaryTimePoll(TimeReader reader = {});
     // Steps 1 and 2 of the poll on this update; the refresh flag after them.
     bool Poll(uint32_t tickMs);
     // Refresh only when the data time changed since the last look (the
@@ -48,7 +52,8 @@ public:
     bool RefreshRequested() const { return m_refresh; }
 
 private:
-    static TPEGSystemTime ReadTime();
+    TPEGSystemTime ReadTime() const;
+    TimeReader m_reader;
     uint8_t m_remembered[16];
     uint32_t m_lastPollMs = 0;
     bool m_refresh = true;

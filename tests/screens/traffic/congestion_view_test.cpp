@@ -3,6 +3,7 @@
 // over a region's link records, the titles, and the speed table's stretch
 // rows (pairing, chaining, the second summary).
 #include "screens/traffic/congestion_view.h"
+#include "screens/traffic/traffic_screen_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,35 @@ TEST(Stretches, TheSecondSummaryFillsMissingSpeeds) {
     EXPECT_EQ(SecondSummaryOf(9506).firstSpeedRow, 2858);
     EXPECT_EQ(SecondSummaryOf(9005).index, 0);
     EXPECT_EQ(SpeedText(45), u"45 km/h");
+}
+
+// The congestion screens poll the data time when more than 5000 ms have
+// passed since the last poll, and refresh only when it has changed.
+TEST(SummaryTimePollTest, TheDataTimeIsPolledAfterMoreThan5000Ms) {
+    TPEGSystemTime now;
+    now.wYear = 2026, now.wMonth = 12, now.wDay = 13, now.wHour = 9;
+    SummaryTimePoll poll([&now] { return now; });
+    EXPECT_TRUE(poll.Poll(1000));  // the first update takes the time
+    poll.ClearRefresh();
+    struct Step {
+        uint32_t tickMs;
+        uint16_t minute;  // the data time's minute from this step on
+        bool refresh;
+    } steps[] = {
+        {1500, 1, false},   // changed, but only 500 ms after the last poll
+        {6000, 1, false},   // 5000 ms: not more
+        {6001, 1, true},    // the change is seen
+        {11002, 1, false},  // polled again: no change
+        {12000, 2, false},  // changed 998 ms after that poll
+        {16002, 2, false},
+        {16003, 2, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tickMs);
+        now.wMinute = s.minute;
+        EXPECT_EQ(poll.Poll(s.tickMs), s.refresh);
+        poll.ClearRefresh();
+    }
 }
 
 }  // namespace
