@@ -65,6 +65,29 @@ TEST_F(MainMenuTest, NineEntriesAtFourAPageTurnAndWrap) {
     EXPECT_EQ(Text(36), "(1/1)");
 }
 
+// The stored buttons per page choose the panel: 2, 3, 4 and 6 their own,
+// any other value the panel of 8. The sixteen search entries fill the pages.
+TEST_F(MainMenuTest, ButtonsPerPageChooseThePanel) {
+    const struct {
+        int32_t stored;
+        int32_t panel;
+        int32_t firstButton;
+        int buttons;
+        const char* pageText;
+    } kCases[] = {{2, 2, 3, 2, "(1/8)"},    {3, 5, 6, 3, "(1/6)"},    {4, 9, 10, 4, "(1/4)"},
+                  {6, 14, 15, 6, "(1/3)"},  {8, 21, 22, 8, "(1/2)"},  {5, 21, 22, 8, "(1/2)"},
+                  {0, 21, 22, 8, "(1/2)"},  {7, 21, 22, 8, "(1/2)"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        Settings().nArrMainMenuMaxPageItem[0] = c.stored;
+        m_screen.reset();
+        OpenMenu();
+        for (int32_t panel : {2, 5, 9, 14, 21}) EXPECT_EQ(Shown(panel), panel == c.panel) << panel;
+        for (int i = 0; i < c.buttons; ++i) EXPECT_TRUE(Shown(c.firstButton + i)) << i;
+        EXPECT_EQ(Text(36), c.pageText);
+    }
+}
+
 TEST_F(MainMenuTest, TrafficSettingHidesTheTrafficTabAndEntries) {
     int32_t* tab0 = Settings().eArrMenuIDMainMenu[0];
     std::fill(tab0, tab0 + kUIMainMenuPageItems, 0);
