@@ -204,6 +204,31 @@ TEST_F(CodePickerTest, CategoryPickerListsTheSearchCategoriesAndWritesTheCode) {
     EXPECT_EQ(PostedEvents(), std::vector<int32_t>{kChapterEventBack});
 }
 
+// The category picker descends while its depth before the step is below
+// the limit: one level more than the region picker's limit allows. With a
+// limit of 1 a top-level category still opens; with 0 it is chosen at once.
+TEST_F(CodePickerTest, CategoryPickerDescendsWhileItsDepthIsBelowTheLimit) {
+    const struct {
+        int32_t limit;
+        int wantDepth;
+        uint32_t wantFirst;   // 99: nothing chosen
+    } kCases[] = {{1, 1, 99}, {0, 0, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.limit);
+        m_first = 99;
+        CMgrConfigUIInfo::CategoryPickRequest& pick = CMgrConfigUIInfo::Instance()->m_CategoryPick;
+        pick = {};
+        pick.pFirstResult = &m_first;
+        pick.nDepthLimit = c.limit;
+        ChapterCategoryPicker& picker = Open(std::make_unique<ChapterCategoryPicker>(kChapterCategoryPicker));
+        PressRow("음식점");
+        EXPECT_EQ(picker.Depth(), c.wantDepth);
+        EXPECT_EQ(m_first, c.wantFirst);
+        PostedEvents();
+        m_screen.reset();
+    }
+}
+
 TEST_F(CodePickerTest, NearbyMenuCategoryPickerHandsBothCodesOn) {
     ChapterSearchMenu& menu = Open(std::make_unique<ChapterSearchMenu>(kChapterAroundSearchMenu));
     // Without a routed destination only the first mode can be chosen.
