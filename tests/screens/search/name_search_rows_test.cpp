@@ -133,4 +133,19 @@ TEST_F(NameSearchRowsTest, TheDongSearchTakesTheNameOfAnAreaBelowAProvinceAsItsK
     CMgrConfigUIDataDlgInfo::Instance()->SetAreaCode(kDlgSearchName, saved);
 }
 
+// The middle-word buttons (21, 22) wait for a keyword of two characters.
+TEST_F(NameSearchRowsTest, TheWordButtonsWaitForTwoCharacters) {
+    ChapterSchByName& screen = Open(std::make_unique<ChapterSchByName>());
+    const struct {
+        int32_t key;
+        bool dimmed;
+    } kKeys[] = {{20, true}, {12, false}};  // ㅎ, then ㅂ
+    for (const auto& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        TypeAndWait(screen, {k.key});
+        EXPECT_EQ(Dimmed(21), k.dimmed);
+        EXPECT_EQ(Dimmed(22), k.dimmed);
+    }
+}
+
 }  // namespace
