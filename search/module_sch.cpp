@@ -237,7 +237,7 @@ void CModuleSCH::RunSearch() {
             if (kind == kSearchKindNewAddrDongLi && !GetActiveMemory(kind)) {
                 status = kSchNoAddrMemory;
             } else {
-                const int n = m_manager->SearchDongLi(kind, job.keywordCp949, job.request.uAreaCode);
+                const int n = m_manager->SearchDongLi(kind, job.keywordCp949, job.request.uAreaCode, job.request.ptCenter);
                 count = n > 0 ? n : 0;
                 status = n > 0 ? kSchStatusComplete : kSchNotFound;
             }
@@ -409,13 +409,14 @@ int CModuleSCH::GetNewAddrAreaList(uint32_t code, int level, char16_t* parentNam
     return m_manager->GetAreaList(code, level, parentName, rows, maxRows, true);
 }
 
-int CModuleSCH::SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows, SearchAreaRow* rows) {
+int CModuleSCH::SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows,
+                                    SearchNumberRow* rows) {
     if (!m_started.load(std::memory_order_acquire)) return -1;
     MgrLock engines(m_engineLock);
     return m_manager->SearchAddrLotNumber(code, main, sub, mountain, maxRows, rows, false);
 }
 
-int CModuleSCH::SearchNewAddrNumber(uint32_t code, int main, int sub, int maxRows, SearchAreaRow* rows) {
+int CModuleSCH::SearchNewAddrNumber(uint32_t code, int main, int sub, int maxRows, SearchNumberRow* rows) {
     if (!m_started.load(std::memory_order_acquire)) return -1;
     MgrLock engines(m_engineLock);
     if (!GetActiveMemory(kSearchKindNewAddrDongLi)) return -1;

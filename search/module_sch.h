@@ -159,8 +159,8 @@ public:
     // Look-ups on the caller's thread, serialised with the worker.
     int GetAreaList(uint32_t code, int level, char16_t* parentName, SearchAreaRow* rows, int maxRows);
     int GetNewAddrAreaList(uint32_t code, int level, char16_t* parentName, SearchAreaRow* rows, int maxRows);
-    int SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows, SearchAreaRow* rows);
-    int SearchNewAddrNumber(uint32_t code, int main, int sub, int maxRows, SearchAreaRow* rows);
+    int SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows, SearchNumberRow* rows);
+    int SearchNewAddrNumber(uint32_t code, int main, int sub, int maxRows, SearchNumberRow* rows);
     int GetAreaName(uint32_t code, char16_t* out, int style);
     // The telephone areas (working memory of kind 8): the row count, -1
     // when the memory cannot be had.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "foundation/coords.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "search/search_keys.h"
@@ -117,7 +118,8 @@ int CMneSearchManager::LoadEngines() {
     return failed ? -failed : 1;
 }
 
-int CMneSearchManager::SearchDongLi(uint32_t kind, std::string_view keyword, uint32_t areaCode) {
+int CMneSearchManager::SearchDongLi(uint32_t kind, std::string_view keyword, uint32_t areaCode, SchPoint centre) {
+    m_dongLiCentre = centre;
     if (kind == kSearchKindAddrDongLi) {
         if (!m_addrText->IsAreaFileOpen()) return -1;
         return m_addrText->SearchAreaByText(keyword, areaCode);
@@ -143,6 +145,10 @@ int CMneSearchManager::GetDongLiRows(uint32_t kind, int start, int count, Search
             SetSearchText(r.szName, kSchNameChars, SearchText(row.szName, 40));
             r.nAddrValue = row.nValue;
             r.wAddrValue = row.wLevelValue;
+            if (m_dongLiCentre.x > 0 && m_dongLiCentre.y > 0)
+                r.nDistance = CalcApproxDistance(static_cast<int32_t>(m_dongLiCentre.x),
+                                                 static_cast<int32_t>(m_dongLiCentre.y), static_cast<int32_t>(row.x),
+                                                 static_cast<int32_t>(row.y));
         }
         return n;
     };
@@ -175,7 +181,7 @@ int CMneSearchManager::GetAreaList(uint32_t code, int level, char16_t* parentNam
 }
 
 int CMneSearchManager::SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows,
-                                           SearchAreaRow* rows, bool roadName) {
+                                           SearchNumberRow* rows, bool roadName) {
     auto find = [&](auto& engine) {
         typename std::remove_reference_t<decltype(engine)>::Row area;
         int levels = 0;
@@ -190,18 +196,13 @@ int CMneSearchManager::SearchAddrLotNumber(uint32_t code, int main, int sub, int
         if (engine.FetchLots(maxRows, &got) != 1) return 0;
         for (int i = 0; i < got; ++i) {
             const AddrLotRow& lot = engine.LotRow(i);
-            SearchAreaRow& row = rows[i];
+            SearchNumberRow& row = rows[i];
             row = {};
             row.uAreaCode = lot.uAreaCode;
-            std::u16string text = std::u16string(lot.szAreaName) + u" " + (lot.bMountain ? u"산" : u"");
-            for (char c : std::to_string(lot.nMainNo)) text += static_cast<char16_t>(c);
-            if (lot.nSubNo) {
-                text += u'-';
-                for (char c : std::to_string(lot.nSubNo)) text += static_cast<char16_t>(c);
-            }
-            SetSearchText(row.szName, 40, text);
-            row.nValue = lot.nMainNo;
-            row.wLevelValue = static_cast<uint16_t>(lot.nSubNo);
+            SetSearchText(row.szName, 40, SearchText(lot.szAreaName, 40));
+            row.bMountain = lot.bMountain ? 1 : 0;
+            row.wMainNo = static_cast<uint16_t>(lot.nMainNo);
+            row.wSubNo = static_cast<uint16_t>(lot.nSubNo);
             row.x = lot.ptX;
             row.y = lot.ptY;
         }

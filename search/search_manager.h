@@ -9,6 +9,7 @@
 // keyword check, the choice of the routine, the merge of a place's names,
 // the distance order and the rows. The category, telephone and theme
 // engines are not built yet: their kinds find nothing here.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,9 +27,8 @@
 #include "search/tel_search.h"
 #include "search/theme_search.h"
 
-// A row of the area and lot-number look-ups (100 bytes). Area lists: the
-// area's count value and level value; lot look-ups: "<area> <number>", the
-// main number as value and the sub number as level value.
+// A row of the area look-ups (100 bytes): the area's count value and level
+// value.
 struct SearchAreaRow {
     uint32_t uAreaCode = 0;
     char16_t szName[40] = {};
@@ -39,6 +39,25 @@ struct SearchAreaRow {
     uint32_t y = 0;
 };
 static_assert(sizeof(SearchAreaRow) == 100);
+
+// A row of the lot-number and building-number look-ups (100 bytes): the
+// area's (or road's) name, the mountain-lot mark (1 = mountain lot), the
+// main and sub number and the position. The screens put the number beside
+// the name.
+struct SearchNumberRow {
+    uint32_t uAreaCode = 0;
+    char16_t szName[40] = {};
+    uint8_t bMountain = 0;
+    uint8_t pad85 = 0;
+    uint16_t wMainNo = 0;
+    uint16_t wSubNo = 0;
+    uint8_t pad90[2] = {};
+    uint32_t x = 0;
+    uint32_t y = 0;
+};
+static_assert(sizeof(SearchNumberRow) == 100);
+static_assert(offsetof(SearchNumberRow, bMountain) == 84);
+static_assert(offsetof(SearchNumberRow, x) == 92);
 
 // What LoadEngines could not load, as bits.
 inline constexpr int kLoadLotAreas = 1;
@@ -93,10 +112,11 @@ public:
 
     // Kinds 6 and 7: the dong/li (road) names that begin with the CP949
     // keyword within the area; the hit count, or -1 when the engine's files
-    // are missing.
-    int SearchDongLi(uint32_t kind, std::string_view cp949Keyword, uint32_t areaCode);
+    // are missing. The centre is kept for the rows' distances.
+    int SearchDongLi(uint32_t kind, std::string_view cp949Keyword, uint32_t areaCode, SchPoint centre);
     // Rows start.. of the last dong/li search of that kind into results
-    // (nIndex from 0 within the page); the number filled.
+    // (nIndex from 0 within the page, the distance from the search's centre
+    // when it had one); the number filled.
     int GetDongLiRows(uint32_t kind, int start, int count, SearchResult* results);
 
     // The area list of the screens: level -1 the level above the code's
@@ -106,7 +126,7 @@ public:
     int GetAreaList(uint32_t code, int level, char16_t* parentName, SearchAreaRow* rows, int maxRows, bool roadName);
     // The lot (or building number) and those after it: rows, 0 when nothing
     // matches, -1 when the area code is not in the data.
-    int SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows, SearchAreaRow* rows,
+    int SearchAddrLotNumber(uint32_t code, int main, int sub, int mountain, int maxRows, SearchNumberRow* rows,
                             bool roadName);
     // The area's name at a text style; its length in characters.
     int GetAreaName(uint32_t code, char16_t* out, int style);
@@ -196,6 +216,7 @@ private:
     std::unique_ptr<NcSearchICJC> m_ic;
     std::unique_ptr<NcSearchThemeCate> m_theme;
     std::vector<NameHit> m_nameHits;
+    SchPoint m_dongLiCentre;
     uint32_t m_nameKind = 0;
     int m_nameCount = 0;
     bool m_nameShortPath = false;

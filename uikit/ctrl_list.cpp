@@ -39,6 +39,7 @@ NvCtrlRadioButton* NvCtrlList::Row(int n) const {
 void NvCtrlList::Layout() {
     NvControl::Layout();
     m_rowCount = m_attr1;
+    m_textMargins.clear();  // the rows' texts are laid out anew
     m_group.Clear();
     for (int n = 0; n < m_rowCount; ++n) {
         NvCtrlRadioButton* row = Row(n);
@@ -122,23 +123,59 @@ bool NvCtrlList::SetRowText(int row, const char16_t* text, bool sub, bool redraw
     // lower part of the row.
     const bool newSubLine = sub && m_twoLine && !r->GetTextObject(true, false);
     r->SetText(text, sub, redraw);
-    if (newSubLine) LayOutSubLine(r);
+    if (newSubLine) {
+        LayOutSubLine(r);
+        // The new line ends where the row's first one does.
+        if (static_cast<size_t>(row) < m_textMargins.size())
+            if (NvText* t = r->GetTextObject(true, false))
+                for (int s = 0; s < 4; ++s) {
+                    NvText::Box box = t->TextBox(s);
+                    box.width -= m_textMargins[static_cast<size_t>(row)];
+                    t->SetBox(s, box);
+                }
+    }
     return true;
 }
 
 bool NvCtrlList::SetRowTextIndent(int row, int16_t x) {
     NvCtrlRadioButton* r = Row(row);
     if (!r) return false;
+    ForgetTextMargin(row);
     for (int sub = 0; sub < 2; ++sub)
         if (NvText* t = r->GetTextObject(sub, false))
             for (int s = 0; s < 4; ++s) t->SetOffset(s, x, t->TextBox(s).y - r->m_rect.y);
     return true;
 }
 
+bool NvCtrlList::SetRowTextRightMargin(int row, int32_t margin) {
+    NvCtrlRadioButton* r = Row(row);
+    if (!r) return false;
+    margin = std::clamp<int32_t>(margin, 0, r->m_rect.width);
+    if (m_textMargins.size() < static_cast<size_t>(m_rowCount)) m_textMargins.resize(static_cast<size_t>(m_rowCount));
+    int32_t& applied = m_textMargins[static_cast<size_t>(row)];
+    if (applied == margin) return true;
+    for (int sub = 0; sub < 2; ++sub)
+        if (NvText* t = r->GetTextObject(sub, false))
+            for (int s = 0; s < 4; ++s) {
+                NvText::Box box = t->TextBox(s);
+                box.width += applied - margin;
+                t->SetBox(s, box);
+            }
+    applied = margin;
+    r->SetUpdateFlag(true);
+    return true;
+}
+
 void NvCtrlList::SetRowsTextOffset(int16_t x, int16_t y, bool sub) {
     for (int n = 0; n < m_rowCount; ++n)
-        if (NvCtrlRadioButton* r = Row(n))
+        if (NvCtrlRadioButton* r = Row(n)) {
+            SetRowTextRightMargin(n, 0);
             for (int s = 0; s < 4; ++s) r->SetTextOffset(s, x, y, sub);
+        }
+}
+
+void NvCtrlList::ForgetTextMargin(int row) {
+    if (row >= 0 && static_cast<size_t>(row) < m_textMargins.size()) m_textMargins[static_cast<size_t>(row)] = 0;
 }
 
 void NvCtrlList::SetRowAttr(uint16_t value) {

@@ -32,6 +32,11 @@ public:
     bool GetRowCheck(int row) const;
     bool SetRowText(int row, const char16_t* text, bool sub, bool redraw);
     bool SetRowTextIndent(int row, int16_t x);
+    // The row's texts end margin pixels before its right edge (0: at the
+    // edge, as laid out), so a control over the row's end covers none of
+    // them: a right column stands just before it, a long text is cut
+    // there.
+    bool SetRowTextRightMargin(int row, int32_t margin);
     void SetRowsTextOffset(int16_t x, int16_t y, bool sub);
     void SetRowAttr(uint16_t value);
     bool SetRowIconPos(int row, int icon, int32_t x, int32_t y, bool redraw);
@@ -54,10 +59,14 @@ public:
     NvRadioButtonGroup m_group;
     int32_t m_checkMode = 0;
     std::vector<uint8_t> m_checks;
+    // The right margins SetRowTextRightMargin took off each row's text
+    // boxes (a new layout of a row's texts gives them back).
+    std::vector<int32_t> m_textMargins;
     int32_t m_focusRow = 0;
 
 private:
     void LayOutSubLine(NvCtrlRadioButton* row);
+    void ForgetTextMargin(int row);
 };
 
 // Top index over a total; children 0..3 page up, page down, line up, line

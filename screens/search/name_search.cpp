@@ -23,6 +23,7 @@
 #include "shell/chapter_manager.h"
 #include "shell/route_point_helpers.h"
 #include "shell/shell_services.h"
+#include "uikit/ctrl_keyboard.h"
 
 namespace {
 
@@ -97,6 +98,13 @@ void ChapterSchByDongLi::ActiveChapter() {
         for (int i = 0; i < 2; ++i) ShowControl(m_layout.orderFirst + i, false);
         for (int i = 0; i < 5; ++i) ShowControl(m_layout.radiusFirst + i, false);
         for (int i = 0; i < 2; ++i) ShowControl(m_layout.wordFirst + i, false);
+    }
+    // Dong, li and road names are Hangul: the keyboard keeps its Hangul keys
+    // alone, the other groups' keys dead and the fourth one hidden.
+    if (NvCtrlKeyboard* kb = Keyboard()) {
+        if (m_keyboardMode > 0 && m_keyboardMode <= 3) ShowKeyboard(0);
+        for (int group = 1; group < 3; ++group) kb->SetModeKeyDisable(group, true);
+        kb->HideFourthMode(true);
     }
 }
 

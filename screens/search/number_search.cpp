@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "foundation/coords.h"
@@ -80,9 +81,10 @@ LotNumber ParseLotNumber(std::u16string_view text) {
     return number;
 }
 
-std::u16string_view NumberOfRowText(std::u16string_view row) {
-    const size_t blank = row.rfind(u' ');
-    return blank == std::u16string_view::npos ? row : row.substr(blank + 1);
+std::u16string NumberRowText(const SearchNumberRow& row) {
+    char number[48];
+    std::snprintf(number, sizeof number, "%d - %d", row.wMainNo, row.wSubNo);
+    return std::u16string(Terminated(row.szName, 40)) + (row.bMountain == 1 ? u" 산 " : u" ") + Ascii(number);
 }
 
 std::u16string NumberRowDistanceText(uint32_t metres) {
@@ -191,7 +193,7 @@ void ChapterSchByStrNum::RunNumberSearch() {
     m_lastNumber = ParseLotNumber(m_textInput->GetDisplayText());
     int count = 0;
     if (m_lastNumber.InRange() && Module()) {
-        m_numberRows.assign(kNumberRowsMax, SearchAreaRow{});
+        m_numberRows.assign(kNumberRowsMax, SearchNumberRow{});
         count = m_chapterId == kChapterSchByBuildingNumber
                     ? Module()->SearchNewAddrNumber(m_request.uAreaCode, m_lastNumber.main, m_lastNumber.sub,
                                                     kNumberRowsMax, m_numberRows.data())
@@ -209,8 +211,8 @@ void ChapterSchByStrNum::RunNumberSearch() {
     }
     FillNumberPage();
     std::string names;
-    for (const SearchAreaRow& row : m_numberRows)
-        names += (names.empty() ? "" : "|") + platform::Utf16ToUtf8(Terminated(row.szName, 40));
+    for (const SearchNumberRow& row : m_numberRows)
+        names += (names.empty() ? "" : "|") + platform::Utf16ToUtf8(NumberRowText(row));
     DebugTrace(2, "[SEARCH] chapter %d number %d-%d%s in %u: %d rows: %s\n", m_chapterId, m_lastNumber.main,
                m_lastNumber.sub, m_mountain ? " (mountain)" : "", m_request.uAreaCode, m_totalCount, names.c_str());
 }
@@ -220,14 +222,14 @@ void ChapterSchByStrNum::FillNumberPage() {
     m_rowsOnPage = std::clamp(m_totalCount - m_topIndex, 0, static_cast<int32_t>(m_pageBuffer.size()));
     std::fill(m_pageBuffer.begin(), m_pageBuffer.end(), SearchResult{});
     for (int i = 0; i < m_rowsOnPage; ++i) {
-        const SearchAreaRow& row = m_numberRows[static_cast<size_t>(m_topIndex + i)];
+        const SearchNumberRow& row = m_numberRows[static_cast<size_t>(m_topIndex + i)];
         SearchResult& result = m_pageBuffer[static_cast<size_t>(i)];
         std::copy_n(row.szName, std::min<size_t>(40, kSchNameChars - 1), result.szName);
         result.uAreaCode = row.uAreaCode;
         result.pt = {row.x, row.y};
         result.nDistance = CalcApproxDistance(here.x, here.y, static_cast<int32_t>(row.x), static_cast<int32_t>(row.y));
-        result.nAddrValue = row.nValue;
-        result.wAddrValue = row.wLevelValue;
+        result.nAddrValue = row.wMainNo;
+        result.wAddrValue = row.wSubNo;
     }
     FillRows();
     SetText(kNumKeyword, CountText(m_totalCount), true);
@@ -253,6 +255,13 @@ void ChapterSchByStrNum::PollResults() {
 // ---- rows and names ------------------------------------------------------------------------
 
 std::u16string ChapterSchByStrNum::RowMainText(const SearchResult& result) const {
+    // A number row is written from the search module's row behind it.
+    const std::less<const SearchResult*> before;
+    if (NumberMode() && !m_pageBuffer.empty() && !before(&result, m_pageBuffer.data()) &&
+        before(&result, m_pageBuffer.data() + m_pageBuffer.size())) {
+        const size_t index = static_cast<size_t>(m_topIndex) + static_cast<size_t>(&result - m_pageBuffer.data());
+        if (index < m_numberRows.size()) return NumberRowText(m_numberRows[index]);
+    }
     return std::u16string(Terminated(result.szName, kSchNameChars));
 }
 
@@ -278,10 +287,9 @@ std::u16string ChapterSchByStrNum::ChosenName() const {
         const std::u16string_view name = Terminated(m_current.szName, kSchNameChars);
         return m_areaName.empty() ? std::u16string(name) : m_areaName + u" " + std::u16string(name);
     }
-    // The number as the row writes it ("산" only on a mountain lot): the
-    // row's text after its area name.
-    const std::u16string number(NumberOfRowText(Terminated(m_chosenRow.szName, 40)));
-    return m_areaName.empty() ? number : m_areaName + u" " + number;
+    char number[48];
+    std::snprintf(number, sizeof number, "%d-%d", m_chosenRow.wMainNo, m_chosenRow.wSubNo);
+    return m_areaName + u" " + Ascii(number);
 }
 
 void ChapterSchByStrNum::OnShowOnMap() {

@@ -7,9 +7,9 @@
 // search around the area, paged as on every search screen. A row is
 // previewed, shown on the map or routed to.
 //
-// The rows of the number search carry their own text (area, "산", main and
-// sub number as the search module writes them): the list shows that text
-// alone, so the numbers never stand twice on a row.
+// The rows of the number search carry the area's (or road's) name, the
+// mountain-lot mark and the two numbers; the list writes them as
+// "누리동 산 5 - 0" or "누리동 12 - 3".
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,9 +55,9 @@ struct LotNumber {
 };
 LotNumber ParseLotNumber(std::u16string_view text);
 
-// The number part of a number row's text ("누리동 산5" gives "산5"): what
-// follows its last blank.
-std::u16string_view NumberOfRowText(std::u16string_view row);
+// A number row's text: "%s 산 %d - %d" on a mountain lot, else
+// "%s %d - %d" (name, main number, sub number).
+std::u16string NumberRowText(const SearchNumberRow& row);
 // A number row's distance text: "\r[%.1fkm]" above 999 m, else "\r[%dm]".
 std::u16string NumberRowDistanceText(uint32_t metres);
 // The preview's distance text: "현위치에서 %dm" below 1000 m, else
@@ -78,7 +78,7 @@ public:
     int32_t SelectedRadio() const { return m_radio; }
     bool Mountain() const { return m_mountain != 0; }
     const std::u16string& AreaName() const { return m_areaName; }
-    const std::vector<SearchAreaRow>& NumberRows() const { return m_numberRows; }
+    const std::vector<SearchNumberRow>& NumberRows() const { return m_numberRows; }
     LotNumber LastNumber() const { return m_lastNumber; }
 
 protected:
@@ -107,8 +107,8 @@ private:
     uint8_t m_mountain = 0;
     std::u16string m_areaName;
     MapPoint m_handedPosition;
-    std::vector<SearchAreaRow> m_numberRows;
-    SearchAreaRow m_chosenRow;
+    std::vector<SearchNumberRow> m_numberRows;
+    SearchNumberRow m_chosenRow;
     LotNumber m_lastNumber;
     NvRadioButtonGroup m_radioGroup;
 };

@@ -430,6 +430,14 @@ std::u16string SearchChapterBase::RowSubTextOf(const SearchResult& result) const
     return RowSubText(m_request.SearchKindID, result);
 }
 
+int32_t SearchChapterBase::SubPlaceButtonMargin(NvCtrlList& list, int row) {
+    const NvControl* button = Control(m_layout.firstSubPlace + row);
+    const NvControl* line = list.Row(row);
+    if (!button || !line) return 0;
+    constexpr int32_t kGap = 4;
+    return line->m_rect.x + line->m_rect.width - button->GetRect().x + kGap;
+}
+
 void SearchChapterBase::FillRows() {
     NvCtrlList* list = List();
     for (int i = 0; i < kSubPlaceButtons; ++i) ShowControl(m_layout.firstSubPlace + i, false);
@@ -451,7 +459,11 @@ void SearchChapterBase::FillRows() {
         list->SetRowIconPos(row, 0, 6, 15, false);
         // Six buttons at most: a seventh row's button would cover the
         // parent-name label below the list.
-        if (subButtons && r.bDetail && row < kSubPlaceButtons) ShowControl(m_layout.firstSubPlace + row, true);
+        const bool button = subButtons && r.bDetail && row < kSubPlaceButtons;
+        if (button) ShowControl(m_layout.firstSubPlace + row, true);
+        // The row's texts stop short of its sub-place button: the distance
+        // stands beside the button, not under it.
+        list->SetRowTextRightMargin(row, button ? SubPlaceButtonMargin(*list, row) : 0);
     }
     if (m_rowsOnPage == 0) list->ClearSelection();
     list->SetUpdateFlag(true);
@@ -463,6 +475,7 @@ void SearchChapterBase::FillSubRows() {
     list->ClearRows();
     list->SetRowAttr(kRowIconAttr);
     m_subRowsOnPage = std::clamp(m_subTotal - m_subTop, 0, m_rowsPerPage);
+    for (int row = 0; row < list->RowCount(); ++row) list->SetRowTextRightMargin(row, 0);
     for (int row = 0; row < m_subRowsOnPage; ++row) {
         const SearchResult& r = m_subResults[static_cast<size_t>(m_subTop + row)];
         const std::u16string main = RowMainText(r);

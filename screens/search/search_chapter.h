@@ -133,6 +133,9 @@ protected:
     void FetchPage();
     void FillRows();
     void FillSubRows();
+    // How far a row's texts stop short of its right edge so that they end
+    // before the row's sub-place button.
+    int32_t SubPlaceButtonMargin(NvCtrlList& list, int row);
     void ShowListMode();
     void RefreshPreview();
     void RunPreview();

@@ -463,6 +463,68 @@ TEST_F(FontTest, ConvertedHangulGetsBolderWithWidth) {
     EXPECT_LT(ink700, ink800);
 }
 
+// The consonant letters typed alone (ㄱ, ㄴ, ...) stand as tall as a
+// syllable when converted to full size, in a vector and in a bitmap font,
+// and no wider: the font's own letters are half a syllable's height.
+TEST_F(FontTest, FullSizeConsonantsStandAsTallAsSyllables) {
+    if (!std::filesystem::exists(kNanumGothic)) GTEST_SKIP() << "NanumGothic not installed";
+    const char* const chars[] = {"가", "ㄱ", "ㄴ", "ㅎ", "ㄲ", "ㄳ", "ㅃ"};
+    std::vector<uint16_t> codes;
+    for (const char* c : chars) codes.push_back(CodeOf(c));
+    struct Case {
+        bool bitmap;
+        int32_t size;
+    } cases[] = {{false, 64}, {true, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitmap ? "bitmap" : "vector");
+        fontwriter::TrueTypeOptions options;
+        options.ttfPath = kNanumGothic;
+        options.faceName = "NANUM";
+        options.bitmap = c.bitmap;
+        options.height = c.size;
+        options.width = c.bitmap ? c.size : 400;
+        options.codes = codes;
+        options.fullSizeConsonants = true;
+        fontwriter::FontDesc desc;
+        std::string error;
+        ASSERT_TRUE(fontwriter::ConvertTrueType(options, desc, &error)) << error;
+        Write(c.bitmap ? "nanum_b.fnt" : "nanum_v.fnt", desc);
+        CMneVectorFont font;
+        ASSERT_EQ(font.Create(20, options.width, "NANUM", 1, c.bitmap ? 1 : 0), 1);
+        // The ink's height and width of one character drawn alone.
+        struct Ink {
+            int32_t height = 0, width = 0;
+        };
+        const auto inkOf = [&](const char* utf8) {
+            const std::string text = Cp949(utf8);
+            DibImage565 image(60, 40);
+            CMneDC dc;
+            EXPECT_EQ(dc.Attach(image), 1);
+            dc.SelectFont(&font);
+            dc.SetTextColor(0xFFFFFF);
+            const MneRect rect{4, 4, 56, 36};
+            EXPECT_GT(dc.DrawText(text.data(), static_cast<int32_t>(text.size()), &rect, 0), 0);
+            int32_t top = 99, bottom = -1, left = 99, right = -1;
+            for (int32_t y = 0; y < image.Height(); ++y)
+                for (int32_t x = 0; x < image.Width(); ++x)
+                    if (((image.Pixel(x, y) >> 5) & 0x3F) > 16) {
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                        left = std::min(left, x), right = std::max(right, x);
+                    }
+            return bottom < 0 ? Ink{} : Ink{bottom - top + 1, right - left + 1};
+        };
+        const Ink syllable = inkOf("가");
+        ASSERT_GT(syllable.height, 10);
+        for (size_t i = 1; i < std::size(chars); ++i) {
+            SCOPED_TRACE(chars[i]);
+            const Ink letter = inkOf(chars[i]);
+            EXPECT_GE(letter.height * 10, syllable.height * 9) << letter.height << " of " << syllable.height;
+            EXPECT_LE(letter.height, syllable.height + 1);
+            EXPECT_LE(letter.width, syllable.width + 1);  // within its advance as the syllable is
+        }
+    }
+}
+
 TEST_F(FontTest, Cp949CodeTableCoversHangulSyllables) {
     const auto codes = fontwriter::Cp949Codes();
     size_t hangul = 0;

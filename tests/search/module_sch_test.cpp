@@ -46,6 +46,26 @@ TEST_F(ModuleSchTest, AddressSearchesAndPages) {
     EXPECT_EQ(rows[0].uAreaCode, 10300003u);
     EXPECT_EQ(module->ActiveMemoryKind(), 7);
 
+    // The rows tell their distance from the search's centre: 5243 units
+    // (0.01 degree) north of the place is 0.01 x 110978 m = 1110 m at 37
+    // degrees; at the place itself 0 m.
+    for (const uint32_t kind : {kSearchKindAddrDongLi, kSearchKindNewAddrDongLi}) {
+        SCOPED_TRACE(kind);
+        const std::u16string keyword = kind == kSearchKindAddrDongLi ? u"한빛" : u"ㄴㄹ";
+        ASSERT_EQ(Search(Request(kind, keyword)), 1);
+        ASSERT_EQ(module->GetSearchResult(kind, 0, 1, &n, rows), 1);
+        const SchPoint place = rows[0].pt;
+        SearchRequest around = Request(kind, keyword);
+        around.ptCenter = {place.x, place.y + 5243};
+        ASSERT_EQ(Search(around), 1);
+        ASSERT_EQ(module->GetSearchResult(kind, 0, 1, &n, rows), 1);
+        EXPECT_NEAR(static_cast<double>(rows[0].nDistance), 1110.0, 2.0);
+        around.ptCenter = place;
+        ASSERT_EQ(Search(around), 1);
+        ASSERT_EQ(module->GetSearchResult(kind, 0, 1, &n, rows), 1);
+        EXPECT_EQ(rows[0].nDistance, 0u);
+    }
+
     // Nothing found, and a kind beyond 10.
     EXPECT_EQ(Search(Request(kSearchKindAddrDongLi, u"없는")), 0);
     EXPECT_EQ(module->GetSearchStatus(), kSchNotFound);
@@ -66,15 +86,35 @@ TEST_F(ModuleSchTest, LookupsOnTheCallersThread) {
     EXPECT_EQ(module->GetAreaList(103001, -1, parent, rows, 20), 1);  // the districts of 10
     EXPECT_EQ(rows[0].uAreaCode, 1030u);
 
-    ASSERT_EQ(module->SearchAddrLotNumber(103001, 13, 0, 0, 2, rows), 2);
-    EXPECT_EQ(SearchText(rows[0].szName, 40), u"한빛동 12-1");
-    EXPECT_EQ(rows[0].nValue, 12u);
-    EXPECT_EQ(rows[0].wLevelValue, 1);
-    EXPECT_EQ(module->SearchAddrLotNumber(103003, 15, 0, 1, 1, rows), 1);
-    EXPECT_EQ(SearchText(rows[0].szName, 40), u"솔내면 산15");
-    EXPECT_EQ(module->SearchAddrLotNumber(109999, 1, 0, 0, 2, rows), -1);
-    ASSERT_EQ(module->SearchNewAddrNumber(10300001, 44, 0, 1, rows), 1);
-    EXPECT_EQ(SearchText(rows[0].szName, 40), u"한빛로 44");
+    // Number rows: the area's (road's) name alone, the mountain-lot mark and
+    // the two numbers.
+    SearchNumberRow lots[2];
+    struct NumberCase {
+        bool road;
+        uint32_t code;
+        int main, mountain;
+        const char16_t* name;
+        uint8_t mark;
+        uint16_t mainNo, subNo;
+    };
+    const NumberCase numbers[] = {
+        {false, 103001, 13, 0, u"한빛동", 0, 12, 1},
+        {false, 103003, 15, 1, u"솔내면", 1, 15, 0},
+        {true, 10300001, 44, 0, u"한빛로", 0, 44, 0},
+    };
+    for (const NumberCase& c : numbers) {
+        SCOPED_TRACE(c.code);
+        ASSERT_GE(c.road ? module->SearchNewAddrNumber(c.code, c.main, 0, 1, lots)
+                         : module->SearchAddrLotNumber(c.code, c.main, 0, c.mountain, 1, lots),
+                  1);
+        EXPECT_EQ(SearchText(lots[0].szName, 40), c.name);
+        EXPECT_EQ(lots[0].bMountain, c.mark);
+        EXPECT_EQ(lots[0].wMainNo, c.mainNo);
+        EXPECT_EQ(lots[0].wSubNo, c.subNo);
+        EXPECT_NE(lots[0].x, 0u);
+    }
+    EXPECT_EQ(module->SearchAddrLotNumber(103001, 13, 0, 0, 2, lots), 2);
+    EXPECT_EQ(module->SearchAddrLotNumber(109999, 1, 0, 0, 2, lots), -1);
     char16_t name[40];
     EXPECT_EQ(module->GetAreaName(103002, name, 5), 3);
     EXPECT_EQ(SearchText(name, 40), u"누리동");
@@ -122,9 +162,10 @@ TEST_F(ModuleSchTest, TheNewestRequestWins) {
     std::atomic<bool> done{false};
     std::thread lookups([&] {
         SearchAreaRow rows[10];
+        SearchNumberRow lots[10];
         while (!done.load()) {
             EXPECT_EQ(module->GetAreaList(1030, 1, nullptr, rows, 10), 3);
-            module->SearchAddrLotNumber(103001, 1, 0, 0, 10, rows);
+            module->SearchAddrLotNumber(103001, 1, 0, 0, 10, lots);
         }
     });
     const std::u16string keywords[] = {u"한빛", u"누리", u"ㅂㄹ", u"ㅎㅂ", u"솔내"};

@@ -51,6 +51,7 @@ bool WriteDemoFonts(const std::string& ttfFolder, const std::string& fontFolder,
             options.bitmap = std::get<1>(key) != 0;
             options.height = options.bitmap ? std::get<1>(key) : 64;
             options.width = options.bitmap ? std::get<2>(key) : 400;
+            options.fullSizeConsonants = true;
             conversion.ok = fontwriter::ConvertTrueType(options, conversion.desc, &conversion.error);
         });
     }

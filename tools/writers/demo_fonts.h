@@ -4,7 +4,9 @@
 // and the bitmap sizes they draw at (the keypad face at 16 and 20 pixels,
 // the map style's bitmap face at 26 pixels with weight 400). Each file holds
 // every CP949 character the TrueType font covers, the Hangul jamo among
-// them, so that the initial consonants typed into a search box show.
+// them, so that the initial consonants typed into a search box show, and
+// show at the height of the syllables (the fonts' own consonant letters
+// stand half as tall).
 #include <string>
 #include <vector>
 

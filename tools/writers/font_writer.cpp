@@ -29,6 +29,27 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+// Scales a consonant letter's outline up to the syllable's ink height (its
+// width by as much, but no wider than its advance less the syllable's side
+// bearings: a double letter comes out narrower) and sets it on the
+// syllable's vertical middle and the middle of its own advance.
+void FitToSyllable(FT_GlyphSlot slot, const FT_BBox& syllable) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const double width = static_cast<double>(box.xMax - box.xMin);
+    const double height = static_cast<double>(box.yMax - box.yMin);
+    if (width <= 0 || height <= 0) return;
+    const double room = static_cast<double>(slot->advance.x) - 2.0 * std::max<FT_Pos>(syllable.xMin, 0);
+    const double scaleY = static_cast<double>(syllable.yMax - syllable.yMin) / height;
+    const double scaleX = std::min(scaleY, std::max(room / width, 1.0));
+    if (scaleY <= 1.0) return;
+    FT_Outline_Translate(&slot->outline, -(box.xMin + box.xMax) / 2, -(box.yMin + box.yMax) / 2);
+    FT_Matrix matrix{static_cast<FT_Fixed>(std::lround(scaleX * 65536.0)), 0, 0,
+                     static_cast<FT_Fixed>(std::lround(scaleY * 65536.0))};
+    FT_Outline_Transform(&slot->outline, &matrix);
+    FT_Outline_Translate(&slot->outline, slot->advance.x / 2, (syllable.yMin + syllable.yMax) / 2);
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildFontFile(const FontDesc& desc, std::string* error) {
@@ -293,12 +314,24 @@ bool ConvertTrueType(const TrueTypeOptions& options, FontDesc& out, std::string*
     funcs.line_to = &Decomposer::Line;
     funcs.conic_to = &Decomposer::Conic;
     funcs.cubic_to = &Decomposer::Cubic;
+    // The syllable the consonant letters are sized to: its ink box (26.6).
+    FT_BBox syllable{};
+    bool haveSyllable = false;
+    if (options.fullSizeConsonants) {
+        const FT_UInt index = FT_Get_Char_Index(ft.face, 0xAC00);
+        if (index != 0 && FT_Load_Glyph(ft.face, index, loadFlags) == 0 &&
+            ft.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_Outline_Get_CBox(&ft.face->glyph->outline, &syllable);
+            haveSyllable = syllable.yMax > syllable.yMin && syllable.xMax > syllable.xMin;
+        }
+    }
     for (const auto& [code, ch] : codes) {
         const FT_UInt index = FT_Get_Char_Index(ft.face, ch);
         if (index == 0) continue;
         if (FT_Load_Glyph(ft.face, index, loadFlags) != 0) continue;
         const FT_GlyphSlot slot = ft.face->glyph;
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+        if (haveSyllable && ch >= 0x3131 && ch <= 0x314E) FitToSyllable(slot, syllable);
         Decomposer d;
         if (FT_Outline_Decompose(&slot->outline, &funcs, &d) != 0) continue;
         d.Flush();

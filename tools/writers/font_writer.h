@@ -83,6 +83,11 @@ std::vector<std::pair<uint16_t, char16_t>> Cp949Codes();
 // pixels per em, written with design width `width`. Bitmap: images rendered
 // (hinted) at `height` pixels per em, the file marked with `width`. codes
 // limits the characters (empty: every CP949 code the font covers).
+// fullSizeConsonants: the Hangul consonant letters typed alone (U+3131 to
+// U+314E), which the Korean TrueType fonts draw at about half a syllable's
+// height, are scaled up to the height of "가" (as far as their advance
+// allows) and set on its middle, so an initial consonant in a keyword box
+// stands as tall as the syllables beside it.
 struct TrueTypeOptions {
     std::string ttfPath;
     std::string faceName;  // 8-bit (CP949)
@@ -90,6 +95,7 @@ struct TrueTypeOptions {
     int32_t height = 64;
     int32_t width = 400;
     std::vector<uint16_t> codes;
+    bool fullSizeConsonants = false;
 };
 bool ConvertTrueType(const TrueTypeOptions& options, FontDesc& out, std::string* error = nullptr);
 

@@ -10,13 +10,18 @@
 #include "screens/search/search_parts.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
+#include "settings/module_gps.h"
+#include "shell/shell_services.h"
 #include "support/temp_dir.h"
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
 #include "tools/writers/search_db_writer.h"
+#include "uikit/ctrl_button.h"
 #include "uikit/ctrl_keyboard.h"
+#include "uikit/ctrl_list.h"
 #include "uikit/ctrl_value.h"
 #include "uikit/image_resource.h"
+#include "uikit/nv_text.h"
 
 namespace {
 
@@ -75,6 +80,75 @@ TEST_F(NameSearchRowsTest, RowsShowTheirCategorysMapSymbolElseTheNoSymbolImage) 
         ASSERT_NE(none, nullptr);
         EXPECT_NE(none->width, 12);
         EXPECT_TRUE(none->pooled);  // the shared image without a symbol
+    }
+}
+
+// The dong/li and road-name searches keep the keyboard to its Hangul keys:
+// the other groups' keys are dead and the fourth is hidden.
+TEST_F(NameSearchRowsTest, DongLiAndRoadNameSearchesTypeOnlyHangul) {
+    for (const int32_t chapter : {kChapterSchByDongLi, kChapterSchByRoadName}) {
+        SCOPED_TRACE(chapter);
+        Open(std::make_unique<ChapterSchByDongLi>(chapter));
+        auto* kb = dynamic_cast<NvCtrlKeyboard*>(m_host->GetControl(9));
+        ASSERT_NE(kb, nullptr);
+        EXPECT_EQ(kb->Group(), 0);
+        EXPECT_FALSE(NvIsControlDisabled(kb->Key(0)));
+        EXPECT_TRUE(NvIsControlDisabled(kb->Key(1)));
+        EXPECT_TRUE(NvIsControlDisabled(kb->Key(2)));
+        EXPECT_FALSE(kb->FourthGroupAvailable());
+    }
+}
+
+// A dong's row tells how far it lies from here: 5243 units (0.01 degree)
+// south of 한빛동's place is 0.01 x 110978 m = 1.1 km at 37 degrees.
+TEST_F(NameSearchRowsTest, DongRowsTellTheirDistanceFromHere) {
+    SearchAreaRow areas[8];
+    char16_t parent[40];
+    const int n = CModuleSCH::Instance()->GetAreaList(1030, 1, parent, areas, 8);
+    const SearchAreaRow* hanbit = nullptr;
+    for (int i = 0; i < n; ++i)
+        if (areas[i].uAreaCode == 103001u) hanbit = &areas[i];
+    ASSERT_NE(hanbit, nullptr);
+    tagMAPMATCHINFO here;
+    here.x = static_cast<int32_t>(hanbit->x);
+    here.y = static_cast<int32_t>(hanbit->y) - 5243;
+    CMgrConfigModuleGPS::Instance()->SetMatchInfo(here);
+    auto& screen = Open(std::make_unique<ChapterSchByDongLi>(kChapterSchByDongLi));
+    for (int32_t key : {20, 12}) screen.OnControlEvent(9, key, kKeyboardActionKey);  // ㅎ ㅂ
+    for (int i = 0; i < 3000 && screen.FirstPagePending(); ++i) {
+        screen.PollResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    CMgrConfigModuleGPS::Instance()->SetMatchInfo(tagMAPMATCHINFO{});
+    ASSERT_FALSE(screen.FirstPagePending());
+    ASSERT_GE(screen.RowsOnPage(), 1);
+    EXPECT_EQ(screen.Page()[0].uAreaCode, 103001u);
+    const std::string sub = RowText(7, 0, true);
+    EXPECT_EQ(sub.substr(sub.rfind('[')), "[1.1km]") << sub;
+}
+
+// A row's sub-place button ("내부") stands beside the row's texts: they end
+// before it, so the distance is not covered.
+TEST_F(NameSearchRowsTest, TheSubPlaceButtonStandsBesideTheRowsDistance) {
+    ShellSearchSwitches& switches = ShellSearchSwitches::Instance();
+    const ShellSearchSwitches saved = switches;
+    switches.subPlaceFeature = 1;
+    ChapterSchByName& screen = Open(std::make_unique<ChapterSchByName>());
+    TypeAndWait(screen, {11, 10, 10, 7, 14});  // ㅁ ㄹ ㄹ ㄱ ㅇ: 마루로공원 and its sub-places
+    switches = saved;
+    ASSERT_GE(screen.RowsOnPage(), 1);
+    ASSERT_TRUE(screen.Page()[0].bDetail);
+    NvCtrlList* list = List(7);
+    ASSERT_NE(list, nullptr);
+    NvControl* button = m_host->GetControl(29);  // the first row's
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(NvNode::Visible(button));
+    const NvRect& row = list->Row(0)->GetRect();
+    for (const bool sub : {false, true}) {
+        SCOPED_TRACE(sub ? "address and distance" : "name");
+        NvText* text = list->Row(0)->GetTextObject(sub, false);
+        ASSERT_NE(text, nullptr);
+        EXPECT_LE(row.x + text->TextBox(0).width, button->GetRect().x);
     }
 }
 

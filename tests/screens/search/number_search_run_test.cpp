@@ -127,15 +127,15 @@ TEST_F(NumberSearchRunTest, LotNumbersOfTheChosenDongAndOneRouted) {
                                kRouteButton + "expect-reached 18\nquit\n";
     ASSERT_EQ(Run(script), 0) << output;
     ExpectInOrder(NumberLists(output, 47), {
-                                               {"0-0", false, 21, "누리동 5"},   // on opening: every lot
-                                               {"12-0", false, 20, "누리동 6-2"}, // "12-"
-                                               {"12-3", false, 20, "누리동 6-2"},
+                                               {"0-0", false, 21, "누리동 5 - 0"},   // on opening: every lot
+                                               {"12-0", false, 20, "누리동 6 - 2"}, // "12-"
+                                               {"12-3", false, 20, "누리동 6 - 2"},
                                                {"-7-7", false, 0, ""},            // no search: [0]
                                                {"10000-0", false, 0, ""},         // no search: [0]
-                                               {"0-0", false, 21, "누리동 5"},   // cleared
-                                               {"5-0", true, 3, "누리동 산5"},
+                                               {"0-0", false, 21, "누리동 5 - 0"},   // cleared
+                                               {"5-0", true, 3, "누리동 산 5 - 0"},
                                            });
-    EXPECT_TRUE(Has("[SEARCH] course point (role 0): 서울특별시 한빛구 누리동 산5 at ")) << output;
+    EXPECT_TRUE(Has("[SEARCH] course point (role 0): 서울특별시 한빛구 누리동 5-0 at ")) << output;
     ExpectGolden(shot, "tests/screens/golden/lot_number_search.ppm", "lot_number_search");
 }
 
@@ -154,11 +154,11 @@ TEST_F(NumberSearchRunTest, BuildingNumbersOfTheChosenRoadAndTheKeywordAroundIt)
     ASSERT_EQ(Run(script), 0) << output;
     EXPECT_TRUE(Has("[SEARCH] chapter 48 kind 2 keyword \"ㄱㄹ\": 1 results, rows from 0: 가람힐스@")) << output;
     ExpectInOrder(NumberLists(output, 48), {
-                                               {"0-0", false, 3, "별빛길 1"},
-                                               {"1-0", false, 3, "별빛길 1"},
-                                               {"11-0", false, 1, "별빛길 11"},
+                                               {"0-0", false, 3, "별빛길 1 - 0"},
+                                               {"1-0", false, 3, "별빛길 1 - 0"},
+                                               {"11-0", false, 1, "별빛길 11 - 0"},
                                            });
-    EXPECT_TRUE(Has("[SEARCH] course point (role 0): 서울특별시 한빛구 별빛길 11 at ")) << output;
+    EXPECT_TRUE(Has("[SEARCH] course point (role 0): 서울특별시 한빛구 별빛길 11-0 at ")) << output;
     ExpectGolden(shot, "tests/screens/golden/building_number_search.ppm", "building_number_search");
 }
 

@@ -44,11 +44,28 @@ TEST(NumberSearchText, TypedNumberGivesMainAndSub) {
     }
 }
 
+SearchNumberRow NumberRow(std::u16string_view name, uint8_t mark, uint16_t main, uint16_t sub) {
+    SearchNumberRow row;
+    std::copy(name.begin(), name.end(), row.szName);
+    row.bMountain = mark;
+    row.wMainNo = main;
+    row.wSubNo = sub;
+    return row;
+}
+
 TEST(NumberSearchText, NumberAndDistanceTexts) {
-    EXPECT_EQ(NumberOfRowText(u"누리동 산5"), u"산5");
-    EXPECT_EQ(NumberOfRowText(u"한빛로 52-1"), u"52-1");
-    EXPECT_EQ(NumberOfRowText(u"별빛 마을 12"), u"12");
-    EXPECT_EQ(NumberOfRowText(u"7"), u"7");
+    struct RowCase {
+        SearchNumberRow row;
+        std::u16string text;
+    };
+    const RowCase rowCases[] = {
+        {NumberRow(u"누리동", 1, 5, 0), u"누리동 산 5 - 0"},
+        {NumberRow(u"누리동", 1, 7, 2), u"누리동 산 7 - 2"},
+        {NumberRow(u"누리동", 0, 57, 1), u"누리동 57 - 1"},
+        {NumberRow(u"한빛로", 0, 9999, 9999), u"한빛로 9999 - 9999"},
+        {NumberRow(u"별빛 마을", 2, 12, 0), u"별빛 마을 12 - 0"},  // only 1 marks a mountain lot
+    };
+    for (const RowCase& c : rowCases) EXPECT_EQ(NumberRowText(c.row), c.text);
     struct Case {
         uint32_t metres;
         std::u16string row, preview;
@@ -106,7 +123,8 @@ TEST_F(NumberScreenTest, OpeningSearchesZeroAndRowsPastTheCountChooseNothing) {
     EXPECT_EQ(screen.AreaName(), u"서울특별시 한빛구 누리동");
     EXPECT_EQ(screen.LastNumber().main, 0);
     EXPECT_EQ(screen.TotalCount(), 21);
-    EXPECT_EQ(RowText(kNumList, 0), "누리동 5");
+    EXPECT_EQ(RowText(kNumList, 0), "누리동 5 - 0");
+    EXPECT_EQ(RowText(kNumList, 1), "누리동 6 - 2");
     // From lot 18 on: 산5, 산7-2, 산22, then three rows past the count that
     // choose nothing.
     ScrollTo(screen, 18);
@@ -116,7 +134,8 @@ TEST_F(NumberScreenTest, OpeningSearchesZeroAndRowsPastTheCountChooseNothing) {
         const char* text;
         int32_t selected;  // after pressing it
     };
-    const Row rows[] = {{0, "누리동 산5", 18}, {2, "누리동 산22", 20}, {3, "", 20}, {5, "", 20}};
+    const Row rows[] = {
+        {0, "누리동 산 5 - 0", 18}, {1, "누리동 산 7 - 2", 19}, {2, "누리동 산 22 - 0", 20}, {3, "", 20}, {5, "", 20}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
         EXPECT_EQ(RowText(kNumList, r.row), r.text);
@@ -167,7 +186,7 @@ TEST_F(NumberScreenTest, LotTypeInTheKeywordSearchWaitsForTheNextNumberSearch) {
     // The mountain search from 0: the nearest lot below the first mountain
     // lot, then the three mountain lots.
     ASSERT_EQ(screen.TotalCount(), 4);
-    EXPECT_EQ(RowText(kNumList, 1), "누리동 산5");
+    EXPECT_EQ(RowText(kNumList, 1), "누리동 산 5 - 0");
     Press(kNumLotType);
     EXPECT_EQ(Text(kNumLotType), "번지");
     EXPECT_EQ(screen.TotalCount(), 21);
