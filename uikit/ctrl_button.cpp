@@ -277,7 +277,12 @@ void NvCtrlRadioButton::SetCheck(bool on, bool redraw) {
 }
 
 bool NvCtrlRadioButton::OnPointer(uint32_t message, NvCtrlEvent* event, uint16_t) {
-    if (m_ignoreWithoutText && (!m_text || !m_text->GetText() || m_text->GetLength() == 0)) return true;
+    if (m_ignoreWithoutText && (!m_text || !m_text->GetText() || m_text->GetLength() == 0)) {
+        // An empty row takes no state of its own, yet its list still learns
+        // which row was pressed (a screen may act on a row past its items).
+        if (m_subControl && !m_disabled && message == kNvWmLButtonDown) PassUp(this, message, event);
+        return true;
+    }
     if (m_disabled) return true;
     if (m_subControl) {
         if (message == kNvWmLButtonDown) {

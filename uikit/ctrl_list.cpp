@@ -317,14 +317,17 @@ bool NvCtrlList::OnPointer(uint32_t message, NvCtrlEvent* event, uint16_t subInd
     if (subIndex == kNvNoSubIndex || subIndex >= m_rowCount || !Row(subIndex) || !event) return true;
     if (message != kNvWmLButtonDown) return true;
     NvPlayTouchSound();
+    event->layoutId = m_layoutId;
+    event->action = subIndex;
+    // An empty row is reported but neither selected nor lit.
+    const char16_t* text = Row(subIndex)->GetText(false);
+    if (!text || !*text) return true;
     if (m_selected >= 0 && m_selected != subIndex)
         if (NvCtrlRadioButton* old = Row(m_selected)) {
             old->m_state = 1;
             old->SetUpdateFlag(true);
         }
     SetCurSel(subIndex);
-    event->layoutId = m_layoutId;
-    event->action = subIndex;
     return true;
 }
 

@@ -364,10 +364,8 @@ void ChapterEditQuickMenu::Update() {
 
 void ChapterEditQuickMenu::ChooseEntry(int32_t at) {
     const std::vector<ProgramBrowser::Entry>& entries = m_browser.Entries();
-    if (at < 0 || at >= static_cast<int32_t>(entries.size())) {
-        m_selected = -1;
-        return;
-    }
+    // An empty row chooses nothing; the choice stays.
+    if (at < 0 || at >= static_cast<int32_t>(entries.size())) return;
     m_selected = at;
     const ProgramBrowser::Entry entry = entries[static_cast<size_t>(at)];
     if (entry.folder) {

@@ -248,6 +248,8 @@ int32_t ChapterSaveCourse::OnControlEvent(int32_t id, int32_t value, int32_t act
                 m_wholeCourse = false;
             }
             m_selected = m_firstRow + action;
+            // A row below the last point is not lit: it previews where the car is.
+            if (list && m_selected >= m_count) list->ClearSelection();
             ReduceKeyboard();
             m_preview.Refresh();
             return 1;

@@ -295,10 +295,8 @@ int32_t ChapterRoutePointList::OnControlEvent(int32_t controlId, int32_t value, 
             ChapterManager::PostChapterEvent(kEventChangePoint);
             return 1;
         case kList:
-            if (action < 0 || action >= m_rows || m_top + action >= m_count) {
-                if (NvCtrlList* list = RouteControlAs<NvCtrlList>(kList)) list->ClearSelection();
-                return 1;
-            }
+            // An empty row chooses nothing; the choice stays.
+            if (action < 0 || action >= m_rows || m_top + action >= m_count) return 1;
             m_selected = m_top + action;
             if (m_fitted) m_level = 13;
             m_fitted = false;

@@ -275,10 +275,7 @@ int32_t ChapterSchByRepLoc::OnControlEvent(int32_t controlId, int32_t value, int
         }
         case kList: {
             // A row without a place holds nothing to choose.
-            if (action < 0 || action >= static_cast<int32_t>(m_page.size())) {
-                if (NvCtrlList* list = List()) list->ClearSelection();
-                return 1;
-            }
+            if (action < 0 || action >= static_cast<int32_t>(m_page.size())) return 1;
             m_selected = m_top + action;
             m_keyboardMode = kCollapsed;
             CollapseKeyboard();

@@ -439,10 +439,8 @@ int32_t ChapterShowBuildingInfo::OnControlEvent(int32_t id, int32_t value, int32
             return 1;
         }
         case building::kList:
-            if (action < 0 || action >= m_rowsFilled) {
-                if (NvCtrlList* list = List()) list->ClearSelection();
-                return 1;
-            }
+            // An empty row chooses nothing; the choice stays.
+            if (action < 0 || action >= m_rowsFilled) return 1;
             m_selectedIndex = m_topIndex + action;
             m_selected = m_page[static_cast<size_t>(action)];
             m_inputMode = -1;

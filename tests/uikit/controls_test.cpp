@@ -288,9 +288,13 @@ TEST_F(ControlsTest, RadioGroupSelectsAroundDisabledMembersAndOutlivesItsBoard) 
 
 TEST_F(ControlsTest, ListSelectsRowsAndTogglesChecks) {
     auto* list = Get<NvCtrlList>(kList);
-    // Rows without a text ignore touches.
+    // A row without a text is reported to the screen, but neither selected
+    // nor lit.
     NvCtrlEvent e = TouchControl(100, list->Row(1));
-    EXPECT_EQ(e.layoutId, 0);
+    EXPECT_EQ(e.layoutId, kList);
+    EXPECT_EQ(e.action, 1);
+    EXPECT_EQ(list->GetCurSel(), -1);
+    EXPECT_EQ(list->Row(1)->m_state, 1);
     for (int n = 0; n < 5; ++n) ASSERT_TRUE(list->SetRowText(n, u"Row", false, true));
     EXPECT_FALSE(list->SetRowText(5, u"Row", false, true));
 

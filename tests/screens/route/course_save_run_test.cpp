@@ -7,6 +7,7 @@
 // after a point was deleted, opened and planned.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ const std::string kRouteToCafe = std::string("event 79\nwait 300\nexpect-chapter
                                  "expect-chapter 16\n";
 // Board 52: the first row, cancel and save.
 constexpr const char* kFirstRow = "touch 170 139\n";
+constexpr const char* kSecondRow = "touch 170 201\n";
+constexpr const char* kCancel = "touch 105 450\n";
 constexpr const char* kSave = "touch 265 450\n";
 constexpr const char* kClearKey = "touch 548 439\n";
 
@@ -64,11 +67,14 @@ TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
                   Shot("board_126") + "event 90\nwait 300\nexpect-chapter 16\nevent 85\nwait 300\n" +
                   "expect-chapter 90\ntype WORK\nwait 150\n" + kSave + "wait 300\n" + kBoxOnly +
                   "wait 300\nexpect-chapter 90\n" + kClearKey + "type ㅊㅜㄹㄱㅡㄴ\nwait 150\n" +
-                  Shot("course_save") + kFirstRow + "wait 900\n" + Shot("course_save_point") + kSave +
+                  Shot("course_save") + kFirstRow + "wait 900\n" + Shot("course_save_point") + kSecondRow +
+                  "wait 900\n" + Shot("course_save_here") + kSave +
                   "wait 300\n" + kBoxOnly + "wait 300\nexpect-chapter 16\n"),
               0)
         << output;
     EXPECT_TRUE(Has("[ROUTE] course save: 1 points: 새솔로카페")) << output;
+    // The empty row below the only point shows where the car stands.
+    EXPECT_TRUE(Has("[ROUTE] course save preview: 현재위치 at level 13\n")) << output;
     EXPECT_FALSE(Has("[ROUTE] course \"WORK\"")) << output;
     EXPECT_TRUE(Has("[ROUTE] course \"출근\" of 1 points added 1 saved 1")) << output;
     // The saved courses, read as the saved-course list reads them.
@@ -90,6 +96,24 @@ TEST_F(CourseSaveRunTest, TheCurrentCourseIsSavedAndANameInOtherCaseRefused) {
     ExpectGolden("board_126");
     ExpectGolden("course_save");
     ExpectGolden("course_save_point");
+    ExpectGolden("course_save_here");
+}
+
+TEST_F(CourseSaveRunTest, ACourseThatCannotBeWrittenLeavesTheSavedCoursesAsTheyWere) {
+    // A folder where the saved courses' file belongs: nothing can replace it.
+    std::filesystem::remove(config + "/RegCourse.udt");
+    ASSERT_TRUE(std::filesystem::create_directory(config + "/RegCourse.udt"));
+    ASSERT_EQ(Run(std::string(kToDrive) + kRouteToCafe + "event 85\nwait 300\nexpect-chapter 90\n" + kClearKey +
+                  "type ㅊㅜㄹㄱㅡㄴ\nwait 150\n" + kSave + "wait 300\n" + kBoxOnly +
+                  "wait 300\nexpect-chapter 90\n" + kCancel + "wait 300\nexpect-chapter 16\n" +
+                  "event 16\nwait 600\nexpect-chapter 30\ntouch 648 78\nwait 300\ntouch 452 134\nwait 600\n" +
+                  "expect-chapter 89\n"),
+              0)
+        << output;
+    EXPECT_TRUE(Has("[ROUTE] course \"출근\" of 1 points added 1 saved 0\n")) << output;
+    // The picker finds no course: the one that failed is not kept.
+    EXPECT_TRUE(Has("[SEARCH] saved courses \"\": 0, rows from 0: \n")) << output;
+    EXPECT_FALSE(Has("출근 (1)")) << output;
 }
 
 // The route-point list (chapter 30, board 24): a place of the name search

@@ -122,6 +122,21 @@ TEST_F(RoutePointListTest, DeletingTheOnlyPointEmptiesTheListAndDimsOrderAndSave
     EXPECT_TRUE(Dimmed(PointList::kSaveCourse));
 }
 
+TEST_F(RoutePointListTest, ADeletedPointLeavesThePointBeforeItChosen) {
+    FillCourse(3, true);
+    PointList& list = OpenList();
+    PressRow(PointList::kList, 2);
+    ASSERT_EQ(list.Selected(), 2);
+    Answer({1});  // "예"
+    Press(PointList::kDeleteOne);
+    EXPECT_EQ(CourseNames(), (std::vector<std::string>{"한빛로약국", "새솔로은행"}));
+    EXPECT_EQ(list.Selected(), 1);
+    EXPECT_FALSE(Dimmed(PointList::kDeleteOne));
+    // An empty row below the points chooses nothing: the choice stays.
+    PressRow(PointList::kList, 4);
+    EXPECT_EQ(list.Selected(), 1);
+}
+
 TEST_F(RoutePointListTest, AFullCourseTakesNoFurtherPoint) {
     FillCourse(kCourseSlots, true);  // 16 via points and the destination
     OpenList();
