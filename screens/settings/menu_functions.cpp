@@ -334,9 +334,9 @@ int CMgrConfigUIFunctionsMainMenu::StartCompanionProgram() {
     // "%s\APP\%s" under the data root, found case-insensitively.
     const std::string root = platform::NativePath(platform::Utf16ToUtf8(DataRootFolder()));
     const std::string path = platform::ResolveUnder(root, std::string("APP\\") + kMenuCompanionProgram);
-    if (SpawnDetachedProgram(path.c_str(), "1") == 1) return 1;
-    ShowReport(kMenuTextCompanionFailed, kBoxTimeoutMs);
-    return 0;
+    // Started and let go: a program that is missing or fails to start is
+    // not reported.
+    return SpawnDetachedProgram(path.c_str(), "1") == 1 ? 1 : 0;
 }
 
 int CMgrConfigUIFunctionsMainMenu::CheckPointFree(int32_t x, int32_t y, int exceptSlot) {
@@ -362,8 +362,13 @@ int CMgrConfigUIFunctionsMainMenu::SetCoursePoint(const _tagUISTRUCT_COURSEPOS& 
             if (!CheckPointFree(x, y, -1)) return 0;
             routeType = CMgrConfigUIInfoCourseCurrent::kRouteTypeNewGoalKeepVia;
         }
+        // Every slot taken by via points: no room for the destination, and
+        // the course and its mode stay as they were.
+        if (course->SetDestination(point) != 1) {
+            ShowReport(kMenuTextCourseFull, kBoxTimeoutMs);
+            return 0;
+        }
         course->m_eRouteType = routeType;
-        course->SetDestination(point);
         PostChapterEventFromUi(kEventRoute);
         return 1;
     }

@@ -125,7 +125,9 @@ inline constexpr char16_t kMenuTextSameAsOther[] =
 inline constexpr char16_t kMenuTextKeepVia[] = u"기존 경유지를 포함하여\\n 경로탐색 하시겠습니까?";
 inline constexpr char16_t kMenuTextRouteCancelled[] = u"경로가 취소되었습니다.";
 inline constexpr char16_t kMenuTextAdjacentRoad[] = u"자차 위치를 인접한\\n다른 도로로 변경하시겠습니까?";
-inline constexpr char16_t kMenuTextCompanionFailed[] = u"프로그램을 실행할 수 없습니다.";
+// A course whose slots are all taken by via points has no room for a
+// destination.
+inline constexpr char16_t kMenuTextCourseFull[] = u"경로에 지점이 너무 많아\\n목적지를 추가할 수 없습니다.";
 // Text table 1: the refusal while the menus are blocked.
 inline constexpr int kMenuBlockedTextId = 320;
 // The companion program of entry 51040, in the data root's "APP" folder.
@@ -161,13 +163,15 @@ public:
     // While the screen mode word is 3 the menus are blocked: shows text
     // 320 and returns 1; else 0.
     int CheckMenuBlocked();
+    // Starts the companion program of the data root's "APP" folder and lets
+    // it go; 1 when it started. Nothing is shown either way.
+    int StartCompanionProgram();
 
     // The place of the code-list screen's result (entry 11060).
     int32_t m_nCodeListResult = 0;
 
 private:
     int RouteToRegisteredPlace(int category, int pointMode, int entryMode);
-    int StartCompanionProgram();
 };
 
 // Starts an executable file with one argument, without a shell and without

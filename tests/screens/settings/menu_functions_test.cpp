@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -261,6 +262,32 @@ TEST_F(MenuCommandTest, HomeRoutesOnceAndAnyModeButOneMeansDestination) {
     }
 }
 
+TEST_F(MenuCommandTest, APlacesOwnRegionCheckWordGoesWithIt) {
+    AddPlace(kGoal, 2, 7);
+    EXPECT_EQ(m_menu.DoMenuCommand(12020, kMenuPointDestination, 0), 1);
+    _tagUISTRUCT_COURSEPOS goal;
+    ASSERT_EQ(m_course->GetDestination(&goal), 1);
+    EXPECT_EQ(goal.eRegionCheck, 7);
+}
+
+TEST_F(MenuCommandTest, ACourseFullOfViaPointsTakesNoDestination) {
+    // 17 via points and no destination chosen by the driver.
+    for (int i = 0; i < 17; ++i)
+        ASSERT_GE(m_course->AddViaPoint(MakeCoursePos(kVia.x + i * 1000, kVia.y, u"경유"), 1), 0) << i;
+    AddPlace(kHome, 1);
+    const _tagUISTRUCT_COURSEINFO before = Body();
+    m_answers = {false};
+    EXPECT_EQ(m_menu.DoMenuCommand(12010, kMenuPointDestination, 0), 1);
+    EXPECT_EQ(m_menu.SetCoursePoint(MakeCoursePos(kGoal.x, kGoal.y, u"목적"), 0, 0), 0);
+    EXPECT_TRUE(Body() == before);
+    EXPECT_EQ(m_course->m_eRouteType, 0);
+    EXPECT_TRUE(m_events.empty());
+    const std::string full = platform::Utf16ToUtf8(kMenuTextCourseFull);
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back(), full);
+    EXPECT_EQ(std::count(m_boxes.begin(), m_boxes.end(), full), 2);
+}
+
 TEST_F(MenuCommandTest, APlaceOnTheStartIsRefusedAndTheCourseKept) {
     AddPlace(kStart, 2, 7);
     const _tagUISTRUCT_COURSEINFO before = Body();
@@ -399,19 +426,21 @@ TEST_F(MenuCommandTest, CompanionProgramStartsOnlyAsARegularExecutable) {
     const std::u16string root = platform::Utf8ToUtf16(m_dir.Path());
     std::fill(std::begin(g.m_rootFolder), std::end(g.m_rootFolder), u'\0');
     root.copy(g.m_rootFolder, root.size());
-    const std::string failed = platform::Utf16ToUtf8(kMenuTextCompanionFailed);
-    // Missing: reported.
+    // Missing: nothing is shown.
     EXPECT_EQ(m_menu.DoMenuCommand(51040, 0, 0), 1);
-    EXPECT_EQ(m_boxes, std::vector<std::string>{failed});
-    // Present but not executable, and a folder of that name: reported.
+    EXPECT_EQ(m_menu.StartCompanionProgram(), 0);
+    // Present but not executable, and a folder of that name: not started,
+    // and nothing shown either.
     m_dir.Write("app/mobrill.EXE", "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(m_menu.DoMenuCommand(51040, 0, 0), 1);
-    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_menu.StartCompanionProgram(), 0);
     EXPECT_EQ(SpawnDetachedProgram(m_dir.Path().c_str(), "1"), 0);
-    // An executable file (found case-insensitively) starts without a word.
+    // An executable file (found case-insensitively) starts.
     ASSERT_EQ(::chmod(m_dir.File("app/mobrill.EXE").c_str(), 0755), 0);
     EXPECT_EQ(m_menu.DoMenuCommand(51040, 0, 0), 1);
-    EXPECT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_menu.StartCompanionProgram(), 1);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_events.empty());
     std::fill(std::begin(g.m_rootFolder), std::end(g.m_rootFolder), u'\0');
 }
 
