@@ -16,6 +16,7 @@
 #include "uikit/ctrl_keyboard.h"
 #include "uikit/ctrl_list.h"
 #include "uikit/ctrl_value.h"
+#include "uikit/message_box.h"
 
 namespace {
 
@@ -181,7 +182,12 @@ int ChapterSelRegCourse::Delete() {
         ShowChapterMessageBox(1, kNothingChosen, 5000);
         return 0;
     }
-    if (ShowChapterMessageBox(4, kDeleteQuestion, 5000) != kMsgResultYes) return 0;
+    // The question's buttons are "확인" and "아니오": no box type holds that pair.
+    int style = 0;
+    const int32_t script = MessageBoxScriptForChapter(m_chapterId, &style);
+    if (NvIsMessageBoxOpen() ||
+        NvShowMessageBox(script, kDeleteQuestion, 2, u"확인", u"아니오", nullptr, 5000, style) != 1)
+        return 0;
     CMgrConfigUIDataCourse* store = CMgrConfigUIDataCourse::Instance();
     if (store->DeleteItem(m_selected, kStoredOrder, 1) != 1) {
         ShowChapterMessageBox(1, kDeleteFailed, 5000);
