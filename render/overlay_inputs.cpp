@@ -49,9 +49,9 @@ int32_t MneLastPointPassed(const MneRoutePath& path, int32_t segment, const MapP
 
 namespace {
 
-void CopyRoute(const GuideRoute& route, int32_t enabled, MneRoutePath& out) {
+void CopyRoute(const GuideRoute& route, int32_t enabled, int32_t option, MneRoutePath& out) {
     out.enabled = enabled;
-    out.routeOption = route.routeWord;
+    out.routeOption = option;
     if (const MapPoint* p = route.pathPoints.Data()) out.points.assign(p, p + route.pathPoints.Count());
     out.segments.clear();
     for (int32_t i = 0; i < route.sections.Count(); ++i)
@@ -91,6 +91,11 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
     out->previewFirst = global.m_routePreview.counters[0];
     out->previewLast = global.m_routePreview.counters[1];
     out->selectedRoute = global.m_selectedRoute.load(std::memory_order_acquire);
+    out->selectedOption = global.m_selectedRouteOption.load(std::memory_order_acquire);
+    // Row s is the route planned with the option of slot s.
+    std::array<int32_t, 4> options{};
+    for (size_t s = 0; s < options.size(); ++s)
+        options[s] = global.m_routeRowOptions[s].load(std::memory_order_acquire);
 
     if (CMgrConfigUISetting* ui = CMgrConfigUISetting::Instance()) {
         MgrLock hold(*ui->GetLock());
@@ -151,17 +156,18 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
         GuideRoute& selected = svc->SelectedRoute();
         keys[4] = selected.pathPoints.Data();
         counts[4] = {selected.pathPoints.Count(), selected.sections.Count()};
-        if (!m_routes || keys != m_routeKeys || counts != m_routeCounts) {
+        if (!m_routes || keys != m_routeKeys || counts != m_routeCounts || options != m_routeOptions) {
             auto set = std::make_shared<MneRouteSet>();
             set->version = ++m_version;
             for (int s = 0; s < 4; ++s) {
                 if (const GuideRoute* r = svc->IsSlotUsed(s) ? svc->SlotRoute(s) : nullptr)
-                    CopyRoute(*r, 1, set->rows[static_cast<size_t>(s)]);
+                    CopyRoute(*r, 1, options[static_cast<size_t>(s)], set->rows[static_cast<size_t>(s)]);
             }
-            CopyRoute(selected, svc->IsGuideDataPresent() == 1 ? 1 : 0, set->driven);
+            CopyRoute(selected, svc->IsGuideDataPresent() == 1 ? 1 : 0, 0, set->driven);
             m_routes = std::move(set);
             m_routeKeys = keys;
             m_routeCounts = counts;
+            m_routeOptions = options;
         }
         out->routes = m_routes;
         // The car on the route: guidance tracks the link it is on, which is

@@ -144,6 +144,7 @@ private:
     std::shared_ptr<const MneRouteSet> m_routes;
     std::array<const void*, 5> m_routeKeys{};
     std::array<std::array<int32_t, 2>, 5> m_routeCounts{};   // points and sections of each
+    std::array<int32_t, 4> m_routeOptions{};                 // the rows' route options
     uint32_t m_version = 0;
 };
 

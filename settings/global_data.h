@@ -8,6 +8,7 @@
 // before any module thread starts, and read without locking afterwards. The
 // route preview state and the selected-route value are the exceptions: the
 // map renderer and the screens write them on their own schedule.
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -118,6 +119,10 @@ public:
     // screen is shown (the route under guidance, split at the car), 0 on
     // every other screen (the planned rows). The drive screens set it.
     std::atomic<int32_t> m_selectedRoute{0};
+    // The route option of each route row (0: none) and the option the driver
+    // chose, as the screens last handed them to the route drawing.
+    std::array<std::atomic<int32_t>, 4> m_routeRowOptions{};
+    std::atomic<int32_t> m_selectedRouteOption{0};
     // Owned by the map renderer.
     int32_t m_rendererWord = 12;
     int32_t m_rendererWords[8] = {};

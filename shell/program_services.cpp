@@ -119,6 +119,7 @@ void ReturnResumedRouteRequest() {
     const uint32_t planned = course->RouteRequestData().uRouteMode;
     if (option == 0 && (planned & 0xF) != 0) option = static_cast<int32_t>(planned & (~planned + 1) & 0xF);
     if (option != 0) g_nSelectedRouteOption = option;
+    PublishRouteOptions();
     DebugTrace(2, "[STARTUP] resumed route: request of mode %u, option %d\n", planned, g_nSelectedRouteOption);
 }
 

@@ -112,14 +112,22 @@ int32_t g_bGuideStartPromptPending = 0;
 int32_t ResetRouteOptionSlots(int32_t option) {
     for (int32_t& slot : g_routeOptionSlots) slot = 0;
     g_routeOptionSlots[0] = option;
+    PublishRouteOptions();
     return option;
 }
 
 int32_t AddRouteOptionSlot(int32_t option) {
     const int free = FirstFreeRouteOptionSlot();
-    if (free >= kRouteOptionSlots) return kRouteOptionSlots;
-    g_routeOptionSlots[free] = option;
-    return option;
+    if (free < kRouteOptionSlots) g_routeOptionSlots[free] = option;
+    PublishRouteOptions();
+    return free < kRouteOptionSlots ? option : kRouteOptionSlots;
+}
+
+void PublishRouteOptions() {
+    CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
+    for (int i = 0; i < kRouteOptionSlots; ++i)
+        global.m_routeRowOptions[static_cast<size_t>(i)].store(g_routeOptionSlots[i], std::memory_order_release);
+    global.m_selectedRouteOption.store(g_nSelectedRouteOption, std::memory_order_release);
 }
 
 int FindRouteOptionSlot(int32_t option) {

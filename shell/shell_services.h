@@ -84,6 +84,11 @@ int32_t ResetRouteOptionSlots(int32_t option);
 int32_t AddRouteOptionSlot(int32_t option);
 // The slot of the option (0..3), -1 when absent.
 int FindRouteOptionSlot(int32_t option);
+// Hands the slots (the route option of each route row) and the chosen option
+// g_nSelectedRouteOption to the route drawing, which reads them on its own
+// thread. The two slot setters hand them over themselves; whoever sets the
+// chosen option alone calls it.
+void PublishRouteOptions();
 // The first empty slot (0..3), 4 when none is.
 int FirstFreeRouteOptionSlot();
 // Option bits to a slot: 0x100 -> 0, 0x200 -> 1, 0x400 -> 2; else the value

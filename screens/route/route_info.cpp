@@ -344,6 +344,7 @@ void ChapterRouteInfo::Toggle(int32_t id) {
     }
     m_radio.SelectById(id, true);
     g_nSelectedRouteOption = static_cast<int32_t>(bit);
+    PublishRouteOptions();
     CurrentCourse().m_nResultRouteWizardOption = g_nSelectedRouteOption;
     ShowWholeRoute();
     Pause();

@@ -13,6 +13,7 @@
 #include "settings/global_data.h"
 #include "settings/module_gps.h"
 #include "settings/module_svc.h"
+#include "shell/shell_services.h"
 #include "support/overlay_frame.h"
 #include "support/temp_dir.h"
 #include "tools/writers/demo_map.h"
@@ -506,6 +507,45 @@ TEST_F(GuidedRouteFrameTest, RouteInformationAndDriveFramesShowTheRoute) {
     EXPECT_TRUE(Near(along[2], aheadCore));
     EXPECT_TRUE(Near(along[3], aheadCore));
     EXPECT_FALSE(Near(along[2], drivenCore));
+}
+
+// Two planned routes on the same roads, by options 1 and 2: the route of the
+// option the driver chose is drawn on top in its option's colours, whichever
+// row it is.
+TEST_F(GuidedRouteFrameTest, TheChosenOptionsRowIsDrawnOnTop) {
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    ASSERT_EQ(svc->SetSlotRoute(0, Gathered(), nullptr, 0), 1);
+    ASSERT_EQ(svc->SetSlotRoute(1, Gathered(), nullptr, 0), 1);
+    uint32_t first[6], second[6];
+    ASSERT_TRUE(m_map->Style().GetRouteColours(first, 1, 0, 0));
+    ASSERT_TRUE(m_map->Style().GetRouteColours(second, 2, 0, 0));
+    ASSERT_NE(first[0], second[0]);
+    const MapPoint onRoute = Between(Driven(10).front(), Driven(10).back(), 1, 2);
+    const struct {
+        int32_t chosen;
+        const uint32_t* want;
+        const uint32_t* under;
+    } cases[] = {{2, second, first}, {1, first, second}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ResetRouteOptionSlots(1);
+        AddRouteOptionSlot(2);
+        g_nSelectedRouteOption = c.chosen;
+        PublishRouteOptions();
+        MneOverlayInputs in;
+        m_source.Read(&in);
+        ASSERT_TRUE(in.routes);
+        EXPECT_EQ(in.routes->rows[0].routeOption, 1);
+        EXPECT_EQ(in.routes->rows[1].routeOption, 2);
+        EXPECT_EQ(in.selectedOption, c.chosen);
+        MneDrawRequest r = Request(4, 0);
+        ASSERT_EQ(m_map->DrawFrame(r), 1);
+        EXPECT_TRUE(Near(onRoute, c.want[0]));
+        EXPECT_FALSE(Near(onRoute, c.under[0]));
+    }
+    ResetRouteOptionSlots(0);
+    g_nSelectedRouteOption = 0;
+    PublishRouteOptions();
 }
 
 }  // namespace
