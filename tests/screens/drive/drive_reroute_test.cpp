@@ -65,6 +65,7 @@ public:
     int TrafficYear() override { return year; }
     DriveCourse Course() override { return course; }
     void BroadcastStatus(int32_t c, int32_t v) override { Log("status " + std::to_string(c) + " " + std::to_string(v)); }
+    RouteRequest GlobalRouteRequest() override { return global; }
 
     bool Has(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
     void Log(const std::string& s) { log.push_back(s); }
@@ -81,6 +82,7 @@ public:
     int32_t tpeg = 0, alternative = 0, minutes = 0;
     int year = 2026;
     DriveCourse course;
+    RouteRequest global;
     RouteRequest lastRequest;
     std::vector<std::string> log;
 };
@@ -89,6 +91,7 @@ class Drive : public BaseChapterDrive {
 public:
     Drive() : BaseChapterDrive(16) {}
     RouteRequest& MutableRequest() { return m_routeRequest; }
+    int32_t UpdateState() const { return m_updateState; }
 };
 
 class DriveRerouteTest : public ::testing::Test {
@@ -352,6 +355,50 @@ TEST_F(DriveRerouteTest, RoutePointsFromTheCourseWithEmptySlotsZeroed) {
     for (const KindCase k : {KindCase{1, 0, 5}, KindCase{2, 3, 6}, KindCase{0, 1, 0}, KindCase{0, 3, 4},
                              KindCase{0, 2, 3}, KindCase{0, 0, 1}, KindCase{0, 9, 0}})
         EXPECT_EQ(BaseChapterDrive::PointKind({1, k.type, k.region, {}}), k.kind) << k.type << "," << k.region;
+}
+
+// Every driving screen (the hidden map included) tells the other programs
+// a re-route begins (status 6) and ends (status 7) with the value of its
+// cause: 2 off the route, 3 for traffic.
+TEST_F(DriveRerouteTest, TheReRouteStatusesCarryTheirCause) {
+    const struct {
+        const char* name;
+        bool traffic;
+        const char* begins;
+        const char* ends;
+    } cases[] = {
+        {"off the route", false, "status 6 2", "status 7 2"},
+        {"traffic", true, "status 6 3", "status 7 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLinks fresh;
+        if (c.traffic) {
+            fresh.global.sOption.bTP = 1;
+            fresh.tpeg = 1;
+            fresh.minutes = 5;
+            fresh.guideMs = 300000;
+            fresh.remainingM = 3000;
+            fresh.remainingS = 400;
+        } else {
+            fresh.offRoute = 1;
+        }
+        SetDriveRouteLinks(&fresh);
+        Drive d;
+        if (!c.traffic) {
+            d.RunRerouteCheck(false);
+            clock.Advance(kOffRouteHoldMs);
+        }
+        EXPECT_EQ(d.RunRerouteCheck(false), 0);
+        ASSERT_EQ(d.UpdateState(), 4);
+        fresh.routeStatus = kRouteBusy;
+        d.BeginReroute();
+        EXPECT_TRUE(fresh.Has(c.begins));
+        fresh.routeStatus = kRouteFailed;
+        d.FollowReroute();
+        EXPECT_TRUE(fresh.Has(c.ends));
+        SetDriveRouteLinks(&links);
+    }
 }
 
 TEST_F(DriveRerouteTest, RerouteRunsOverTicksAndAPlannerThatNeverAnswersIsStopped) {
