@@ -230,6 +230,8 @@ public:
     void Copy(int32_t controlId, int32_t x, int32_t y) override;
     void Reset() override { m_flag = 0; }
     const DrawViewState& LastState() const { return m_last; }
+    // The one view: where the car mark goes.
+    const DrawViewState* GetRightViewState() const override { return m_last.valid ? &m_last : nullptr; }
 
 protected:
     virtual void Build(int32_t x, int32_t y) = 0;
