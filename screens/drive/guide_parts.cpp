@@ -46,6 +46,8 @@ void TurnPanelPart::Activate(int32_t chapterId) {
     m_targetBlink = 1;
     m_targetTick = 0;
     m_roadLineRectRead = m_helper.GetControlRect(m_ids.roadLine, &m_roadLineRect, 0);
+    // The signs start where the screen's board lays out the first one.
+    m_signOriginRead = m_helper.GetControlRect(m_ids.signs[0], &m_signOrigin, 0);
 }
 
 void TurnPanelPart::OnDeactivate(int32_t) { ReleaseImages(); }
@@ -174,17 +176,17 @@ void TurnPanelPart::RoadLine(const DriveGuideView& v, int32_t mode) {
         if (const char16_t* t = BoardHelper::GetText(2, id)) line = t;
     }
     m_helper.SetControlText(m_ids.roadLine, line.c_str());
-    if (!IsRoadSignValid(v.roadSign) || !m_roadLineRectRead) return;
+    if (!IsRoadSignValid(v.roadSign) || !m_roadLineRectRead || !m_signOriginRead) return;
     const int32_t width = GetRoadSignImageWidth();
-    int32_t x = m_roadLineRect.left;
+    int32_t x = m_signOrigin.left;
     const int n = std::min(v.roadSign.count, 3);
     for (int i = 0; i < n; ++i) {
         const int32_t id = m_ids.signs[i];
-        m_helper.ShowControl(id, 1);
+        m_helper.ShowControl(id, 1);  // a hidden control takes no image
         m_helper.SetControlImage(id, GetRoadSignImageId(v.roadSign.kind));
+        m_helper.SetControlTextStyle(id, GetRoadSignTextStyle(v.roadSign.kind));
         m_helper.SetControlText(id, FormatWide("%d", v.roadSign.numbers[i]).c_str());
-        m_helper.SetControlPos(id, x, m_roadLineRect.top, 0);
-        m_helper.ShowControl(id, 1);
+        m_helper.SetControlPos(id, x, m_signOrigin.top, 0);
         x += width;
     }
     BoardSection indented = m_roadLineRect;
@@ -233,6 +235,7 @@ void LaneGuidePart::Activate(int32_t chapterId) {
     m_drawCount = 0;
     m_lastCount = -1;
     m_lastMode = -1;
+    m_ownPlaceRead = m_helper.GetControlRect(m_ids[0], &m_ownPlace, 0);
 }
 
 void LaneGuidePart::Update(const SceneDrawRecord&) {
@@ -258,7 +261,9 @@ void LaneGuidePart::Update(const SceneDrawRecord&) {
     m_helper.ShowControl(m_ids[1], 1);
     m_helper.SetSubControlFlag(m_ids[0], 1);
     m_helper.SetSubControlFlag(m_ids[1], 1);
+    // Without guidance the picture waits at the third control's place.
     if (!v.guiding) m_helper.MoveControlToControl(m_ids[0], m_ids[2], 0);
+    else if (m_ownPlaceRead) m_helper.SetControlPos(m_ids[0], m_ownPlace.left, m_ownPlace.top, 0);
     const int32_t count = std::min(v.lanePointCount, 2);
     bool same = LaneDrawState == 1 && count == m_lastCount && mode == m_lastMode;
     for (int i = 0; same && i < count; ++i)

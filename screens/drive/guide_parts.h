@@ -58,6 +58,8 @@ private:
     PartImage m_digits2{3023}, m_point2{3020};
     BoardSection m_roadLineRect;
     int32_t m_roadLineRectRead = 0;
+    BoardSection m_signOrigin;
+    int32_t m_signOriginRead = 0;
     int32_t m_showTarget = 0;
     int32_t m_targetBlink = 1;  // 0 waypoint, 1 destination
     uint32_t m_targetTick = 0;
@@ -87,6 +89,8 @@ private:
     int32_t m_lastCount = -1;
     DriveLanePoint m_last[2];
     int32_t m_lastMode = -1;
+    BoardSection m_ownPlace;  // the first picture's laid-out place
+    int32_t m_ownPlaceRead = 0;
 };
 
 class LaneListPart : public LaneHandlerBase {

@@ -18,6 +18,7 @@ constexpr int32_t kRowIcon[3] = {175, 162, 149};
 constexpr int32_t kRowName[3] = {176, 163, 150};
 constexpr int32_t kRowDistance[3] = {177, 164, 151};
 constexpr int32_t kRowServices[3] = {178, 165, 152};
+constexpr int32_t kRestAreaPicture = 2858;
 constexpr int32_t kRowSpeedPicture[3] = {184, 171, 158};
 constexpr int32_t kRowSpeedText[3] = {185, 172, 159};
 constexpr int32_t kRowDay[3] = {2805, 2814, 2838};
@@ -101,7 +102,7 @@ std::vector<int32_t> ServicePictures(const DriveGuidePointRow& point) {
         else if (code >= 700 && code <= 705) k = 10 + code - 700;
         if (k >= 0 && out.size() < 6) out.push_back(2842 + k);
     }
-    if (!fuel && out.size() < 4) out.push_back(2858);
+    if (!fuel && out.size() < 4) out.push_back(kRestAreaPicture);
     return out;
 }
 
@@ -119,7 +120,10 @@ void HighwayPanelPart::Activate(int32_t chapterId) {
     m_listTable.reset();
     m_scrollOffset = 0;
     m_scrollTick = 0;
-    for (int r = 0; r < 3; ++r) m_helper.GetControlRect(kRowName[r], &m_rowRects[r], 0);
+    for (int r = 0; r < 3; ++r) {
+        m_helper.GetControlRect(kRowName[r], &m_rowRects[r], 0);
+        m_sixthPlaceRead[r] = m_helper.GetControlRect(kRowServices[r] + 5, &m_sixthPlace[r], 1);
+    }
     s_markerRoad = -1;
     m_markerTable.reset();
     m_markers.clear();
@@ -238,17 +242,31 @@ void HighwayPanelPart::Row(const DriveGuideView& v, int r, int32_t index) {
     m_helper.SetControlTextLineAttr(kRowName[r], static_cast<int16_t>(std::max(0, indent)), 0);
     m_helper.SetControlText(kRowName[r], p.name.c_str());
     m_helper.SetControlText(kRowDistance[r], FormatDistanceWithUnit(std::max(0, v.PointDistanceM(point))).c_str());
-    // Services: the pictures in the first controls, the rest hidden.
-    const std::vector<int32_t> pictures = ServicePictures(p);
-    for (int k = 0; k < 6; ++k) {
+    // Services: the pictures in the first controls, the rest hidden. The
+    // rest-area picture that follows fewer than four services is the sixth
+    // control's, moved behind the last picture (into the next one's place).
+    std::vector<int32_t> pictures = ServicePictures(p);
+    const bool restArea = !pictures.empty() && pictures.back() == kRestAreaPicture;
+    if (restArea) pictures.pop_back();
+    const int n = static_cast<int>(pictures.size());
+    for (int k = 0; k < 5; ++k) {
         const int32_t id = kRowServices[r] + k;
-        if (k < static_cast<int>(pictures.size())) {
-            m_helper.ShowControl(id, 1);
-            m_helper.SetControlImage(id, pictures[static_cast<size_t>(k)]);
-        } else {
-            m_helper.ShowControl(id, 0);
-        }
+        m_helper.ShowControl(id, k < n ? 1 : 0);
+        if (k < n) m_helper.SetControlImage(id, pictures[static_cast<size_t>(k)]);
     }
+    const int32_t sixth = kRowServices[r] + 5;
+    BoardSection place = m_sixthPlace[r];
+    if (restArea) {
+        BoardSection next;
+        m_helper.GetControlRect(kRowServices[r] + n, &next, 1);
+        place.right += next.left - place.left;
+        place.bottom += next.top - place.top;
+        place.left = next.left;
+        place.top = next.top;
+    }
+    if (m_sixthPlaceRead[r]) m_helper.SetControlRect(sixth, place, 1);
+    m_helper.ShowControl(sixth, restArea || n == 6 ? 1 : 0);
+    if (restArea || n == 6) m_helper.SetControlImage(sixth, restArea ? kRestAreaPicture : pictures[5]);
     // The stretch before the row: from the previous row's point, or, for
     // the first row, from the point before it (also when that point lies
     // behind the car: the row's own section is the one before it).

@@ -67,6 +67,8 @@ private:
     int32_t m_scrollOffset = 0;
     uint32_t m_scrollTick = 0;
     BoardSection m_rowRects[3];
+    BoardSection m_sixthPlace[3];  // each row's sixth service control, in its row
+    int32_t m_sixthPlaceRead[3] = {};
     std::vector<int32_t> m_markers;   // the road's facility points
     std::vector<int32_t> m_shownMarkers;
     int32_t m_roadLength = 0;

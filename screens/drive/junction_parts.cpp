@@ -4,6 +4,7 @@
 
 #include "screens/drive/map_painter.h"
 #include "screens/drive/part_digits.h"
+#include "settings/course_current.h"
 #include "settings/ui_setting.h"
 #include "shell/route_course_helpers.h"
 #include "shell/shell_services.h"
@@ -159,9 +160,13 @@ void DestinationInfoSceneHandler::Update(const SceneDrawRecord&) {
     const TargetTimeText time = TargetTime(dest ? v.remainS : v.nextPointRemainS, remainM, displayMode);
     m_helper.SetControlText(6, time.time.c_str());
     m_helper.SetControlTextRes(7, 2, time.labelId);
-    const int32_t total = dest ? v.routeLengthM : v.nextPointLengthM;
+    // The whole trip: a route taken on the way (a re-route, a resumed
+    // route) starts where the course had already driven its offset.
+    const CMgrConfigUIInfoCourseCurrent* course = CurrentCourse();
+    const int64_t driven = course ? std::max(0, course->m_nDrivingDistance) : 0;
     // In 64 bits: lengths near the 32-bit limit overflow "* 100".
-    const int64_t done = total > 0 ? (int64_t{total} - remainM) * 100 / total : 0;
+    const int64_t total = int64_t{dest ? v.routeLengthM : v.nextPointLengthM} + driven;
+    const int64_t done = total > 0 ? (total - remainM) * 100 / total : 0;
     m_helper.SetGaugePos(8, static_cast<int32_t>(std::clamp<int64_t>(done, 0, 100)));
 }
 

@@ -6,6 +6,7 @@
 
 #include "drive_parts_fixture.h"
 #include "shell/ui_format.h"
+#include "uikit/nv_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,8 +132,27 @@ TEST_F(TurnPanelTest, RoadLineNamesTheTollPriceTheDirectionOrTheRoadWithItsNumbe
     EXPECT_FALSE(Shown(114));
     EXPECT_EQ(TextOf(113), u"37");
     EXPECT_EQ(ImageOf(112), GetRoadSignImageId(2));
-    // The line starts after the two signs.
-    EXPECT_EQ(RectOf(110).x, laidOut.x + 2 * GetRoadSignImageWidth());
+    // The signs stand where the board lays out the first one (4, 121: a
+    // little right of and below the line's corner), one badge apart, and
+    // the line starts after the two signs.
+    EXPECT_EQ(RectOf(112).x, 4);
+    EXPECT_EQ(RectOf(112).y, 121);
+    EXPECT_EQ(RectOf(113).x, 4 + GetRoadSignImageWidth());
+    EXPECT_EQ(RectOf(113).y, 121);
+    EXPECT_EQ(RectOf(110).x, 4 + 2 * GetRoadSignImageWidth());
+    // The numbers take the text style of the sign's kind: light on the
+    // blue badges of kinds 0 and 2, dark on the pale ones of 1, 3 and 4.
+    auto numberColour = [&](int32_t id) {
+        NvText* t = m_host->GetControl(id)->GetTextObject(false, false);
+        return t ? t->GetStyle(0).red : -1;
+    };
+    EXPECT_EQ(numberColour(112), 0xFF);
+    view.roadSign.kind = 1;
+    Update();
+    EXPECT_EQ(ImageOf(112), GetRoadSignImageId(1));
+    EXPECT_EQ(numberColour(112), 0x20);
+    EXPECT_EQ(numberColour(113), 0x20);
+    view.roadSign.kind = 2;
 
     // Without a name: the sign kind's text; the line gets its place back.
     view.roadSign.count = 0;
@@ -306,6 +326,66 @@ TEST_F(LaneTest, OnScreenTheArrowsLieOverTheCellsAndTheMapShowsBeyond) {
     EXPECT_EQ(frame.Pixel(240 + 5, 4 + 50), ImagePixel(2628, 5));
     EXPECT_EQ(frame.Pixel(240 + 45, 4 + 50), ImagePixel(2629, 5));
     EXPECT_EQ(frame.Pixel(240 + 100, 4 + 28), 0xB6D4);
+}
+
+TEST_F(LaneTest, ThePictureWaitsAtTheThirdControlWithoutGuidanceAndGoesBackWhenGuidanceRuns) {
+    BoardHelper().SetControlPos(121, 300, 200, 0);
+    view.matchRoadClass = 3;
+    view.lanePointCount = 1;
+    SetPoint(0, {0x0801, 0x00082801});
+    Activate({"LaneGuidePart"});
+    for (int guiding : {0, 1, 0, 1}) {
+        SCOPED_TRACE(guiding);
+        view.guiding = guiding;
+        Update();
+        ASSERT_TRUE(Shown(119));
+        EXPECT_EQ(RectOf(119).x, guiding ? 240 : 300);
+        EXPECT_EQ(RectOf(119).y, guiding ? 4 : 200);
+    }
+}
+
+TEST_F(LaneTest, InTheRightHalfOfTheScreenTheStripEndsAtThePicturesRightEdge) {
+    const uint16_t cell = ImagePixel(2628, 20), follow = ImagePixel(2629, 20);
+    view.guiding = 1;
+    view.matchRoadClass = 3;
+    view.lanePointCount = 1;
+    SetPoint(0, {0x0801, 0x00082801});
+    // The picture (360 wide) is laid out at x 240: in the left half of the
+    // 800-pixel screen, in the right half of a 400-pixel one.
+    const int32_t savedWidth = NvToolkit().screen.width;
+    struct Case {
+        int32_t screenWidth;
+        int32_t cellAt, followAt;  // where the two lanes' cells lie in it
+        int32_t mapAt;
+    } cases[] = {{800, 20, 60, 340}, {400, 300, 340, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenWidth);
+        NvToolkit().screen.width = c.screenWidth;
+        Activate({"LaneGuidePart"});
+        Update();
+        EXPECT_EQ(StripAt(c.cellAt), cell);
+        EXPECT_EQ(StripAt(c.followAt), follow);
+        EXPECT_EQ(StripAt(c.mapAt), kColorKey565);
+    }
+    NvToolkit().screen.width = savedWidth;
+}
+
+TEST_F(LaneTest, AJunctionModeShowsOnlyTheGuidancePointsStrip) {
+    const uint16_t cell = ImagePixel(2628, 20), follow = ImagePixel(2629, 20);
+    view.guiding = 1;
+    view.matchRoadClass = 3;
+    view.lanePointCount = 2;
+    SetPoint(0, {0x0801, 0x00082801});
+    SetPoint(1, {0x0201, 0x0801, 0x0801, 0x00202801});
+    SetPanel(false, true);
+    ASSERT_EQ(panel.GetMode(), 2);
+    Activate({"LaneGuidePart"});
+    Update();
+    ASSERT_TRUE(Shown(119));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(StripAt(k * 40 + 20), cell) << "lane " << k;
+    EXPECT_EQ(StripAt(3 * 40 + 20), follow);
+    EXPECT_EQ(StripAt(4 * 40 + 20), kColorKey565);
+    EXPECT_TRUE(ArrowsAt(120, 0x00202801));
 }
 
 TEST_F(LaneTest, LaneListMarksFollowTheLanesArrows) {

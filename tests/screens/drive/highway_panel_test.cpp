@@ -123,6 +123,47 @@ TEST_F(HighwayPanelTest, ServicePicturesByCode) {
     EXPECT_TRUE(ServicePictures(p).empty());
 }
 
+TEST_F(HighwayPanelTest, TheRestAreaPictureIsTheSixthControlsMovedBehindTheLastService) {
+    // Row 1 (services 165-170, the sixth laid out at x 134) shows the rest
+    // area 누리휴게소.
+    const int32_t sixthX = RectOf(170).x, sixthY = RectOf(170).y;
+    ASSERT_EQ(sixthX, 134);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> codes;
+        int shown;          // service controls 165.. showing a service
+        bool sixthShown;
+        int32_t sixthImage;
+        int32_t sixthAt;    // the control whose place the sixth takes (170: its own)
+    } cases[] = {
+        {"no codes", {}, 0, true, 2858, 165},
+        {"two services", {100, 400}, 2, true, 2858, 167},
+        {"four services", {100, 200, 300, 400}, 4, false, 0, 170},
+        {"fuel", {602}, 1, false, 0, 170},
+        {"two again", {100, 400}, 2, true, 2858, 167},
+        {"six services", {100, 200, 300, 400, 500, 700}, 5, true, 2852, 170},
+    };
+    Activate({"HighwayPanelPart"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = std::make_shared<DriveGuideRouteTable>(*view.table);
+        DriveGuidePointRow& p = table->points[1];
+        p.serviceCount = static_cast<int32_t>(c.codes.size());
+        std::copy(c.codes.begin(), c.codes.end(), p.serviceCodes);
+        view.table = table;
+        Update();
+        ASSERT_EQ(TextOf(163), u"누리휴게소");
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(Shown(165 + k), k < c.shown) << k;
+        EXPECT_EQ(Shown(170), c.sixthShown);
+        if (c.sixthShown) {
+            EXPECT_EQ(ImageOf(170), c.sixthImage);
+        }
+        const int32_t x = c.sixthAt == 170 ? sixthX : RectOf(c.sixthAt).x;
+        EXPECT_EQ(RectOf(170).x, x);
+        EXPECT_EQ(RectOf(170).y, sixthY);
+    }
+}
+
 TEST_F(HighwayPanelTest, ScrollingStopsAtTheFirstRowAndAFilterChangeStartsFromIt) {
     HighwayPanelPart* h = Highway();
     Activate({"HighwayPanelPart"});

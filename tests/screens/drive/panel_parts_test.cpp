@@ -110,15 +110,42 @@ TEST_F(PanelPartsTest, AViaCodeBeyondTheCoursesViaPointsKeepsTheBoxOnTheDestinat
 }
 
 TEST_F(PanelPartsTest, TheDestinationGaugeAndTimeMode) {
+    auto* gauge = dynamic_cast<NvCtrlProgressbar*>(m_host->GetControl(8));
+    ASSERT_NE(gauge, nullptr);
+    CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    const int32_t savedDriven = course->m_nDrivingDistance;
+    // The gauge runs over the whole trip: the distance the course drove
+    // before the guided route began counts as done.
+    struct Case {
+        const char* name;
+        int32_t routeLength, driven;
+        bool via;  // the box shows the next via point (8000 m, 600 m left)
+        int32_t pos;
+    } cases[] = {
+        {"destination", 20000, 0, false, 38},        // 7655 of 20000
+        {"after a re-route", 20000, 5000, false, 50},  // 12655 of 25000
+        {"via point", 20000, 0, true, 92},           // 7400 of 8000
+        {"via point after a re-route", 20000, 5000, true, 95},  // 12400 of 13000
+        {"no route length", 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Guiding();
+        view.routeLengthM = c.routeLength;
+        course->m_nDrivingDistance = c.driven;
+        Activate({"DestinationInfoSceneHandler"});
+        Update();
+        if (c.via) {
+            Tick(5001);
+            Update();
+        }
+        ASSERT_EQ(ImageOf(3), c.via ? 2732 : 2730);
+        EXPECT_EQ(gauge->m_pos, c.pos);
+    }
+    course->m_nDrivingDistance = savedDriven;
     Guiding();
     Activate({"DestinationInfoSceneHandler"});
     Update();
-    auto* gauge = dynamic_cast<NvCtrlProgressbar*>(m_host->GetControl(8));
-    ASSERT_NE(gauge, nullptr);
-    EXPECT_EQ(gauge->m_pos, (20000 - 12345) * 100 / 20000);
-    view.routeLengthM = 0;  // no route length: no progress
-    Update();
-    EXPECT_EQ(gauge->m_pos, 0);
     EXPECT_EQ(Press(9), 1);
     EXPECT_EQ(CMgrConfigUISetting::Instance()->Record().eDestInfoMode, 2);
     Update();
