@@ -661,13 +661,28 @@ void CMneCollectData::BuildLanes(tagSVCROUTEDATA& d, const std::vector<LinkFacts
     }
 }
 
+namespace {
+
+// The turn the lanes before a guidance point lead into: the point's own,
+// but for two junction links folded into one point the way onto the
+// first of them (the folded code tells the whole way through the junction).
+int LaneTurnCodeOf(const tagSVCROUTEDATA& d, const tagSVCGUIDEPOINT& gp) {
+    const auto isJunctionLink = [](int32_t code) { return code >= 80 && code <= 92; };
+    const size_t link = static_cast<size_t>(gp.linkIndex);
+    if (isJunctionLink(gp.turnCode) && link < d.turnCode.size() && isJunctionLink(d.turnCode[link]))
+        return d.turnCode[link];
+    return gp.turnCode;
+}
+
+}  // namespace
+
 void CMneCollectData::ActivateLanes(tagSVCROUTEDATA& d, const std::vector<LinkFacts>& facts) {
     for (size_t r = 0; r < d.lanes.size(); ++r) {
         tagSVCLANEINFO& lane = d.lanes[r];
         const tagSVCGUIDEPOINT& gp = d.guidePoints[static_cast<size_t>(d.nextGuidePoint[lane.linkIndex])];
         int cls = 8;
         if (gp.linkIndex == lane.linkIndex) {
-            cls = LaneArrowClassOf(gp.turnCode);
+            cls = LaneArrowClassOf(LaneTurnCodeOf(d, gp));
         } else if (gp.linkIndex > lane.linkIndex && gp.junctionName != 0) {
             bool same = true;
             for (int i = lane.linkIndex; i <= gp.linkIndex && same; ++i) {
@@ -679,7 +694,7 @@ void CMneCollectData::ActivateLanes(tagSVCROUTEDATA& d, const std::vector<LinkFa
                 DebugTrace(2, "MoveLaneInfo(%d) : %d ==> %d\n", static_cast<int>(r), lane.linkIndex, gp.linkIndex);
                 lane.linkIndex = gp.linkIndex;
                 lane.position = gp.position;
-                cls = LaneArrowClassOf(gp.turnCode);
+                cls = LaneArrowClassOf(LaneTurnCodeOf(d, gp));
             }
         }
         lane.arrowClass = cls;

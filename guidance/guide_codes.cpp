@@ -149,6 +149,13 @@ int LaneArrowClassOf(int code) {
     if (InRanges(code, k1)) return 1;
     if (InRanges(code, k2)) return 2;
     if (InRanges(code, k4)) return 4;
+    // A junction link (a ramp or a roundabout's way out): 80 + the clock
+    // hour of the way on (80 and 92 twelve o'clock). Its lanes lead the way
+    // that hour points to.
+    if (code >= 80 && code <= 92) {
+        static constexpr int kByHour[13] = {8, 16, 16, 32, 32, 32, 1, 2, 2, 2, 4, 4, 8};
+        return kByHour[code - 80];
+    }
     return 0;
 }
 

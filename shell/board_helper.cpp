@@ -105,6 +105,21 @@ int BoardHelper::RedrawControl(int32_t id) {
     return 1;
 }
 
+int BoardHelper::SetControlBackgroundMode(int32_t id, int mode) {
+    NvControl* c = Control(id);
+    if (!c || mode < 0 || mode > 2) return 0;
+    if (c->m_bgMode != mode) {
+        c->m_bgMode = static_cast<uint8_t>(mode);
+        c->SetUpdateFlag(true);
+    }
+    return 1;
+}
+
+int BoardHelper::GetControlBackgroundMode(int32_t id) {
+    NvControl* c = Control(id);
+    return c ? c->m_bgMode : 0;
+}
+
 int BoardHelper::RedrawNode(NvNode* node) {
     if (!node) return 0;
     node->SetUpdateFlag(true);

@@ -39,6 +39,10 @@ public:
     // The back buffer the program draws the screen into.
     NvImageData* GetScreenDC();
     int RedrawControl(int32_t id);
+    // How a control's picture is drawn: 0 over the map layer restored
+    // under it, 1 over its ancestors' pictures, 2 over what lies drawn.
+    int SetControlBackgroundMode(int32_t id, int mode);
+    int GetControlBackgroundMode(int32_t id);
     int RedrawNode(NvNode* node);
     int ShowControl(int32_t id, int show);
     int IsControlShown(int32_t id);

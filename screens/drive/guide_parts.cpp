@@ -225,8 +225,18 @@ int32_t LaneWordsOf(const DriveLanePoint& point, uint32_t* out, int32_t max) {
 
 void LaneHandlerBase::Activate(int32_t chapterId) {
     LaneDrawState = 0;
+    m_overJunctions = chapterId == 16 || chapterId == 95;
     const int32_t first = chapterId == 31 ? 38 : chapterId == 33 || chapterId == 96 ? 41 : 119;
     for (int i = 0; i < 4; ++i) m_ids[i] = first + i;
+    m_laidOutBackground = m_helper.GetControlBackgroundMode(m_ids[0]);
+}
+
+void LaneHandlerBase::DrawOverWhatLiesUnder(int32_t mode) {
+    // The strip's see-through part restores the map under it; over a
+    // junction picture (the view, a pattern or the whole-screen pattern)
+    // it shows that picture instead.
+    const bool junction = m_overJunctions && (mode & (0x40 | 0x80 | 0x3E)) != 0;
+    m_helper.SetControlBackgroundMode(m_ids[0], junction ? 2 : m_laidOutBackground);
 }
 
 void LaneGuidePart::Activate(int32_t chapterId) {
@@ -261,6 +271,7 @@ void LaneGuidePart::Update(const SceneDrawRecord&) {
     m_helper.ShowControl(m_ids[1], 1);
     m_helper.SetSubControlFlag(m_ids[0], 1);
     m_helper.SetSubControlFlag(m_ids[1], 1);
+    DrawOverWhatLiesUnder(mode);
     // Without guidance the picture waits at the third control's place.
     if (!v.guiding) m_helper.MoveControlToControl(m_ids[0], m_ids[2], 0);
     else if (m_ownPlaceRead) m_helper.SetControlPos(m_ids[0], m_ownPlace.left, m_ownPlace.top, 0);
@@ -399,6 +410,7 @@ void LaneListPart::Update(const SceneDrawRecord&) {
     for (int32_t id : m_ids) m_helper.ShowControl(id, 1);
     m_helper.SetSubControlFlag(m_ids[0], 1);
     m_helper.SetSubControlFlag(m_ids[1], 1);
+    DrawOverWhatLiesUnder(mode);
     const int32_t count = std::min(v.laneListCount, kDriveLaneListMax);
     if (LaneDrawState == 2 && count == m_lastCount && std::equal(v.laneList, v.laneList + kDriveLaneListMax, m_last))
         return;

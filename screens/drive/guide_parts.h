@@ -71,7 +71,12 @@ public:
     void Activate(int32_t chapterId) override;
 
 protected:
+    // The first picture's background for the panel mode: its own over
+    // the map, drawn over a junction picture that lies under it.
+    void DrawOverWhatLiesUnder(int32_t mode);
     int32_t m_ids[4] = {119, 120, 121, 122};
+    bool m_overJunctions = true;  // the screen shows junction pictures
+    int m_laidOutBackground = 0;
 };
 
 class LaneGuidePart : public LaneHandlerBase {

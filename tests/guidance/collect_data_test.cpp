@@ -503,6 +503,39 @@ TEST_F(CollectDataTest, LanesActivatedForTheNextTurn) {
     EXPECT_EQ(d.nextLane[5], -1);
 }
 
+// At the junction 하늘IC the way onto the junction link toward 하늘시 bears
+// 30 degrees left (code 91, eleven o'clock); with the bend of the junction
+// links (90) the point folds into 85. The expressway's lane that leads onto
+// the junction link (its leftmost, a slight left) is the lane to follow.
+TEST_F(CollectDataTest, AJunctionLinksClockHourGivesTheLaneToFollow) {
+    int32_t east = 0, slip = 0, sky = 0;
+    const auto& links = writers::DemoLinks();
+    for (size_t i = 0; i < links.size(); ++i) {
+        const writers::DemoLink& l = links[i];
+        const int32_t id = static_cast<int32_t>(i) + 1;
+        if (l.crossingAtEnd == "하늘IC" && l.linkKind != 4 && east == 0) east = id;
+        if (l.nameUtf8 == "하늘연결로" && slip == 0) slip = id;
+        if (l.nameUtf8 == "하늘고속도로" && slip != 0 && sky == 0 && Link(id).shape.front() == Link(slip + 1).shape.back()) sky = id;
+    }
+    ASSERT_NE(east, 0);
+    ASSERT_NE(slip, 0);
+    ASSERT_NE(sky, 0);
+    const RouteCase route{"onto the junction links", {east, slip, slip + 1, sky}, {}, {}, {}};
+    ASSERT_EQ(Gather(route), 1);
+    const tagSVCROUTEDATA d = collect.Snapshot();
+    ASSERT_FALSE(d.guidePoints.empty());
+    EXPECT_EQ(d.guidePoints[0].linkIndex, 0);
+    EXPECT_EQ(d.guidePoints[0].turnCode, 85);
+    EXPECT_EQ(d.turnCode[0], 91);
+    ASSERT_FALSE(d.lanes.empty());
+    const tagSVCLANEINFO& lanes = d.lanes[0];
+    EXPECT_EQ(lanes.linkIndex, 0);
+    EXPECT_EQ(lanes.arrowClass, 4);
+    ASSERT_GE(lanes.wordCount, 2);
+    EXPECT_EQ(lanes.words[0], 0x00040401u);
+    for (int i = 1; i < lanes.wordCount; ++i) EXPECT_EQ(lanes.words[i] >> 16, 0u) << "lane " << i;
+}
+
 TEST_F(CollectDataTest, SectionsMainRoadsAndEvents) {
     ASSERT_EQ(Gather(kRoutes[0]), 1);
     const tagSVCROUTEDATA d = collect.Snapshot();

@@ -356,8 +356,13 @@ uint8_t TurnCode(const DemoLink& from, bool fromReverse, const DemoLink& to, boo
 }
 
 // The lane arrow of a way on, by its turn code (the bits of demo_map.h);
-// ways guidance gives no lanes for (toll gates, junction links) add none.
+// a junction link's by its clock hour; ways guidance gives no lanes for
+// (toll gates) add none.
 uint8_t LaneArrowOfTurn(uint8_t code) {
+    if (code >= 80 && code <= 92) {
+        static constexpr uint8_t kByHour[13] = {0x08, 0x10, 0x10, 0x20, 0x20, 0x20, 0x01, 0x02, 0x02, 0x02, 0x04, 0x04, 0x08};
+        return kByHour[code - 80];
+    }
     switch (code) {
     case 1: case 102: case 105: return 0x08;
     case 19: return 0x02;

@@ -388,6 +388,42 @@ TEST_F(LaneTest, AJunctionModeShowsOnlyTheGuidancePointsStrip) {
     EXPECT_TRUE(ArrowsAt(120, 0x00202801));
 }
 
+TEST_F(LaneTest, BesideTheStripAJunctionPictureUnderItShowsNotTheMap) {
+    view.guiding = 1;
+    view.matchRoadClass = 3;
+    view.lanePointCount = 2;
+    SetPoint(0, {0x0801, 0x00082801});
+    SetPoint(1, {0x0801, 0x00082801});
+    // The junction pattern (98, laid out over the left half) lies under
+    // the picture (240, 4), whose two lanes end at x 320.
+    SetPanel(false, true);
+    ASSERT_EQ(panel.GetMode(), 2);
+    BoardHelper().ShowControl(98, 1);
+    const uint16_t pattern = BoardHelper().GetControlImage(98)->Pixel(340, 30);
+    ASSERT_NE(pattern, 0xB6D4);
+    for (const char* part : {"LaneGuidePart", "LaneListPart"}) {
+        SCOPED_TRACE(part);
+        view.laneListCount = 2;
+        view.laneList[0] = 0x0801;
+        view.laneList[1] = 0x00082801;
+        Activate({part});
+        Update();
+        ASSERT_TRUE(Shown(119));
+        BoardHelper().FillControlImage(1, 0xB6D4);
+        m_host->DrawFrame(true, true);
+        EXPECT_EQ(m_window->Frame().Pixel(340, 30), pattern);
+    }
+    // Over the map again the strip restores the map beside it.
+    panel = CGuidePanelMode();
+    view.lanePointCount = 1;
+    BoardHelper().ShowControl(98, 0);
+    Activate({"LaneGuidePart"});
+    Update();
+    BoardHelper().FillControlImage(1, 0xB6D4);
+    m_host->DrawFrame(true, true);
+    EXPECT_EQ(m_window->Frame().Pixel(340, 30), 0xB6D4);
+}
+
 TEST_F(LaneTest, LaneListMarksFollowTheLanesArrows) {
     // 1 straight on, 2 to the left, 4 to the right, 8 the lane to follow.
     EXPECT_EQ(LaneMarkOf(0x0201), 2);
