@@ -12,6 +12,7 @@
 #include "shell/auto_brightness.h"
 #include "shell/external_link.h"
 #include "shell/hw_control.h"
+#include "shell/lcode_block.h"
 #include "shell/periodic_links.h"
 #include "shell/route_course_helpers.h"
 #include "shell/shell_services.h"
@@ -259,8 +260,22 @@ void CMgrDriveService::PublishGpsStatus(const GpsFixRecord& fix) {
 
 void SetTripSummaryRefreshHook(void (*hook)(int)) { g_tripSummaryRefresh = hook; }
 
+namespace {
+// Whether the driver's DMB broadcaster reached the traffic module this run.
+bool g_trafficServiceHanded = false;
+}  // namespace
+
+void ResetTrafficServiceHandover() { g_trafficServiceHanded = false; }
+
 void RunShellTimerJobs() {
     CMgrDriveService::Instance().RunIfIdle();
     if (UpdateDayNight() == 1) GetPeriodicLinks().BroadcastStatus(16, GetDayNightState());
+    if (!g_trafficServiceHanded) {
+        int enabled = 0, broadcaster = 0;
+        if (SelectTrafficBroadcaster(&enabled, &broadcaster, CMgrConfigUISetting::Instance()) == 1) {
+            g_trafficServiceHanded = true;
+            GetPeriodicLinks().SetTrafficService(enabled, broadcaster);
+        }
+    }
     ClearVolumeIndicatorAfter(CurrentTickCount(), 1000);
 }

@@ -75,9 +75,12 @@ private:
 
 // The periodic jobs of every timer tick of the main window: the drive
 // service unless a drive screen holds it, the day/night decision (status 16
-// with the new day flag when it changed) and the end of the volume
-// indicator 1000 ms after it was asked for.
+// with the new day flag when it changed), once a run the driver's DMB
+// broadcaster to the traffic module (chosen and published as "TC"), and
+// the end of the volume indicator 1000 ms after it was asked for.
 void RunShellTimerJobs();
+// A new run: the next tick chooses the broadcaster again.
+void ResetTrafficServiceHandover();
 
 // The trip-summary screen part refreshes its texts when guidance ends on a
 // request (installed by the screen part; null: nothing).

@@ -22,6 +22,8 @@
 #include "settings/global_data.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
+#include "settings/ui_setting.h"
+#include "shell/lcode_block.h"
 #include "shell/startup.h"
 #include "shell/system_bridge.h"
 #include "foundation/debug_trace.h"
@@ -244,12 +246,7 @@ public:
     int Start() override {
         CModuleTPEG* module = CModuleTPEG::Instance();
         if (!module) return 0;
-        TrafficModuleSettings settings;
-        settings.dataRoot = m_root;
-        settings.runtimeDir = m_runtime;
-        const int32_t limitMs = CMgrConfigGlobalData::Instance().m_tpegStateLimitTime;
-        if (limitMs > 0) settings.stateLimitMs = static_cast<uint32_t>(limitMs);
-        return module->Initialize(settings);
+        return module->Initialize(TrafficStartRecord(m_root, m_runtime));
     }
     int InitState() override {
         CModuleTPEG* module = CModuleTPEG::Instance();
@@ -267,6 +264,23 @@ private:
 };
 
 }  // namespace
+
+TrafficModuleSettings TrafficStartRecord(const std::string& dataRoot, const std::string& runtimeFolder) {
+    const CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
+    TrafficModuleSettings settings;
+    settings.dataRoot = dataRoot;
+    settings.runtimeDir = runtimeFolder;
+    if (global.m_tpegStateLimitTime > 0) settings.stateLimitMs = static_cast<uint32_t>(global.m_tpegStateLimitTime);
+    // The driver's broadcaster (0 and 0 when it cannot be chosen); choosing
+    // it also publishes it for the DMB program.
+    if (SelectTrafficBroadcaster(&settings.serviceEnabled, &settings.serviceBroadcaster,
+                                 CMgrConfigUISetting::Instance()) != 1) {
+        settings.serviceEnabled = settings.serviceBroadcaster = 0;
+    }
+    settings.anyBroadcasterOn =
+        global.m_tpegYtn != 0 || global.m_tpegKbs != 0 || global.m_tpegMbc != 0 || global.m_tpegSbs != 0 ? 1 : 0;
+    return settings;
+}
 
 void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config) {
     modules.Add(std::make_unique<MapModule>(config.dataRoot));

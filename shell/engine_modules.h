@@ -6,6 +6,7 @@
 
 #include "render/draw_map.h"
 #include "shell/startup_thread.h"
+#include "traffic/module_tpeg.h"
 
 struct ProgramModuleConfig {
     std::string dataRoot;        // native
@@ -23,3 +24,8 @@ struct ProgramModuleConfig {
 MneDrawInit ProgramDrawInit(const ProgramModuleConfig& config);
 
 void AddProgramModules(EngineModules& modules, const ProgramModuleConfig& config);
+
+// The traffic module's start record: the data root, the receiver's folder,
+// the state time limit, the driver's DMB broadcaster (chosen, and published
+// as "TC", here) and whether any broadcaster is switched on.
+TrafficModuleSettings TrafficStartRecord(const std::string& dataRoot, const std::string& runtimeFolder);

@@ -7,6 +7,7 @@
 #include "guidance/sound_manager.h"
 #include "positioning/gps_module.h"
 #include "route/module_rp.h"
+#include "settings/global_data.h"
 #include "settings/module_rp.h"
 #include "settings/module_svc.h"
 #include "foundation/mgr_text.h"
@@ -16,6 +17,7 @@
 #include "shell/drive_service.h"
 #include "shell/external_link.h"
 #include "shell/run_record.h"
+#include "traffic/module_tpeg.h"
 
 namespace {
 
@@ -159,6 +161,12 @@ public:
         match.x = x;
         match.y = y;
         gps->SetMatchInfo(match);
+    }
+    int SetTrafficService(int enabled, int broadcaster) override {
+        // Without the TPEG setting the module never starts: not made for nothing.
+        if (CMgrConfigGlobalData::Instance().m_tpeg != 1) return 0;
+        CModuleTPEG* traffic = CModuleTPEG::Instance();
+        return traffic ? traffic->SetCurrentPosition(enabled, broadcaster) : 0;
     }
     int ProcessNewFix() override {
         CModuleGPS* gps = CModuleGPS::Instance();

@@ -82,6 +82,11 @@ public:
     // The GPS settings' current position (the matched position) moves there.
     virtual void SetCurrentPosition(int32_t x, int32_t y) { (void)x, (void)y; }
 
+    // ---- traffic
+    // The traffic module takes the driver's DMB service (on, broadcaster);
+    // 1 when it took it (only a started module does).
+    virtual int SetTrafficService(int enabled, int broadcaster) { (void)enabled, (void)broadcaster; return 0; }
+
     // ---- route planner
     virtual int GetRouteLinkCount() { return 0; }
     virtual int SelectAADSlot(int slot) { (void)slot; return -1; }

@@ -11,6 +11,10 @@ constexpr uint32_t kMsgQuit = 0;
 constexpr uint32_t kMsgInit = 3;
 constexpr uint32_t kPostTimeoutMs = 1000;
 
+uint64_t ServiceWord(int enabled, int broadcaster) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(enabled)) << 32 | static_cast<uint32_t>(broadcaster);
+}
+
 }  // namespace
 
 // --- The thread ---------------------------------------------------------------
@@ -97,6 +101,7 @@ int CModuleTPEG::Initialize(const TrafficModuleSettings& settings) {
     if (m_settings.runtimeDir.empty()) m_settings.runtimeDir = TpegRuntimeDir();
     m_startResult.store(0, std::memory_order_release);
     m_stopLink.store(0, std::memory_order_release);
+    m_service.store(ServiceWord(settings.serviceEnabled, settings.serviceBroadcaster), std::memory_order_release);
     m_store.SetState(CMgrConfigModuleTPEG::kStateThreadStarted);
 
     m_thread = std::make_unique<CModuleTPEGThread>(*this);
@@ -115,6 +120,18 @@ int CModuleTPEG::Initialize(const TrafficModuleSettings& settings) {
         return 0;
     }
     return CMgrWorkThread::SendThreadMessage(kModuleTPEGThreadName, kMsgInit, nullptr, 0, kPostTimeoutMs) == 1 ? 1 : 0;
+}
+
+int CModuleTPEG::SetCurrentPosition(int enabled, int broadcaster) {
+    if (!m_started.load(std::memory_order_acquire)) return 0;
+    m_service.store(ServiceWord(enabled, broadcaster), std::memory_order_release);
+    return 1;
+}
+
+void CModuleTPEG::GetService(int* enabled, int* broadcaster) const {
+    const uint64_t word = m_service.load(std::memory_order_acquire);
+    if (enabled) *enabled = static_cast<int32_t>(static_cast<uint32_t>(word >> 32));
+    if (broadcaster) *broadcaster = static_cast<int32_t>(static_cast<uint32_t>(word));
 }
 
 int CModuleTPEG::LoadOnThread() {

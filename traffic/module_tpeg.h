@@ -41,6 +41,11 @@ struct TrafficModuleSettings {
     std::string peerName = "TPEGD";     // the receiver's name; "TPEGD" when empty
     uint32_t stateLimitMs = kTpegDefaultStateLimitMs;  // 60000 when 0
     std::string runtimeDir;             // where the receiver's socket lies; empty: TpegRuntimeDir()
+    // The DMB traffic service the driver chose: on, and which broadcaster
+    // (0, 1 or 2); and whether any broadcaster is switched on at all.
+    int serviceEnabled = 0;
+    int serviceBroadcaster = 0;
+    int anyBroadcasterOn = 0;
 };
 
 class CModuleTPEG;
@@ -76,6 +81,12 @@ public:
     int Shutdown(uint32_t timeoutMs = kTpegStopWaitMs);
     int IsStopped() const;
     int IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
+    // The DMB service pair (on, broadcaster) once the shell knows it; taken
+    // only while the module is started. 1 when taken.
+    int SetCurrentPosition(int enabled, int broadcaster);
+    // The pair the module works with: the start record's, or the last one
+    // handed over.
+    void GetService(int* enabled, int* broadcaster) const;
     // Arena bytes for the service bits: 1341476, or 710096 without fuel prices.
     size_t GetArenaBytes() const;
 
@@ -118,4 +129,7 @@ private:
     std::atomic<int> m_loaded{0};
     std::atomic<int> m_started{0};
     std::atomic<int> m_stopLink{0};
+    // The service pair as one word (enabled high, broadcaster low), so a
+    // reader never sees half of a new pair.
+    std::atomic<uint64_t> m_service{0};
 };

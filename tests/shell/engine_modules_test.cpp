@@ -1,5 +1,5 @@
 // The program's engine modules: six always, the traffic module only when
-// the TPEG setting is exactly 1; the drawing module's start record.
+// the TPEG setting is exactly 1; the drawing and traffic modules' start records.
 #include "shell/engine_modules.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,10 @@
 
 #include "platform/codepage.h"
 #include "shell/system_bridge.h"
+#include "foundation/nv_config.h"
+#include "settings/global_data.h"
+#include "settings/ui_setting.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -93,6 +97,37 @@ TEST(EngineModulesTest, TheDrawStartRecordCarriesTheDevicesModelNameWithTheLibra
         HwTerminate();
         SetHwLibraryLoader(nullptr);
     }
+}
+
+TEST(EngineModulesTest, TrafficStartRecordCarriesTheDriversBroadcaster) {
+    testsupport::TempDir dir;
+    NvFilePath::SetFolders(NvString::FromUtf8(dir.Path()), NvString::FromUtf8(dir.Path()));
+    RegistryKeyStore::SetFolder(dir.File("Registry"));
+    CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
+    const struct {
+        int32_t stored;
+        int32_t mbc, sbs;
+        int broadcaster;
+        uint32_t published;
+        int anyOn;
+    } kCases[] = {{2, 1, 0, 1, 2, 1}, {4, 0, 1, 2, 4, 1}, {9, 0, 0, 0, 1, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        CMgrConfigUISetting::Instance()->Record().eTPEGBS = c.stored;
+        global.m_tpegMbc = c.mbc, global.m_tpegSbs = c.sbs;
+        const TrafficModuleSettings record = TrafficStartRecord(dir.Path(), dir.File("run"));
+        EXPECT_EQ(record.dataRoot, dir.Path());
+        EXPECT_EQ(record.serviceEnabled, 1);
+        EXPECT_EQ(record.serviceBroadcaster, c.broadcaster);
+        EXPECT_EQ(record.anyBroadcasterOn, c.anyOn);
+        uint32_t tc = 0;
+        ASSERT_EQ(RegistryKeyStore::GetDword(RegistryHive::kCurrentUser, kDmbRegistryKey, u"TC", &tc), 1);
+        EXPECT_EQ(tc, c.published);
+    }
+    EXPECT_EQ(CMgrConfigUISetting::Instance()->Record().eTPEGBS, 1) << "the bad value was set back";
+    global.m_tpegMbc = global.m_tpegSbs = 0;
+    RegistryKeyStore::SetFolder("");
+    NvFilePath::SetFolders(NvString(), NvString());
 }
 
 }  // namespace

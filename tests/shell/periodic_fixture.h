@@ -23,6 +23,7 @@
 #include "shell/periodic_links.h"
 #include "shell/route_course_helpers.h"
 #include "shell/shell_services.h"
+#include "shell/system_bridge.h"
 #include "support/temp_dir.h"
 
 namespace periodictest {
@@ -90,6 +91,10 @@ public:
     int RunReplayStep() override { return replayStep; }
     void SetNewDataFlag() override { ++newDataFlags; }
     void SetCurrentPosition(int32_t x, int32_t y) override { position = {x, y}; }
+    int SetTrafficService(int enabled, int broadcaster) override {
+        trafficServices.push_back({enabled, broadcaster});
+        return 1;
+    }
 
     int GetRouteLinkCount() override { return routeLinks; }
     int SelectAADSlot(int slot) override {
@@ -209,6 +214,7 @@ public:
     std::vector<Question> questions;
     std::vector<int> questionIds;
     std::pair<int32_t, int32_t> position{0, 0};
+    std::vector<std::pair<int, int>> trafficServices;
     int guideSaves = 0;
     int fixPickups = 0;
     int newDataFlags = 0;
@@ -238,12 +244,14 @@ protected:
         local.year = 2026, local.month = 3, local.day = 10, local.hour = 12;
         m_clock.SetLocal(local);
         SetPeriodicLinks(&m_links);
+        RegistryKeyStore::SetFolder(m_dir.File("Registry"));
         ClearCurrentTickCount();
         ResetAll();
     }
     void TearDown() override {
         ResetAll();
         SetPeriodicLinks(nullptr);
+        RegistryKeyStore::SetFolder("");
         NvFilePath::SetFolders(NvString(), NvString());
     }
     void ResetAll() {
@@ -254,6 +262,7 @@ protected:
         ResetProgramClock();
         ResetDayNight();
         ResetTrafficRerouteOffer();
+        ResetTrafficServiceHandover();
         SetNoAdviceSwitch(0);
         RemoteControlHandler::Instance().Reset();
         CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();

@@ -15,6 +15,8 @@
 
 #include "foundation/nv_config.h"
 #include "periodic_fixture.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
 #include "settings/recent_dest.h"
 
 namespace {
@@ -190,6 +192,40 @@ TEST_F(RouteHelpersTest, DayNightFromTheFixOrTheClockAndStatus16OncePerChange) {
     EXPECT_EQ(GetDayNightState(), 0);
     EXPECT_EQ(GetDayNightPhase(), 3);
     EXPECT_EQ(m_links.StatusesWith(16).size(), 4u);
+}
+
+TEST_F(RouteHelpersTest, TheFirstTickHandsTheDriversBroadcasterToTrafficAndPublishesIt) {
+    // eTPEGBS 1, 2 and 4 are the broadcasters 0, 1 and 2; anything else is
+    // set back to 1 and saved.
+    const struct {
+        int32_t stored;
+        int broadcaster;
+        uint32_t published;
+        bool saved;
+    } kCases[] = {{1, 0, 1, false}, {2, 1, 2, false}, {4, 2, 4, false},
+                  {0, 0, 1, true},  {3, 0, 1, true},  {-7, 0, 1, true}};
+    const std::string settingsFile = m_dir.File("config/UISetting.ust");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        ResetTrafficServiceHandover();
+        m_links.trafficServices.clear();
+        platform::RemoveFile(settingsFile);
+        RegistryKeyStore::SetDword(RegistryHive::kCurrentUser, kDmbRegistryKey, u"TC", 99);
+        CMgrConfigUISetting::Instance()->Record().eTPEGBS = c.stored;
+
+        RunShellTimerJobs();
+        RunShellTimerJobs();
+        EXPECT_EQ(m_links.trafficServices, (std::vector<std::pair<int, int>>{{1, c.broadcaster}}))
+            << "on, the broadcaster, and only once a run";
+        uint32_t tc = 0;
+        ASSERT_EQ(RegistryKeyStore::GetDword(RegistryHive::kCurrentUser, kDmbRegistryKey, u"TC", &tc), 1);
+        EXPECT_EQ(tc, c.published);
+        EXPECT_EQ(CMgrConfigUISetting::Instance()->Record().eTPEGBS, static_cast<int32_t>(c.published));
+        ASSERT_EQ(platform::IsRegularFile(settingsFile), c.saved);
+        if (c.saved) {
+            EXPECT_NE(m_dir.Read("config/UISetting.ust").find("\r\neTPEGBS|1=1\r\n"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(RouteHelpersTest, StartGuidanceKeepsTheOldRouteWhenTheNewOneCannotBeGuided) {

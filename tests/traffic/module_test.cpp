@@ -50,6 +50,10 @@ protected:
 TEST_F(ModuleTest, ShutdownBeforeStartAndFailedStarts) {
     {
         CModuleTPEG module(m_store, m_services);
+        EXPECT_EQ(module.SetCurrentPosition(1, 2), 0) << "a module that is not started takes no service";
+        int enabled = -1, broadcaster = -1;
+        module.GetService(&enabled, &broadcaster);
+        EXPECT_EQ(std::make_pair(enabled, broadcaster), std::make_pair(0, 0));
         EXPECT_EQ(module.Shutdown(), 1);
         EXPECT_EQ(module.IsStopped(), 1);
         EXPECT_EQ(module.GetInitState(), 0);
@@ -74,8 +78,18 @@ TEST_F(ModuleTest, StartReceiveQueryAndShutDown) {
     FakeReceiver receiver(TpegSocketPath(m_dir.Path(), "TPEGD"));
     CModuleTPEG module(m_store, m_services);
     EXPECT_EQ(module.GetArenaBytes(), 1341476u);
-    ASSERT_EQ(module.Initialize(Settings()), 1);
+    TrafficModuleSettings settings = Settings();
+    settings.serviceEnabled = 1, settings.serviceBroadcaster = 2;
+    ASSERT_EQ(module.Initialize(settings), 1);
     EXPECT_EQ(module.Initialize(Settings()), 0);  // already started
+    // The start record's service, then the one the shell hands over while
+    // the thread runs.
+    int enabled = 0, broadcaster = 0;
+    module.GetService(&enabled, &broadcaster);
+    EXPECT_EQ(std::make_pair(enabled, broadcaster), std::make_pair(1, 2));
+    EXPECT_EQ(module.SetCurrentPosition(1, 1), 1);
+    module.GetService(&enabled, &broadcaster);
+    EXPECT_EQ(std::make_pair(enabled, broadcaster), std::make_pair(1, 1));
     ASSERT_TRUE(WaitFor([&] { return module.GetInitState() == 1; }));
     EXPECT_EQ(m_store.GetState(), CMgrConfigModuleTPEG::kStateLinkRunning);
 
