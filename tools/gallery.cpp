@@ -48,6 +48,7 @@
 #include "platform/paths.h"
 #include "shell/chapter_manager.h"
 #include "shell/run_record.h"
+#include "tools/writers/traffic_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,7 @@ struct RunPlan {
     std::vector<std::pair<std::string, int>> system;   // System.ini values
     std::string localTime = "2026-05-20T10:00";
     bool traffic = false;        // the simulated receiver beside it
+    std::string receiverScript = writers::kDemoReceiverScript;   // its script under the root's TPEG folder
     bool route = false;          // a route planned and guided first
     std::vector<int32_t> startEvents;   // the events of the start, on quiet chapters
     FixedSystemSettings settings;
@@ -468,7 +470,7 @@ RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& 
     if (plan.traffic) {
         receiver = std::make_unique<Child>(
             options.sim,
-            std::vector<std::string>{"--script", root + "/TPEG/receiver_sim.txt", "--runtime-dir", folder + "/ipc"},
+            std::vector<std::string>{"--script", root + "/TPEG/" + plan.receiverScript, "--runtime-dir", folder + "/ipc"},
             folder + "/receiver.log");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -544,6 +546,7 @@ int Main(int argc, char** argv) {
     RunPlan* second = add("second");
     second->system = {{"TPEG", 1}, {"TPEGMBC", 1}};
     second->traffic = true;
+    second->receiverScript = writers::kDemoReceiverScriptMBC;   // the news in the second broadcaster's form
     second->startEvents = {23};
     second->settings.SetInt(SettingIndex("TPEGMBC"), 1);
     RunPlan* demo = add("demo");

@@ -3,6 +3,7 @@
 #include "tools/writers/cttsum_link_writer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/byte_cursor.h"
 #include "platform/codepage.h"
@@ -278,14 +279,27 @@ std::string IncidentScriptItem(int type, uint32_t linkId, MapPoint at, const std
            std::to_string(toReceived(at.y)) + " " + textUtf8;
 }
 
-std::string DemoNewsScriptLine() {
-    // Kind codes of the first channel type: 1 breaking, 7 world, 5 sports,
+std::string DemoNewsScriptLine(bool secondBroadcaster) {
+    // The long item's paragraphs, each joined to the next the way its
+    // broadcaster writes a line break: the first broadcaster opens with
+    // carriage return, space, carriage return and breaks with two carriage
+    // returns; the second breaks with "<br><br>" and ends with "<br>".
+    static const char* const kParagraphs[] = {
+        "누리대로 누리4가 부근에서 승용차 세 대가 추돌했습니다.",
+        "사고 수습으로 시내 방향 두 개 차로가 통제되고 있으며 뒤따르는 차량들이 길게 늘어서 있습니다.",
+        "경찰은 사고 차량을 옮기는 데 한 시간 정도 걸릴 것으로 보고 있습니다.",
+        "운전자들은 들꽃길이나 별빛길로 돌아가시기 바랍니다. 별빛길은 현재 소통이 원활합니다.",
+        "하늘IC 방향 고속도로 진입로도 혼잡하니 출발 전에 교통정보를 확인하십시오.",
+    };
+    const char* open = secondBroadcaster ? "" : "\\r \\r";
+    const char* between = secondBroadcaster ? "<br><br>" : "\\r\\r";
+    const char* close = secondBroadcaster ? "<br>" : "\\r";
+    std::string text = open;
+    for (size_t i = 0; i < std::size(kParagraphs); ++i) text += (i ? between : "") + std::string(kParagraphs[i]);
+    text += close;
+    // Kind codes of channel types 0 and 1: 1 breaking, 7 world, 5 sports,
     // 12 weather. \r is a carriage return in the receiver's script.
-    return "nws 1 누리대로 추돌사고 속보 | \\r \\r누리대로 누리4가 부근에서 승용차 세 대가 추돌했습니다."
-           "\\r\\r사고 수습으로 시내 방향 두 개 차로가 통제되고 있으며 뒤따르는 차량들이 길게 늘어서 있습니다."
-           "\\r\\r경찰은 사고 차량을 옮기는 데 한 시간 정도 걸릴 것으로 보고 있습니다."
-           "\\r\\r운전자들은 들꽃길이나 별빛길로 돌아가시기 바랍니다. 별빛길은 현재 소통이 원활합니다."
-           "\\r\\r하늘IC 방향 고속도로 진입로도 혼잡하니 출발 전에 교통정보를 확인하십시오.\\r"
+    return "nws 1 누리대로 추돌사고 속보 | " + text +
            " || 7 해외 공항 교통 안내 | 국제선 청사 앞 도로가 공사로 한 개 차로만 다닐 수 있습니다."
            " || 5 야구 경기 교통 통제 | 경기가 끝나는 밤 열 시부터 경기장 주변 도로가 통제됩니다."
            " || 12 오후 눈 소식 | 오후부터 눈이 내리겠습니다. 감속 운행하십시오.\n";
@@ -362,37 +376,44 @@ bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* 
     for (const File& f : files) {
         if (!WriteTrafficFile(root, f.name, f.bytes, error)) return false;
     }
-    // The simulated receiver's script: the live version of the same picture.
-    std::string script =
-        "# Simulated traffic receiver for the demo district:\n"
-        "#   traffic_receiver_sim --script <root>/TPEG/receiver_sim.txt\n"
-        "[setup]\n"
-        "status 4 1    # on channel (channel type 0), fuel prices served\n"
-        "[start]\n"
-        "ctt";
-    for (const CttItem& c : ctt) {
-        script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
-    }
-    script += "\ncttsum";
-    for (const CttItem& c : summary) {
-        script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
-    }
-    script += "\nwait 500\n";
-    script += DemoIncidentsScriptLine();
-    script += DemoNewsScriptLine();
-    script += "opi";
-    for (const PriceItem& p : opi) {
-        for (const PriceEntry& e : p.prices) {
-            script += " " + std::to_string(p.stationId) + ":" + std::to_string(e.kind) + ":" + std::to_string(e.price);
+    // The simulated receiver's scripts, one per broadcaster: the live
+    // version of the same picture, the news in that broadcaster's form.
+    const auto receiverScript = [&](bool secondBroadcaster) {
+        std::string script =
+            "# Simulated traffic receiver for the demo district:\n"
+            "#   traffic_receiver_sim --script <root>/TPEG/" +
+            std::string(secondBroadcaster ? kDemoReceiverScriptMBC : kDemoReceiverScript) +
+            "\n"
+            "[setup]\n"
+            "status 4 1    # on channel (channel type 0), fuel prices served\n"
+            "[start]\n"
+            "ctt";
+        for (const CttItem& c : ctt) {
+            script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
         }
-    }
-    script += "\n";
+        script += "\ncttsum";
+        for (const CttItem& c : summary) {
+            script += " " + std::to_string(c.linkId) + ":" + std::to_string(c.speed) + ":" + std::to_string(c.level);
+        }
+        script += "\nwait 500\n";
+        script += DemoIncidentsScriptLine();
+        script += DemoNewsScriptLine(secondBroadcaster);
+        script += "opi";
+        for (const PriceItem& p : opi) {
+            for (const PriceEntry& e : p.prices) {
+                script +=
+                    " " + std::to_string(p.stationId) + ":" + std::to_string(e.kind) + ":" + std::to_string(e.price);
+            }
+        }
+        return script + "\n";
+    };
     const std::string folder = platform::ResolveUnder(root, "TPEG");
     if (folder.empty() || !platform::MakeDirectories(folder)) {
         if (error) *error = "cannot create the TPEG folder under " + root;
         return false;
     }
-    return platform::AtomicReplaceFile(folder + "/receiver_sim.txt", script, error) &&
+    return platform::AtomicReplaceFile(folder + "/" + kDemoReceiverScript, receiverScript(false), error) &&
+           platform::AtomicReplaceFile(folder + "/" + kDemoReceiverScriptMBC, receiverScript(true), error) &&
            WriteDemoCttsumLinks(root, error);
 }
 

@@ -147,17 +147,20 @@ bool WriteTrafficTables(const std::string& root, const std::vector<TrafficLinkRo
 // The demo district's traffic: link tables for its links (link id = the
 // district's link number), a small summary table, a few filling stations,
 // and stored transfers with congestion on some links, an incident, a news
-// item and fuel prices stamped with the given time; and root/TPEG/
-// receiver_sim.txt, the script of the simulated receiver that sends the same
-// picture live.
+// item and fuel prices stamped with the given time; and under root/TPEG the
+// scripts of the simulated receiver that send the same picture live, one
+// for each broadcaster (the news in that broadcaster's text form).
 bool WriteDemoTraffic(const std::string& root, uint32_t priceTime, std::string* error = nullptr);
+inline constexpr const char* kDemoReceiverScript = "receiver_sim.txt";
+inline constexpr const char* kDemoReceiverScriptMBC = "receiver_sim_mbc.txt";
 
 // The simulated receiver's live news and incidents on the demo district, as
 // lines of its script: news of the categories 속보, 국제, 스포츠 and 날씨
-// (a long one over two pages of the text area), and incidents with and
-// without a position, on the main avenue's first link (the demo drive
+// (a long one over two pages of the text area; its paragraphs broken the
+// first broadcaster's way, or with the second's "<br>"), and incidents with
+// and without a position, on the main avenue's first link (the demo drive
 // 'main-avenue') and off it.
-std::string DemoNewsScriptLine();
+std::string DemoNewsScriptLine(bool secondBroadcaster = false);
 std::string DemoIncidentsScriptLine();
 // An incident item of the receiver script: type, link, position (none when
 // at is 0, 0) and text.

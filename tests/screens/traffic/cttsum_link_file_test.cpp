@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "settings/global_data.h"
 #include "support/temp_dir.h"
+#include "screens/traffic/section_screens.h"
 #include "tools/writers/cttsum_link_writer.h"
 
 namespace {
@@ -304,6 +305,32 @@ TEST(LinkFilePaths, WatchedFilesFollowTheConfigurationFolderOrTheUserFolder) {
 
     SetSystemSettingsSource(nullptr);
     std::copy(std::begin(savedRoot), std::end(savedRoot), global.m_rootFolder);
+}
+
+// Every section and area button of both broadcasters' menus finds its
+// record in the demo catalogue, and every area lists sections: no menu
+// shows a dimmed button.
+TEST(DemoCatalogue, EveryMenuButtonLeadsToARecordAndEveryAreaToItsSections) {
+    testsupport::TempDir root;
+    ASSERT_TRUE(writers::WriteDemoCttsumLinks(root.Path(), nullptr));
+    for (const SectionMenuDef& menu : SectionMenuDefs()) {
+        SCOPED_TRACE(menu.chapter);
+        const std::string folder = root.File(menu.broadcaster == TrafficBroadcaster::kYTN ? "TPEG/YTN/" : "TPEG/MBC/");
+        CTTSUMLinkFile file({folder + "CTTSUM.LNK", folder + "SPEED.DAT", root.File("watched.LNK")});
+        for (const SectionMenuButton& b : menu.buttons) {
+            SCOPED_TRACE(b.control);
+            if (b.kind == SectionMenuButton::kEvent) continue;
+            const tagCTTSUMSECTION r = b.kind == SectionMenuButton::kSection ? file.FindBySummary(b.value)
+                                                                               : file.FindByCode(b.value);
+            EXPECT_FALSE(CttsumName(r.name, 32).empty());
+            if (b.kind == SectionMenuButton::kSection) {
+                EXPECT_GT(r.positionCount, 0);
+                EXPECT_EQ(file.GetSpeedRows(r.firstSpeedRow, r.positionCount).size(), static_cast<size_t>(r.positionCount));
+            } else {
+                EXPECT_GT(file.Query(kCttsumQueryByCode, b.value), 0) << "the area lists its sections";
+            }
+        }
+    }
 }
 
 TEST(UnitedLinks, ReadUpToTheTerminatorOnly) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/codepage.h"
+#include "tools/writers/traffic_writer.h"
+
 namespace {
 
 TEST(NewsText, FirstBroadcasterFoldsLineBreaks) {
@@ -30,6 +35,28 @@ TEST(NewsText, SecondBroadcasterTurnsBreakTagsIntoLines) {
     EXPECT_EQ(NewsDetailTextMBC(u"a<br><br><br>b"), u"a\n\nb");
     EXPECT_EQ(NewsDetailTextMBC(u"a<br>"), u"a ");
     EXPECT_EQ(NewsDetailTextMBC(u""), u"");
+}
+
+// The demo receiver's long news item, in each broadcaster's own form, reads
+// as its five paragraphs on lines of their own on that broadcaster's screen.
+TEST(NewsText, TheDemoNewsReadsAsParagraphsOnEachBroadcastersScreen) {
+    const std::u16string first =
+        u"누리대로 누리4가 부근에서 승용차 세 대가 추돌했습니다.\n"
+        u"사고 수습으로 시내 방향 두 개 차로가 통제되고 있으며 뒤따르는 차량들이 길게 늘어서 있습니다.\n";
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second);
+        // "nws 1 TITLE | TEXT || ...": the first item's text, with the
+        // script's "\r" as the carriage return the receiver sends.
+        const std::string line = writers::DemoNewsScriptLine(second);
+        const size_t from = line.find(" | ") + 3;
+        std::u16string text = platform::Utf8ToUtf16(line.substr(from, line.find(" || ") - from));
+        for (size_t at = text.find(u"\\r"); at != std::u16string::npos; at = text.find(u"\\r", at))
+            text.replace(at, 2, u"\r");
+        const std::u16string shown = second ? NewsDetailTextMBC(text) : NewsDetailTextYTN(text);
+        EXPECT_EQ(shown.substr(0, first.size()), first);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), u'\n'), 4);
+        EXPECT_EQ(shown.back(), second ? u' ' : u'.');
+    }
 }
 
 TEST(NewsText, RowTitlesAndPages) {
