@@ -106,7 +106,8 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     general.insert(general.end(), {{9001, "준비 중인 화면"},
                                    {9002, "뒤로"},
                                    {9003, "현위치"},
-                                   {9004, "운전 중에는 화면을 조작하지 마십시오.\\n안전 운전하십시오."}});
+                                   {9004, "운전 중에는 화면을 조작하지 마십시오.\\n안전 운전하십시오."},
+                                   {9005, "폴더 선택"}});
     // The pickers' and search menus' captions (tools/demo_ui/pickers.txt).
     general.insert(general.end(),
                    {{9201, "아이콘 선택"}, {9202, "소리 선택"}, {9203, "값 선택"}, {9204, "없음"},

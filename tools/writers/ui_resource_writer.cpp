@@ -1297,12 +1297,13 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
             return out;
         };
         if (state == "pressed") face = scale(face, 0.7);
-        if (state == "dimmed") face = 0x808080;
+        // A dimmed face is a pale grey, so that its greyed caption stays readable.
+        if (state == "dimmed") face = 0xD4D8DC;
         const double r = std::min(w, h) * 0.18;
         c.RoundRect(0.5, 0.5, w - 0.5, h - 0.5, r, Canvas::Rgb(state == "active" ? 0xFFC000 : scale(face, 0.6)));
         c.RoundRect(2.5, 2.5, w - 2.5, h - 2.5, r - 2, Canvas::Rgb(face));
-        c.RoundRect(3.5, 3.5, w - 3.5, h / 2, r - 3, Canvas::Rgb(scale(face, 1.25), 110));
-        DrawLabel(c, d.text, state == "dimmed" ? 0xC0C0C0 : d.fg, labelSize, 0, state == "pressed" ? 1 : 0);
+        c.RoundRect(3.5, 3.5, w - 3.5, h / 2, r - 3, Canvas::Rgb(scale(face, 1.1), 110));
+        DrawLabel(c, d.text, state == "dimmed" ? 0x545B63 : d.fg, labelSize, 0, state == "pressed" ? 1 : 0);
     } else if (g == "frame") {
         c.Clear(d.bg, 0);
         const double r = std::min({w, h, 24.0}) * 0.5;
@@ -1398,9 +1399,12 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
     } else if (g == "level") {
         // A scale-level cell: series index + 1 filled steps of the count
         // (or of "steps" when the series holds fewer cells than steps).
+        // "bars" is the share of the width (in percent) the bars take from
+        // the left; the rest stays clear for a caption.
         c.Clear(d.bg, 0);
         const int n = std::max(1, std::atoi(arg("steps", std::to_string(s.count)).c_str()));
-        const double step = w / n;
+        const int share = std::clamp(std::atoi(arg("bars", "100").c_str()), 1, 100);
+        const double step = w * share / 100.0 / n;
         for (int i = 0; i < n; ++i)
             c.RoundRect(i * step + 1, h * 0.2, (i + 1) * step - 1, h * 0.8, 1, i <= s.index ? fg : Canvas::Rgb(d.fg, 60));
     } else if (g == "digits") {

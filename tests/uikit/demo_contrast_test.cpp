@@ -1,0 +1,269 @@
+// Every text of every demo board stands out from what is behind it, by day
+// and by night: the colour of its font against the board as the toolkit
+// draws it under the text's box, at a contrast of at least 4.5:1 (relative
+// luminance as the web's accessibility rules define it). The boards are
+// drawn without fonts, so the frame holds only what lies behind the texts.
+// The texts of a popup are checked over the popup; the buttons, toggles and
+// tabs with a dimmed face also dimmed, in their dimmed caption colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_ui_root.h"
+#include "support/temp_dir.h"
+#include "tools/writers/ui_resource_writer.h"
+#include "uikit/board_manager.h"
+#include "uikit/ctrl_button.h"
+#include "uikit/image_resource.h"
+#include "uikit/presenter.h"
+#include "uikit/ui_script.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+constexpr double kLeast = 4.5;
+// The share of the pixels under a text it may ignore: an icon beside the
+// text, the bevel of a face.
+constexpr double kIgnoredShare = 0.2;
+// The colour key of the pictures (magenta): never shown.
+constexpr uint16_t kKey565 = 0xF81F;
+
+double Channel(int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(int red, int green, int blue) {
+    return 0.2126 * Channel(red) + 0.7152 * Channel(green) + 0.0722 * Channel(blue);
+}
+
+double Luminance565(uint16_t pixel) {
+    const int r = (pixel >> 11) & 0x1F, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+    return Luminance((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+}
+
+double Contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(ContrastTest, RatiosWorkedByHand) {
+    EXPECT_NEAR(Contrast(Luminance(0, 0, 0), Luminance(255, 255, 255)), 21.0, 1e-9);
+    // #767676 on white is the lightest grey that passes 4.5:1; #777777 fails.
+    EXPECT_NEAR(Contrast(Luminance(0x76, 0x76, 0x76), 1.0), 4.54, 0.01);
+    EXPECT_LT(Contrast(Luminance(0x77, 0x77, 0x77), 1.0), kLeast);
+    // White on the toolkit's button blue #3A6EA5.
+    EXPECT_NEAR(Contrast(1.0, Luminance(0x3A, 0x6E, 0xA5)), 5.31, 0.01);
+}
+
+// The contrast the text reaches against all but kIgnoredShare of the
+// pixels inside the box's rim (an eighth of its width and a fifth of its
+// height on each side, as the toolkit takes a dimmed caption's ground).
+double BoxContrast(const DibImage565& frame, int x, int y, int width, int height, double text) {
+    x += width / 8;
+    width = width * 3 / 4;
+    y += height / 5;
+    height = height * 3 / 5;
+    std::vector<double> ratios;
+    for (int row = std::max(0, y); row < std::min(frame.Height(), y + height); ++row)
+        for (int column = std::max(0, x); column < std::min(frame.Width(), x + width); ++column)
+            if (frame.Pixel(column, row) != kKey565)
+                ratios.push_back(Contrast(text, Luminance565(frame.Pixel(column, row))));
+    if (ratios.empty())
+        return 21.0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[static_cast<size_t>(kIgnoredShare * static_cast<double>(ratios.size()))];
+}
+
+class DemoContrastTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir();
+        std::string text, error;
+        ASSERT_TRUE(uiwriter::ReadDemoUiText(text, &error)) << error;
+        s_source = new uiwriter::UiSource();
+        ASSERT_TRUE(uiwriter::ParseUiSource(text, *s_source, &error)) << error;
+        ASSERT_TRUE(uitest::WriteUiResourcesOnce(*s_source, text, s_dir->Path(), &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete s_source;
+        delete s_dir;
+    }
+    void TearDown() override {
+        NvReleaseResourceLoader();
+        NvGetImageDataPool()->Clear();
+    }
+
+    static TempDir* s_dir;
+    static uiwriter::UiSource* s_source;
+};
+
+TempDir* DemoContrastTest::s_dir = nullptr;
+uiwriter::UiSource* DemoContrastTest::s_source = nullptr;
+
+const uiwriter::FontRecord* FindFont(const uiwriter::ScriptTables& tables, int id, int colour) {
+    const auto& fonts = id < 100 ? tables.fonts1 : tables.fonts2[colour];
+    for (const auto& font : fonts)
+        if (font.id == id)
+            return &font;
+    return nullptr;
+}
+
+bool StartsHidden(const NvControl* control) {
+    return control->m_flags & (kNvFlagHidden | kNvFlagPopup);
+}
+
+// The item and its parents, up to the board.
+std::vector<int> Chain(NvBoardManager& host, int layoutId) {
+    std::vector<int> chain;
+    for (int guard = 0; guard < 64 && layoutId >= 0; ++guard) {
+        const NvControl* control = host.GetControl(layoutId);
+        if (!control)
+            break;
+        chain.push_back(layoutId);
+        if (control->m_parentLayoutId == layoutId)
+            break;
+        layoutId = control->m_parentLayoutId;
+    }
+    return chain;
+}
+
+bool Holds(const NvRect& outer, const NvRect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+           outer.y + outer.height >= inner.y + inner.height;
+}
+
+TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
+    const uiwriter::ScriptTables& tables = s_source->tables;
+    std::map<int, const uiwriter::ControlRecord*> controls;
+    for (const auto& control : tables.controls)
+        controls[control.id] = &control;
+    std::map<int, std::vector<const uiwriter::LayoutItem*>> boards;
+    for (const auto& item : tables.layout1)
+        boards[item.board].push_back(&item);
+    for (const auto& item : tables.layout2[0])
+        boards[item.board].push_back(&item);
+
+    int checked = 0;
+    std::set<int> failingBoards;
+    std::ostringstream failures;
+    const std::string ui = s_dir->Path() + "/UI";
+    for (int colour = 0; colour < 2; ++colour) {
+        for (const auto& [board, items] : boards) {
+            NvHeadlessPresenter window(800, 480);
+            NvBoardManager host(ui.c_str());
+            ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, colour));
+            ASSERT_TRUE(host.LoadBoard(board)) << "board " << board;
+            // The board as it opens, and each popup's text over the popup: its
+            // parents and the popup's parts before it whose box holds its box
+            // (the faces the popup shows behind it). The other hidden items
+            // are panels the screens show in turn, each over its own map or
+            // strip: they are not checked here.
+            host.DrawFrame(true, true);
+            std::map<std::set<int>, DibImage565> frames;
+            frames[{}] = window.Frame();
+            std::vector<std::set<int>> shownWith(items.size());
+            std::vector<int> popupOf(items.size(), -1);
+            std::vector<bool> unchecked(items.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                bool hidden = false;
+                for (int id : Chain(host, items[i]->layoutId)) {
+                    const NvControl* part = host.GetControl(id);
+                    hidden |= StartsHidden(part);
+                    if (part->m_flags & kNvFlagPopup)
+                        popupOf[i] = id;
+                }
+                unchecked[i] = hidden && popupOf[i] < 0;
+            }
+            for (size_t i = 0; i < items.size(); ++i) {
+                const NvControl* control = host.GetControl(items[i]->layoutId);
+                if (!control || popupOf[i] < 0 || (items[i]->textId == 0 && items[i]->font == 0))
+                    continue;
+                std::set<int> shown;
+                for (size_t j = 0; j <= i; ++j) {
+                    const NvControl* under = host.GetControl(items[j]->layoutId);
+                    if (!under || popupOf[j] != popupOf[i] ||
+                        (j < i && (!StartsHidden(under) || !Holds(under->m_rect, control->m_rect))))
+                        continue;
+                    for (int id : Chain(host, items[j]->layoutId))
+                        if (StartsHidden(host.GetControl(id)))
+                            shown.insert(id);
+                }
+                shownWith[i] = shown;
+                if (frames.count(shown))
+                    continue;
+                std::vector<std::pair<NvControl*, uint16_t>> saved;
+                for (int id : shown) {
+                    NvControl* part = host.GetControl(id);
+                    saved.emplace_back(part, part->m_flags);
+                    part->SetFlags(false, kNvFlagHidden | kNvFlagPopup);
+                    part->LoadImagesAll(0);
+                }
+                host.DrawFrame(true, true);
+                frames[shown] = window.Frame();
+                for (auto& [part, flags] : saved)
+                    part->m_flags = flags;
+            }
+
+            // The buttons, toggles and tabs that show with the board and have
+            // a dimmed face, dimmed: their dimmed caption style against it.
+            std::vector<bool> pressable(items.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                const auto found = controls.find(items[i]->control);
+                const int kind = found == controls.end() ? 0 : found->second->kind;
+                const bool dimmedFace = found != controls.end() && found->second->image[3].id != 0;
+                pressable[i] =
+                    shownWith[i].empty() && !unchecked[i] && dimmedFace &&
+                    (kind == kUiKindButton || kind == kUiKindCheckBox || kind == kUiKindRadioButton);
+                if (pressable[i])
+                    NvSetControlDisable(host.GetControl(items[i]->layoutId), true, false);
+            }
+            host.DrawFrame(true, true);
+            const DibImage565 dimmed = window.Frame();
+
+            for (int state : {0, 3}) {
+                for (size_t i = 0; i < items.size(); ++i) {
+                    const uiwriter::LayoutItem& item = *items[i];
+                    if ((item.textId == 0 && item.font == 0) || unchecked[i] || (state == 3 && !pressable[i]))
+                        continue;
+                    const auto found = controls.find(item.control);
+                    if (found == controls.end())
+                        continue;
+                    const uiwriter::ControlRecord& control = *found->second;
+                    if (control.kind == kUiKindMapPanel || control.kind == kUiKindKeyboard)
+                        continue;
+                    const uiwriter::FontRecord* font = FindFont(tables, item.font, colour);
+                    ASSERT_NE(font, nullptr) << "board " << board << " item " << item.layoutId;
+                    const uiwriter::TextStyle& style = font->style[state];
+                    int x = 0, y = 0;
+                    host.GetControlPos(item.layoutId, &x, &y, 0, true);
+                    const double ratio =
+                        BoxContrast(state == 3 ? dimmed : frames[shownWith[i]], x, y, control.width,
+                                    control.height, Luminance(style.red, style.green, style.blue));
+                    ++checked;
+                    if (ratio < kLeast) {
+                        failingBoards.insert(board);
+                        failures << (colour ? "night" : "day") << " board " << board << " item "
+                                 << item.layoutId << " (control " << control.id << " " << control.name
+                                 << ", font " << item.font << ", "
+                                 << (state == 3             ? "dimmed"
+                                     : shownWith[i].empty() ? "shown"
+                                                            : "hidden")
+                                 << "): " << ratio << "\n";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_TRUE(failingBoards.empty()) << failingBoards.size() << " boards:\n" << failures.str();
+}
+
+}  // namespace
