@@ -65,7 +65,7 @@ RunTimes RunOnce() {
     BootRoot& r = Root();
     RunTimes t;
     const Clock::time_point start = Clock::now();
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", r.root, "--headless", "--ipc", r.folder + "/ipc",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", r.root, "--headless", "--ipc", r.folder + "/ipc",
                                                    "--script", r.script, "--trace", "1"});
     // The script closes the program right after the map screen is shown.
     if (!navi.WaitFor("[SHUTDOWN] begins")) return t;

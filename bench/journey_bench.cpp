@@ -82,7 +82,7 @@ void BM_Journey(benchmark::State& state) {
         std::filesystem::remove_all(journey.folder + "/record");
         std::filesystem::copy(journey.pristine, journey.root, std::filesystem::copy_options::recursive);
         state.ResumeTiming();
-        ChildProcess navi(BuiltProgram("shell/navi"),
+        ChildProcess navi(BuiltProgram("program/navi"),
                           {"--root", journey.root, "--headless", "--ipc", journey.folder + "/ipc", "--script", script,
                            "--record", journey.folder + "/record", "--trace", "0", "--local-time", "2026-12-12T14:30"});
         if (navi.Wait(1200000) != 0) {

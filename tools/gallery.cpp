@@ -504,7 +504,7 @@ int Main(int argc, char** argv) {
     Options options;
     std::string exeFolder = platform::ExecutablePath();
     exeFolder = exeFolder.substr(0, exeFolder.rfind('/'));
-    options.navi = exeFolder + "/../shell/navi";
+    options.navi = exeFolder + "/../program/navi";
     options.sim = exeFolder + "/traffic_receiver_sim";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

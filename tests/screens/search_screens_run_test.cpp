@@ -111,7 +111,7 @@ protected:
         return RunWritten();
     }
     int RunWritten() {
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+        ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                                        "--script", dir.File("script.txt"), "--trace", "2"});
         const int code = navi.Wait();
         output = navi.Output();

@@ -465,7 +465,7 @@ TEST(AdBannerProgram, ShowsTheServersPicturesWithoutLocalOnes) {
                              std::to_string(server.Port()) + "\n";
     ASSERT_TRUE(platform::AtomicReplaceFile(ini, text));
     dir.Write("script.txt", "wait 1000\ntouch 400 388\nwait 15000\nquit\n");
-    navitest::ChildProcess navi(navitest::BuiltProgram("shell/navi"),
+    navitest::ChildProcess navi(navitest::BuiltProgram("program/navi"),
                                 {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                  dir.File("script.txt"), "--trace", "2"});
     ASSERT_EQ(navi.Wait(), 0) << navi.Output();

@@ -55,7 +55,7 @@ TEST(ExitHeap, TheProgramAndTheDrawingToolsEndWithAnEmptyHeap) {
         {"route", build + "/tools/route --root " + root + " --from 127.005,37.503 --to 127.03,37.52", "\"cost\""},
         // Last: the program's start-up drops the demo's saved route (it has
         // no current course) and deletes "Guide.dat", which render_frame reads.
-        {"navi", build + "/shell/navi --root " + root + " --headless --ipc " + dir.File("ipc") + " --screenshot " + dir.File("shot.png") + " --after 2000",
+        {"navi", build + "/program/navi --root " + root + " --headless --ipc " + dir.File("ipc") + " --screenshot " + dir.File("shot.png") + " --after 2000",
          "ended with 0"},
     };
     for (const auto& r : runs) {

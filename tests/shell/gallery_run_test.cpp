@@ -1,6 +1,7 @@
 // The screen gallery (tools/gallery) on the demo root: every chapter the
 // transition table reaches is reached by its events in the whole program,
-// drawn by its own screen (not the placeholder), and no run leaves a
+// drawn by its own screen (not the placeholder) as its golden shows it
+// (tests/shell/golden/gallery), and no run leaves a
 // sanitizer report.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/file_io.h"
 #include "shell/chapter_manager.h"
+#include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
 
@@ -61,6 +63,15 @@ TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
         EXPECT_EQ(Field(main[id], "reached"), "1") << main[id];
         EXPECT_EQ(Field(main[id], "picture"), std::to_string(id) + "_main.png") << main[id];
         EXPECT_EQ(Field(main[id], "placeholder"), "0") << main[id];
+        // The screen as a driver first sees it, against its golden: one word
+        // missing or changed fails.
+        std::vector<uint8_t> png;
+        testsupport::PpmImage picture;
+        ASSERT_TRUE(platform::ReadWholeFile(dir.File("out/" + std::to_string(id) + "_main.png"), png));
+        ASSERT_TRUE(testsupport::DecodePng(png, &picture));
+        const testsupport::GoldenResult result = testsupport::CompareWithGolden(
+            picture, "tests/shell/golden/gallery/" + std::to_string(id) + "_main.png", "gallery_" + std::to_string(id));
+        EXPECT_TRUE(result.ok) << result.message;
     }
     EXPECT_EQ(code, 0) << gallery.Output();
 }

@@ -48,7 +48,7 @@ protected:
     }
     // Runs a script to its end; the exit code.
     int Run(const std::string& script) {
-        ChildProcess navi(BuiltProgram("shell/navi"), JourneyArgs(script));
+        ChildProcess navi(BuiltProgram("program/navi"), JourneyArgs(script));
         const int code = navi.Wait(1200000);
         output += navi.Output();
         return code;

@@ -66,7 +66,7 @@ TEST_F(JourneyKillTest, KilledAtFivePointsTheProgramStartsAgainWithEveryStoreWho
         std::filesystem::copy(pristine, root, std::filesystem::copy_options::recursive);
         UseReceiverLog(navitest::kJourneyDrive);
         {
-            ChildProcess navi(BuiltProgram("shell/navi"), JourneyArgs("journey.txt", 3));
+            ChildProcess navi(BuiltProgram("program/navi"), JourneyArgs("journey.txt", 3));
             ASSERT_TRUE(navi.WaitFor(p.after, 600000)) << navi.Output();
             const size_t from = navi.Output().find(p.after);
             ASSERT_TRUE(navi.WaitFor(p.marker, 600000, from)) << navi.Output();
@@ -86,7 +86,7 @@ TEST_F(JourneyKillTest, KilledAtFivePointsTheProgramStartsAgainWithEveryStoreWho
         // beside the saved route, in a folder the restart may not save in.
         std::ofstream(root + "/Guide.dat.tmp4194305_0") << "cut short";
         UseReceiverLog(navitest::kJourneyParked);
-        ChildProcess again(BuiltProgram("shell/navi"), JourneyArgs(restart, 3));
+        ChildProcess again(BuiltProgram("program/navi"), JourneyArgs(restart, 3));
         ASSERT_EQ(again.Wait(), 0) << again.Output();
         const std::string& out = again.Output();
         EXPECT_EQ(out.find("; set aside"), std::string::npos) << out;

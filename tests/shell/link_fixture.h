@@ -92,7 +92,7 @@ namespace linktest {
 class ToolProcess {
 public:
     // A tool name is looked up in the build's tools folder; a name with a
-    // '/' is taken from the build folder ("shell/navi"). With bothStreams
+    // '/' is taken from the build folder ("program/navi"). With bothStreams
     // the child's stderr comes through the pipe too.
     ToolProcess(const std::string& tool, const std::vector<std::string>& args, bool bothStreams = false) {
         int fds[2];

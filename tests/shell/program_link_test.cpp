@@ -34,7 +34,7 @@ TEST(ProgramLinkEndToEnd, HeadlessProgramDrivenThroughTheLink) {
               // Never reached: the exit request ends the run (else this
               // step fails it).
               "expect-chapter 999\n");
-    linktest::ToolProcess navi("shell/navi", {"--root", dir.File("root"), "--ipc", dir.File("rt"), "--headless",
+    linktest::ToolProcess navi("program/navi", {"--root", dir.File("root"), "--ipc", dir.File("rt"), "--headless",
                                               "--script", dir.File("script.txt"), "--trace", "1", "--module-wait",
                                               "1000"},
                                true);
@@ -90,7 +90,7 @@ TEST(ProgramLinkEndToEnd, RemoteCommandsHaveTheirEffects) {
         "wait 8000\n"
         "quit\n";
     dir.Write("script.txt", script);
-    linktest::ToolProcess navi("shell/navi", {"--root", root, "--ipc", dir.File("rt"), "--headless", "--script",
+    linktest::ToolProcess navi("program/navi", {"--root", root, "--ipc", dir.File("rt"), "--headless", "--script",
                                               dir.File("script.txt"), "--trace", "2"},
                                true);
     EXPECT_EQ(navi.Wait(600), 0) << navi.Report();

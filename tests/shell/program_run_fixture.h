@@ -28,7 +28,7 @@ protected:
     // Plays script, then quits; returns the program's exit code.
     int Run(const std::string& script) {
         dir.Write("script.txt", script + "quit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+        ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                                        "--script", dir.File("script.txt"), "--trace", "2"});
         const int code = navi.Wait();
         output = navi.Output();

@@ -43,7 +43,7 @@ protected:
         std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                          "--script", dir.File("script.txt"), "--trace", "2"};
         args.insert(args.end(), extra.begin(), extra.end());
-        ChildProcess navi(BuiltProgram("shell/navi"), args);
+        ChildProcess navi(BuiltProgram("program/navi"), args);
         const int code = navi.Wait();
         output = navi.Output();
         return code;
@@ -182,7 +182,7 @@ TEST_F(ProgramRunTest, ClosingDuringTheStartUpStopsWhatStarted) {
 // screens and the memory heaps released, and a normal exit.
 TEST_F(ProgramRunTest, SettingsFileGoneAtTheEndStillRunsTheWholeShutDown) {
     const std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--trace", "2"};
-    ChildProcess navi(BuiltProgram("shell/navi"), args);
+    ChildProcess navi(BuiltProgram("program/navi"), args);
     ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 3 shown")) << navi.Output();
     const std::string settings = platform::ResolveUnder(root, "APP\\system.ini");
     ASSERT_FALSE(settings.empty());
@@ -212,9 +212,9 @@ TEST_F(ProgramRunTest, DamagedSavedRouteIsNotResumedAndTheProgramStarts) {
 
 TEST_F(ProgramRunTest, SecondInstanceBringsTheFirstToTheFrontAndEnds) {
     const std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--trace", "2"};
-    ChildProcess first(BuiltProgram("shell/navi"), args);
+    ChildProcess first(BuiltProgram("program/navi"), args);
     ASSERT_TRUE(first.WaitFor("[MAIN] data root")) << first.Output();
-    ChildProcess second(BuiltProgram("shell/navi"), args);
+    ChildProcess second(BuiltProgram("program/navi"), args);
     EXPECT_EQ(second.Wait(), 0) << second.Output();
     EXPECT_NE(second.Output().find("another instance runs"), std::string::npos) << second.Output();
     EXPECT_TRUE(first.WaitFor("[FRAME] brought to the front")) << first.Output();
@@ -295,7 +295,7 @@ TEST_F(ProgramRunTest, SavedRouteIsResumedOrDroppedByItsAgeAndTheCarsPlace) {
         dir.Write("root/CourseCurrent.idt", course);
 
         dir.Write("script.txt", "wait 1000\nquit\n");
-        ChildProcess navi(BuiltProgram("shell/navi"),
+        ChildProcess navi(BuiltProgram("program/navi"),
                           {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script", dir.File("script.txt"),
                            "--trace", "2"},
                           {"TZ=KST-9"});
@@ -370,7 +370,7 @@ TEST_F(ProgramRunTest, CommandsFromOtherProgramsSwitchTheScreens) {
 // terminator, from the running program's drive service: here the replayed
 // drive's.
 TEST_F(ProgramRunTest, TextClientGetsTheReceiversSentenceAsMessage103) {
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--trace", "2"});
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--trace", "2"});
     ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 3 shown")) << navi.Output();
     ChildProcess peer(BuiltProgram("tools/navi_peer"),
                       {"--folder", dir.File("ipc") + "/navi-windows", "--text-client", "--listen-ms", "-1"});

@@ -150,7 +150,7 @@ protected:
 TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
     PrivateXServer x("1024x768x24");
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
-    ChildProcess navi(BuiltProgram("shell/navi"),
+    ChildProcess navi(BuiltProgram("program/navi"),
                       {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
     // The window comes first, then the splash painted on it before the
     // start-up thread starts; it stays until start-up ends. The display is
@@ -217,7 +217,7 @@ double ShareLike(const XShot& screen, int left, int top, const testsupport::PpmI
 TEST_F(XWindowTest, TheDisplayShowsTheMapScreenAsTheProgramDrawsIt) {
     ASSERT_TRUE(platform::RemoveFile(platform::ResolveUnder(root, "User\\Navi\\Config\\RepeatDest.udt")));
     dir.Write("script.txt", "wait 9000\nexpect-chapter 16\nscreenshot " + dir.File("map.ppm") + "\nquit\n");
-    ChildProcess headless(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc-headless"),
+    ChildProcess headless(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc-headless"),
                                                        "--script", dir.File("script.txt")});
     ASSERT_EQ(headless.Wait(), 0) << headless.Output();
     std::vector<uint8_t> bytes;
@@ -227,7 +227,7 @@ TEST_F(XWindowTest, TheDisplayShowsTheMapScreenAsTheProgramDrawsIt) {
 
     PrivateXServer x("1024x768x24");
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
-    ChildProcess navi(BuiltProgram("shell/navi"),
+    ChildProcess navi(BuiltProgram("program/navi"),
                       {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
     ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 16 shown")) << navi.Output();
     ChildProcess info("/usr/bin/xwininfo", {"-display", x.Display(), "-name", "Navi"});
@@ -263,7 +263,7 @@ TEST_F(XWindowTest, TheDisplayShowsTheMapScreenAsTheProgramDrawsIt) {
 TEST_F(XWindowTest, DisplayOfTheClientsSizeIsCoveredWhole) {
     PrivateXServer x("800x480x24");
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
-    ChildProcess navi(BuiltProgram("shell/navi"),
+    ChildProcess navi(BuiltProgram("program/navi"),
                       {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
     ASSERT_TRUE(navi.WaitFor("[FRAME] full screen on a 800x480 display")) << navi.Output();
     ASSERT_TRUE(navi.WaitFor("[CHAPTER] chapter 3 shown")) << navi.Output();
@@ -280,7 +280,7 @@ TEST_F(XWindowTest, DisplayOfTheClientsSizeIsCoveredWhole) {
 TEST_F(XWindowTest, SmallDisplayIsRefusedWithTheMessage) {
     PrivateXServer x("640x480x24");
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
-    ChildProcess navi(BuiltProgram("shell/navi"),
+    ChildProcess navi(BuiltProgram("program/navi"),
                       {"--root", root, "--ipc", dir.File("ipc"), "--no-message-box"}, Env(x.Display()));
     EXPECT_EQ(navi.Wait(), kExitFrameRefused) << navi.Output();
     EXPECT_NE(navi.Output().find("본 프로그램은 800x480 이상의 해상도에서만 동작합니다."), std::string::npos)

@@ -165,9 +165,9 @@ GoldenResult Compare(const PpmImage& actual, const std::string& relative, const 
 
 }  // namespace
 
-GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name,
-                               bool strict) {
-    GoldenResult result = Compare(actual, relative, name, strict);
+GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name) {
+    constexpr bool kStrict = true;
+    GoldenResult result = Compare(actual, relative, name, kStrict);
     const char* update = std::getenv("NAVI_UPDATE_GOLDEN");
     if (result.ok || !update || std::string(update) != "1") return result;
     // Only a golden that no longer matches is written again, so an update
@@ -183,7 +183,7 @@ GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relati
         std::filesystem::remove(std::string(source) + "/" + relative, ignored);
     }
     WritePng(name + ".png", actual);
-    return Compare(actual, relative, name, strict);
+    return Compare(actual, relative, name, kStrict);
 }
 
 }  // namespace testsupport

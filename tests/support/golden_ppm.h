@@ -1,9 +1,8 @@
 #pragma once
 // Golden pictures under the source tree, compared with a tolerance: a
 // pixel differs when any channel is off by more than 8, and at most 0.5
-// percent of the pixels may differ. A strict comparison (the screen
-// gallery's goldens) also keeps the differing pixels from lying together:
-// in no 5 x 5 square of the picture do more than 12 of its 25 pixels
+// percent of the pixels may differ. A golden's comparison is strict: it
+// also keeps the differing pixels from lying together: in no 5 x 5 square of the picture do more than 12 of its 25 pixels
 // differ. An anti-aliased edge drawn a shade off differs along a line one
 // or two pixels wide (at most 10 of a square); a glyph missing or changed
 // differs in strokes with their edges, three pixels wide or more, and
@@ -44,11 +43,11 @@ inline constexpr int kGoldenChannelTolerance = 8;
 inline constexpr int kGoldenSquare = 5;
 inline constexpr int kGoldenSquareMostDiffering = 12;
 
-// The comparison alone (no files).
+// The comparison alone (no files); strict adds the square rule.
 GoldenResult ComparePictures(const PpmImage& actual, const PpmImage& golden, bool strict, PpmImage* diff = nullptr);
 // relative: the golden's path from the source root; name: the stem of the
 // PNGs written on a mismatch or an update.
-GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name,
-                               bool strict = false);
+// Always strict.
+GoldenResult CompareWithGolden(const PpmImage& actual, const std::string& relative, const std::string& name);
 
 }  // namespace testsupport

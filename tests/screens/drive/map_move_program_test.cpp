@@ -43,7 +43,7 @@ protected:
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+        ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                                        "--script", dir.File("script.txt"), "--trace", "3",
                                                        "--local-time", "2026-12-12T14:30"});
         const int code = navi.Wait();

@@ -51,7 +51,7 @@ protected:
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
-        ChildProcess navi(BuiltProgram("shell/navi"), NaviArgs());
+        ChildProcess navi(BuiltProgram("program/navi"), NaviArgs());
         const int code = navi.Wait();
         output = navi.Output();
         return code;

@@ -61,7 +61,7 @@ protected:
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script);
-        ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+        ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                                        "--script", dir.File("script.txt"), "--trace", "2"});
         const int code = navi.Wait();
         output = navi.Output();

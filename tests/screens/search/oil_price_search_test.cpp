@@ -120,7 +120,7 @@ protected:
         }
         ChildProcess receiver(BuiltProgram("tools/traffic_receiver_sim"), simArgs);
         receiver.WaitFor("listening", 20000);
-        ChildProcess navi(BuiltProgram("shell/navi"), naviArgs);
+        ChildProcess navi(BuiltProgram("program/navi"), naviArgs);
         const int code = navi.Wait();
         output = navi.Output();
         return code;

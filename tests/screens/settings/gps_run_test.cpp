@@ -185,7 +185,7 @@ TEST(GpsRun, SearchFindsTheReceiverAt4800AppliesItAndInitialisesIt) {
               "wait 600\n"
               "expect-chapter 16\n"
               "quit\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
@@ -264,7 +264,7 @@ TEST(GpsRun, ASilentPortFailsTheTestAndTheListsChooseValues) {
               "wait 300\n"
               "expect-chapter 10\n"
               "quit\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
@@ -314,7 +314,7 @@ TEST(GpsRun, BackOnTheSettingScreenRestoresTheStoredPortThatDoesNotStart) {
               "wait 300\n"
               "expect-chapter 9\n"
               "quit\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
@@ -346,7 +346,7 @@ TEST(GpsRun, StatusScreenShowsTheReplayedSampleLog) {
               "wait 18000\n"
               "expect-chapter 9\n"
               "quit\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
@@ -423,7 +423,7 @@ TEST(GpsRun, LogPanelRecordsTheReceiverAndOpensALogFromTheList) {
               "wait 300\n"
               "expect-chapter 6\n"
               "quit\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();

@@ -45,7 +45,7 @@ TEST(MenuRun, MapToMenuToThemeMenuAndBackThenExit) {
               "touch 310 312\n"
               "wait 300\n"
               "wait 300\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait();
     EXPECT_EQ(code, 0) << navi.Output();
@@ -89,7 +89,7 @@ TEST(MenuRun, TheExitQuestionAsksAndOnlyYesEnds) {
               "touch 310 312\n"
               "wait 300\n"
               "expect-chapter 999\n");
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     EXPECT_EQ(navi.Wait(), 0) << navi.Output();
     for (const auto& [path, name] : {std::pair{asked, "exit_question"}, std::pair{answered, "exit_question_no"}}) {

@@ -32,7 +32,7 @@ std::string Bytes(const std::string& path) {
 
 int RunScript(testsupport::TempDir& dir, const std::string& root, const std::string& steps, std::string* output) {
     dir.Write("script.txt", "wait 1000\nexpect-chapter 3\ntouch 400 388\nwait 300\nexpect-chapter 16\n" + steps);
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
                                                    dir.File("script.txt"), "--trace", "2"});
     const int code = navi.Wait();
     *output = navi.Output();

@@ -83,7 +83,7 @@ protected:
         std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                          "--script", dir.File("script.txt"), "--trace", "2"};
         if (!localTime.empty()) args.insert(args.end(), {"--local-time", localTime});
-        ChildProcess navi(BuiltProgram("shell/navi"), args);
+        ChildProcess navi(BuiltProgram("program/navi"), args);
         const int code = navi.Wait();
         output = navi.Output();
         return code;
@@ -255,7 +255,7 @@ TEST_F(TrafficListsRun, WithoutTrafficTheListsAreEmpty) {
                                "expect-chapter 22\n" +
                                Shot("incidents_none") + "quit\n";
     dir.Write("script.txt", script);
-    ChildProcess navi(BuiltProgram("shell/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                                    "--script", dir.File("script.txt"), "--trace", "2"});
     ASSERT_EQ(navi.Wait(), 0) << navi.Output();
     ExpectGolden("news_none");

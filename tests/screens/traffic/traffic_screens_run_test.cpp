@@ -56,7 +56,7 @@ protected:
         dir.Write("script.txt", script);
         std::vector<std::string> args = {"--root", root, "--headless", "--ipc", dir.File("ipc"),
                                          "--script", dir.File("script.txt"), "--trace", "2"};
-        std::string program = BuiltProgram("shell/navi");
+        std::string program = BuiltProgram("program/navi");
         if (withoutOverride && ::geteuid() == 0) {
             args.insert(args.begin(), {"--bounding-set=-dac_override,-dac_read_search", "--", program});
             program = kSetpriv;
