@@ -70,7 +70,7 @@ TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
         ASSERT_TRUE(platform::ReadWholeFile(dir.File("out/" + std::to_string(id) + "_main.png"), png));
         ASSERT_TRUE(testsupport::DecodePng(png, &picture));
         const testsupport::GoldenResult result = testsupport::CompareWithGolden(
-            picture, "tests/shell/golden/gallery/" + std::to_string(id) + "_main.png", "gallery_" + std::to_string(id));
+            picture, "tests/shell/golden/gallery/" + std::to_string(id) + "_main.ppm", "gallery_" + std::to_string(id));
         EXPECT_TRUE(result.ok) << result.message;
     }
     EXPECT_EQ(code, 0) << gallery.Output();
