@@ -24,6 +24,10 @@ using navitest::ChildProcess;
 
 // Chapters no row of the table leads to.
 const std::set<int32_t> kNotInTable = {7, 8};
+// The news screens list what the simulated receiver has sent by the time
+// their picture is taken, which the receiver's own pace decides: they are
+// held to being reached and drawn, not to a golden.
+const std::set<int32_t> kNoGolden = {134, 144};
 
 std::string Field(const std::string& line, const std::string& key) {
     const std::string tag = "\"" + key + "\":";
@@ -63,6 +67,7 @@ TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
         EXPECT_EQ(Field(main[id], "reached"), "1") << main[id];
         EXPECT_EQ(Field(main[id], "picture"), std::to_string(id) + "_main.png") << main[id];
         EXPECT_EQ(Field(main[id], "placeholder"), "0") << main[id];
+        if (kNoGolden.count(id)) continue;
         // The screen as a driver first sees it, against its golden: one word
         // missing or changed fails.
         std::vector<uint8_t> png;

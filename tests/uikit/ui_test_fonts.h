@@ -23,7 +23,8 @@ inline bool MakeTestFonts(const std::string& root, const std::string& extraCp949
     std::vector<uint16_t> codes;
     for (uint16_t c = 0x20; c < 0x7F; ++c) codes.push_back(c);
     std::string korean;
-    platform::Utf16ToCp949(u"길안내정적확인취소메뉴경로설정", korean);
+    // "…" ends every text cut to its box.
+    platform::Utf16ToCp949(u"길안내정적확인취소메뉴경로설정…", korean);
     korean += extraCp949;
     for (size_t i = 0; i + 1 < korean.size(); ++i) {
         if (static_cast<uint8_t>(korean[i]) < 0x81) continue;

@@ -186,7 +186,8 @@ TEST(GpsRun, SearchFindsTheReceiverAt4800AppliesItAndInitialisesIt) {
               "expect-chapter 16\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
     ASSERT_EQ(code, 0) << out;
@@ -265,7 +266,8 @@ TEST(GpsRun, ASilentPortFailsTheTestAndTheListsChooseValues) {
               "expect-chapter 10\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
     ASSERT_EQ(code, 0) << out;
@@ -315,7 +317,8 @@ TEST(GpsRun, BackOnTheSettingScreenRestoresTheStoredPortThatDoesNotStart) {
               "expect-chapter 9\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
     ASSERT_EQ(code, 0) << out;
@@ -347,7 +350,8 @@ TEST(GpsRun, StatusScreenShowsTheReplayedSampleLog) {
               "expect-chapter 9\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
     ASSERT_EQ(code, 0) << out;
@@ -424,7 +428,8 @@ TEST(GpsRun, LogPanelRecordsTheReceiverAndOpensALogFromTheList) {
               "expect-chapter 6\n"
               "quit\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     const int code = navi.Wait(300000);
     const std::string& out = navi.Output();
     ASSERT_EQ(code, 0) << out;

@@ -46,7 +46,8 @@ TEST(MenuRun, MapToMenuToThemeMenuAndBackThenExit) {
               "wait 300\n"
               "wait 300\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     const int code = navi.Wait();
     EXPECT_EQ(code, 0) << navi.Output();
     std::vector<uint8_t> bytes;
@@ -90,7 +91,8 @@ TEST(MenuRun, TheExitQuestionAsksAndOnlyYesEnds) {
               "wait 300\n"
               "expect-chapter 999\n");
     ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
-                                                   dir.File("script.txt"), "--trace", "2"});
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
     EXPECT_EQ(navi.Wait(), 0) << navi.Output();
     for (const auto& [path, name] : {std::pair{asked, "exit_question"}, std::pair{answered, "exit_question_no"}}) {
         std::vector<uint8_t> bytes;
