@@ -3,8 +3,6 @@
 // symbol.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "screens/search/name_search.h"
 #include "screens/search/search_parts.h"
@@ -49,11 +47,10 @@ protected:
     // answer followed until the first page is shown (bounded).
     void TypeAndWait(ChapterSchByName& screen, std::initializer_list<int32_t> keys) {
         for (int32_t key : keys) screen.OnControlEvent(9, key, kKeyboardActionKey);
-        for (int i = 0; i < 3000 && screen.FirstPagePending(); ++i) {
+        ASSERT_TRUE(searchtest::WaitFor([&] {
             screen.PollResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_FALSE(screen.FirstPagePending());
+            return !screen.FirstPagePending();
+        }));
     }
 };
 
@@ -115,12 +112,12 @@ TEST_F(NameSearchRowsTest, DongRowsTellTheirDistanceFromHere) {
     CMgrConfigModuleGPS::Instance()->SetMatchInfo(here);
     auto& screen = Open(std::make_unique<ChapterSchByDongLi>(kChapterSchByDongLi));
     for (int32_t key : {20, 12}) screen.OnControlEvent(9, key, kKeyboardActionKey);  // ㅎ ㅂ
-    for (int i = 0; i < 3000 && screen.FirstPagePending(); ++i) {
+    const bool answered = searchtest::WaitFor([&] {
         screen.PollResults();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !screen.FirstPagePending();
+    });
     CMgrConfigModuleGPS::Instance()->SetMatchInfo(tagMAPMATCHINFO{});
-    ASSERT_FALSE(screen.FirstPagePending());
+    ASSERT_TRUE(answered);
     ASSERT_GE(screen.RowsOnPage(), 1);
     EXPECT_EQ(screen.Page()[0].uAreaCode, 103001u);
     const std::string sub = RowText(7, 0, true);
