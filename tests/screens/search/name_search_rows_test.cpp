@@ -8,8 +8,10 @@
 #include "screens/search/search_parts.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
+#include "settings/global_data.h"
 #include "settings/module_gps.h"
 #include "shell/shell_services.h"
+#include "shell/speech_link.h"
 #include "support/temp_dir.h"
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
@@ -217,6 +219,65 @@ TEST_F(NameSearchRowsTest, TheWordButtonsWaitForTwoCharacters) {
         EXPECT_EQ(Dimmed(21), k.dimmed);
         EXPECT_EQ(Dimmed(22), k.dimmed);
     }
+}
+
+// An order button searches again only when it changes the order: a press
+// on the button already checked starts nothing.
+TEST_F(NameSearchRowsTest, AnOrderButtonSearchesOnlyWhenTheOrderChanges) {
+    ChapterSchByName& screen = Open(std::make_unique<ChapterSchByName>());
+    TypeAndWait(screen, {20});  // ㅎ
+    const struct {
+        int32_t button;
+        bool searches;
+        uint8_t order;
+    } kPresses[] = {{14, false, 0}, {15, true, 1}, {15, false, 1}, {14, true, 0}};
+    for (const auto& p : kPresses) {
+        SCOPED_TRACE(p.button);
+        Press(p.button);
+        EXPECT_EQ(screen.FirstPagePending(), p.searches);
+        EXPECT_EQ(screen.Request().eOrderBy, p.order);
+        ASSERT_TRUE(searchtest::WaitFor([&] {
+            screen.PollResults();
+            return !screen.FirstPagePending();
+        }));
+    }
+}
+
+// The remote's UP and DOWN walk the rows; past the page's edge the page
+// moves by one row. UP on the page's top row moves the page up and keeps
+// its top row chosen; UP on the first result does nothing.
+TEST_F(NameSearchRowsTest, RemoteUpOnThePagesTopRowMovesThePageUp) {
+    CMgrConfigGlobalData::Instance().m_voiceware = 1;
+    SpeechRecogLink::Instance().Reset();
+    ChapterSchByName& screen = Open(std::make_unique<ChapterSchByName>());
+    TypeAndWait(screen, {8});  // ㄴ
+    ASSERT_EQ(screen.RowsOnPage(), 6);
+    ASSERT_GT(screen.TotalCount(), 7);
+    const struct {
+        int which;  // 2 UP, 3 DOWN
+        int32_t selected;
+        int32_t top;
+    } kSteps[] = {
+        {3, 5, 0},  // no choice yet: the page's last row
+        {3, 6, 1},  // on the last row: the page moves down
+        {2, 5, 1}, {2, 4, 1}, {2, 3, 1}, {2, 2, 1},
+        {2, 1, 1},  // the page's top row
+        {2, 0, 0},  // on the top row: the page moves up
+        {2, 0, 0},  // the first result
+    };
+    uint32_t tick = 10000;
+    int step = 0;
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(step++);
+        tick += 500;
+        EXPECT_EQ(screen.OnRemoconMessage(s.which, tick), 1);
+        EXPECT_EQ(screen.SelectedIndex(), s.selected);
+        EXPECT_EQ(screen.TopIndex(), s.top);
+        ASSERT_NE(List(7), nullptr);
+        EXPECT_EQ(List(7)->GetCurSel(), s.selected - s.top);
+    }
+    SpeechRecogLink::Instance().Reset();
+    CMgrConfigGlobalData::Instance().m_voiceware = 0;
 }
 
 }  // namespace
