@@ -8,6 +8,7 @@
 
 #include "screens/route/route_info.h"
 #include "tests/screens/route/route_fakes.h"
+#include "tests/shell/shell_board_fixture.h"
 
 namespace {
 
@@ -202,6 +203,67 @@ TEST_F(RouteInfoTest, ModeTwoLeavesTheStartPromptPending) {
         screen->OnControl(control, 0);
         EXPECT_EQ(g_bGuideStartPromptPending, 1);
         EXPECT_EQ(g_bAdoptRouteOnDrive, 0);
+    }
+}
+
+// The screen on its demo board, for what its controls show.
+class RouteInfoBoardTest : public RouteInfoTest {
+protected:
+    // The shell tests' board root (the demo UI, its texts and test fonts).
+    struct BoardRoot : shelltest::ShellBoardTest {
+        using ShellBoardTest::WriteRoot;
+        void TestBody() override {}
+    };
+    static void SetUpTestSuite() {
+        s_root = new testsupport::TempDir();
+        std::string error;
+        ASSERT_TRUE(BoardRoot::WriteRoot(s_root->Path(), &error)) << error;
+        NvRegisterStandardControls();
+    }
+    static void TearDownTestSuite() {
+        delete s_root;
+        s_root = nullptr;
+    }
+    void SetUp() override {
+        RouteInfoTest::SetUp();
+        m_window = std::make_unique<NvHeadlessPresenter>(800, 480);
+        m_host = std::make_unique<NvBoardManager>((s_root->Path() + "/UI").c_str());
+        ASSERT_EQ(m_host->Start(m_window.get(), 800, 480, 0, 0, 0), 1);
+    }
+    void TearDown() override {
+        screen.reset();
+        m_host.reset();
+        m_window.reset();
+        RouteInfoTest::TearDown();
+    }
+    std::string Text(int32_t id) {
+        NvControl* c = m_host->GetControl(id);
+        const char16_t* t = c ? c->GetText(false) : nullptr;
+        return platform::Utf16ToUtf8(t ? t : u"");
+    }
+
+    static inline testsupport::TempDir* s_root = nullptr;
+    std::unique_ptr<NvHeadlessPresenter> m_window;
+    std::unique_ptr<NvBoardManager> m_host;
+};
+
+// The summary's price is the route's toll for the vehicle class of the UI
+// settings.
+TEST_F(RouteInfoBoardTest, TheSummaryShowsTheTollOfTheConfiguredVehicleClass) {
+    const struct {
+        int32_t carType;
+        const char* toll;
+    } kCases[] = {{1, "1100"}, {3, "3300"}, {6, "6600"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.carType);
+        PlanAll();
+        g_nSelectedRouteOption = 2;
+        links.summaries[1].lengthM = 12345;
+        for (int k = 0; k < 6; ++k) links.summaries[1].toll[k] = 1100 * (k + 1);
+        ui->eCarType = c.carType;
+        Open(0);
+        ASSERT_EQ(screen->WholeRoute(), 1);
+        EXPECT_EQ(Text(46), c.toll);
     }
 }
 
