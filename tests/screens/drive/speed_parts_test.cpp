@@ -10,7 +10,35 @@ namespace {
 
 using drivetest::DrivePartsTest;
 
-class SpeedPartsTest : public DrivePartsTest {};
+class SpeedPartsTest : public DrivePartsTest {
+protected:
+    // The digit of the strip drawn in each whole cell of a control's
+    // picture, left to right (-1 where no digit is drawn).
+    std::vector<int> DigitsDrawn(int32_t id, int32_t stripId) {
+        std::vector<int> digits;
+        NvImageData* image = BoardHelper().GetControlImage(id);
+        NvImageData* strip = BoardHelper::LoadImage(stripId);
+        if (!image || !strip) {
+            ADD_FAILURE() << "no picture in " << id << " or no strip " << stripId;
+        } else {
+            const int32_t cell = strip->width / 10;
+            const int32_t height = std::min(strip->height, image->height);
+            for (int32_t left = 0; left + cell <= image->width; left += cell) {
+                int found = -1;
+                for (int digit = 0; digit < 10 && found < 0; ++digit) {
+                    bool same = true;
+                    for (int32_t y = 0; y < height && same; ++y)
+                        for (int32_t x = 0; x < cell && same; ++x)
+                            same = image->Pixel(left + x, y) == strip->Pixel(digit * cell + x, y);
+                    if (same) found = digit;
+                }
+                digits.push_back(found);
+            }
+        }
+        BoardHelper::ReleaseImage(strip);
+        return digits;
+    }
+};
 
 TEST_F(SpeedPartsTest, TheSpeedPanelShowsAValidFixOrTheSimulationStep) {
     struct Case {
@@ -252,6 +280,45 @@ TEST_F(SpeedPartsTest, TheWarningShowsTheLimitSignOfSpeedAndBusLaneCameras) {
         }
         Deactivate();
     }
+}
+
+// A zero between digits is drawn: the speed panel's 105 keeps its tens
+// cell and its place; the warning reads 300 m and 105 km/h.
+TEST_F(SpeedPartsTest, AZeroBetweenDigitsIsDrawn) {
+    view.fixStatus = 'A';
+    Activate({"SpeedDigitsPart"});
+    view.fixSpeedKmh = 123;
+    Update();
+    const int32_t x3 = RectOf(140).x;
+    view.fixSpeedKmh = 105;
+    Update();
+    EXPECT_EQ(RectOf(140).x, x3) << "no leading digit left out";
+    const struct {
+        int32_t id;
+        int digit;
+    } kCells[] = {{138, 1}, {139, 0}, {140, 5}};
+    for (const auto& c : kCells) {
+        SCOPED_TRACE(c.id);
+        const std::vector<int> drawn = DigitsDrawn(c.id, kSpeedDigitStrip);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[0], c.digit);
+    }
+    Deactivate();
+
+    view.fixSpeedKmh = 105;
+    view.safety.cameraValid = 1;
+    view.safety.camera = {1, 80, 0};
+    view.safety.cameraDistanceM = 300;
+    view.safety.overSpeedAlert = 1;
+    Activate({"OverSpeedWarningPart"});
+    Update();
+    ASSERT_TRUE(Shown(425));
+    const std::vector<int> distance = DigitsDrawn(427, kWarnDistanceStrip);
+    const std::vector<int> speed = DigitsDrawn(428, kWarnSpeedStrip);
+    ASSERT_GE(distance.size(), 3u);
+    ASSERT_GE(speed.size(), 3u);
+    EXPECT_EQ(std::vector<int>(distance.begin(), distance.begin() + 3), (std::vector<int>{3, 0, 0}));
+    EXPECT_EQ(std::vector<int>(speed.begin(), speed.begin() + 3), (std::vector<int>{1, 0, 5}));
 }
 
 }  // namespace
