@@ -5,6 +5,7 @@
 #include "foundation/debug_trace.h"
 #include "foundation/nv_string.h"
 #include "platform/codepage.h"
+#include "screens/search/ic_parts.h"
 #include "screens/search/search_chapter.h"
 #include "search/module_sch.h"
 #include "settings/course_current.h"
@@ -18,36 +19,6 @@
 #include "uikit/ctrl_keyboard.h"
 #include "uikit/ctrl_list.h"
 #include "uikit/ctrl_value.h"
-
-namespace {
-
-constexpr int32_t kPanelChoose = 6;
-constexpr int32_t kIconBoth = 1046;
-constexpr int32_t kIconUsable = 1047;
-constexpr uint8_t kBothDirections = 15;
-constexpr char16_t kChooseFirst[] = u"항목을 선택하세요";
-constexpr char16_t kOneWayWarning[] =
-    u"양방향 진출입을 지원하지 않는 IC 입니다.\\n주행방향에 알맞는 진출입구가 없을 경우\\n"
-    u"우회하는 경로가 탐색될 수도 있습니다.";
-
-NvControl* Control(int32_t id) {
-    NvBoardManager* host = ChapterBoardHost();
-    return host ? host->GetControl(id) : nullptr;
-}
-
-template <class T>
-T* ControlAs(int32_t id) {
-    NvControl* c = Control(id);
-    return c && c->IsKindOf(&T::kClass) ? static_cast<T*>(c) : nullptr;
-}
-
-std::u16string_view NameOf(const ICListRow& row) {
-    size_t n = 0;
-    while (n < std::size(row.name) && row.name[n] != 0) ++n;
-    return {row.name, n};
-}
-
-}  // namespace
 
 ICFilterResult FilterInterchanges(const std::vector<std::u16string>& names, std::u16string_view typed, int nearest) {
     ICFilterResult result;
@@ -75,17 +46,13 @@ void ChapterSelIC::ActiveChapter() {
     m_mode = GetEntryMode() == 1 ? 1 : 0;
     BaseChapterBoard::ActiveChapter();
     if (!ChapterBoardHost()) return;
-    if (NvCtrlList* list = ControlAs<NvCtrlList>(kSelICList)) {
+    if (NvCtrlList* list = ICControlAs<NvCtrlList>(kSelICList)) {
         list->SetSubTextMode(true);
         list->ClearSelection();
     }
     ShowTyped();
-    if (NvControl* panel = Control(kSelICPanel)) {
-        if (NvControl* c = NvChildControl(panel, kPanelChoose)) c->SetText(u"IC 선택", false, true);
-        if (NvControl* c = NvChildControl(panel, kPanelShow)) c->SetCullFlag(true);
-        StylePanelTexts(panel);
-    }
-    if (NvControl* c = Control(kSelICNameSearch)) c->SetText(u"이름검색", false, true);
+    LabelInterchangePanel(kSelICPanel);
+    if (NvControl* c = ICControl(kSelICNameSearch)) c->SetText(u"이름검색", false, true);
     Fetch();
     Filter();
     Show();
@@ -96,7 +63,7 @@ void ChapterSelIC::ActiveChapter() {
         const int n = std::clamp(module->GetHighwayList(highways.data(), kSelICHighways), 0, kSelICHighways);
         if (m_highway >= 0 && m_highway < n) m_highwayName = highways[static_cast<size_t>(m_highway)].name;
     }
-    if (NvControl* title = Control(kSelICTitle)) title->SetText(m_highwayName.c_str(), false, true);
+    if (NvControl* title = ICControl(kSelICTitle)) title->SetText(m_highwayName.c_str(), false, true);
     if (m_keyboardState == kSelICKeyboardHidden) {
         HideKeyboard();
         m_preview.Refresh();
@@ -107,14 +74,14 @@ void ChapterSelIC::ActiveChapter() {
 }
 
 void ChapterSelIC::DeActiveChapter() {
-    if (NvCtrlKeyboard* kb = ControlAs<NvCtrlKeyboard>(kSelICKeyboard); kb && m_keyboardState != kSelICKeyboardHidden)
+    if (NvCtrlKeyboard* kb = ICControlAs<NvCtrlKeyboard>(kSelICKeyboard); kb && m_keyboardState != kSelICKeyboardHidden)
         m_keyboardState = kb->Group();
     BaseChapterBoard::DeActiveChapter();
 }
 
 void ChapterSelIC::ShowTyped() {
-    NvControl* c = Control(kSelICEdit);
-    if (NvCtrlComboBox* box = ControlAs<NvCtrlComboBox>(kSelICEdit)) c = box->GetTextControl();
+    NvControl* c = ICControl(kSelICEdit);
+    if (NvCtrlComboBox* box = ICControlAs<NvCtrlComboBox>(kSelICEdit)) c = box->GetTextControl();
     if (!c) return;
     c->SetCaretEnable(true);
     c->SetText(m_textInput->GetDisplayText(), false, true);
@@ -125,7 +92,7 @@ void ChapterSelIC::ShowKeyboard(int layout) {
     m_keyboardState = std::clamp(layout, 0, 3);
     BoardHelper().ShowControl(kSelICPanel, 0);
     m_preview.Stop();
-    if (NvCtrlKeyboard* kb = ControlAs<NvCtrlKeyboard>(kSelICKeyboard)) {
+    if (NvCtrlKeyboard* kb = ICControlAs<NvCtrlKeyboard>(kSelICKeyboard)) {
         kb->ShowSpecialKeyOnly(false);
         kb->SetMode(m_keyboardState, true);
     }
@@ -134,13 +101,13 @@ void ChapterSelIC::ShowKeyboard(int layout) {
 
 void ChapterSelIC::HideKeyboard() {
     m_keyboardState = kSelICKeyboardHidden;
-    if (NvCtrlKeyboard* kb = ControlAs<NvCtrlKeyboard>(kSelICKeyboard)) kb->ShowSpecialKeyOnly(true);
+    if (NvCtrlKeyboard* kb = ICControlAs<NvCtrlKeyboard>(kSelICKeyboard)) kb->ShowSpecialKeyOnly(true);
     BoardHelper().ShowControl(kSelICPanel, 1);
     m_fullRedraw = true;
 }
 
 void ChapterSelIC::ClearSelection() {
-    if (NvCtrlList* list = ControlAs<NvCtrlList>(kSelICList)) list->ClearSelection();
+    if (NvCtrlList* list = ICControlAs<NvCtrlList>(kSelICList)) list->ClearSelection();
     m_selected = -1;
 }
 
@@ -171,7 +138,7 @@ void ChapterSelIC::Fetch() {
 void ChapterSelIC::Filter() {
     std::vector<std::u16string> names;
     names.reserve(static_cast<size_t>(m_rawCount));
-    for (int i = 0; i < m_rawCount; ++i) names.emplace_back(NameOf(m_raw[static_cast<size_t>(i)]));
+    for (int i = 0; i < m_rawCount; ++i) names.emplace_back(InterchangeOf(m_raw[static_cast<size_t>(i)]).name);
     ICFilterResult result = FilterInterchanges(names, m_textInput->GetDisplayText(), m_nearest);
     m_filtered = std::move(result.rows);
     m_preselected = result.preselected;
@@ -186,9 +153,9 @@ void ChapterSelIC::Show() {
         // matches.
         if (m_rawCount > 0) m_selected = count > 0 && m_preselected >= 0 && m_preselected < count ? m_preselected : -1;
     }
-    NvCtrlList* list = ControlAs<NvCtrlList>(kSelICList);
+    NvCtrlList* list = ICControlAs<NvCtrlList>(kSelICList);
     const int rows = list ? std::min(list->RowCount(), kSelICRowsPerPage) : kSelICRowsPerPage;
-    if (NvCtrlListScroll* scroll = ControlAs<NvCtrlListScroll>(kSelICScroll)) {
+    if (NvCtrlListScroll* scroll = ICControlAs<NvCtrlListScroll>(kSelICScroll)) {
         scroll->SetTotalCount(count);
         scroll->SetTopIndex(m_top);
     }
@@ -198,18 +165,9 @@ void ChapterSelIC::Show() {
     list->SetRowAttr(0x07);
     std::string shown;
     for (int row = 0; row < rows && m_top + row < count; ++row) {
-        const ICListRow& ic = Filtered(m_top + row);
-        const std::u16string name(NameOf(ic));
-        std::u16string sub;
-        FormatAreaNameWithDistance({static_cast<int32_t>(ic.x), static_cast<int32_t>(ic.y)}, sub);
-        list->SetRowText(row, name.c_str(), false, false);
-        list->SetRowText(row, sub.c_str(), true, false);
-        const int32_t icon = ic.flags == kBothDirections ? kIconBoth : ic.id == 1 ? kIconUsable : 0;
-        if (icon) {
-            list->SetRowIconRsc(row, 0, icon, false);
-            list->SetRowIconPos(row, 0, 10, 5, false);
-        }
-        shown += (shown.empty() ? "" : "|") + platform::Utf16ToUtf8(name);
+        const Interchange ic = InterchangeOf(Filtered(m_top + row));
+        SetInterchangeRow(*list, row, ic);
+        shown += (shown.empty() ? "" : "|") + platform::Utf16ToUtf8(ic.name);
     }
     if (m_selected >= m_top && m_selected < m_top + rows) list->SetCurSel(m_selected - m_top);
     else list->ClearSelection();
@@ -224,24 +182,12 @@ void ChapterSelIC::Show() {
 
 void ChapterSelIC::RunPreview() {
     if (m_selected < 0 || m_selected >= FilteredCount()) return;
-    const ICListRow& ic = Filtered(m_selected);
-    NvControl* panel = Control(kSelICPanel);
-    if (panel)
-        if (NvControl* choose = NvChildControl(panel, kPanelChoose)) choose->SetCullFlag(ic.id == 0);
-    const MapPoint at{static_cast<int32_t>(ic.x), static_cast<int32_t>(ic.y)};
-    const int step = m_preview.Run(kSelICPanel, at, at, m_level);
-    if (step == SearchMapPreview::kBusy || !panel) return;
-    const std::u16string name(NameOf(ic));
-    if (NvControl* c = NvChildControl(panel, kPanelDetail)) c->SetText(name.c_str(), false, true);
-    if (NvControl* c = NvChildControl(panel, kPanelLevelText))
-        c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_level), false, true);
-    if (NvCtrlKeyboard* kb = ControlAs<NvCtrlKeyboard>(kSelICKeyboard)) kb->ShowSpecialKeyOnly(true);
-    panel->SetUpdateFlag(true);
-    m_fullRedraw = true;
+    if (PreviewInterchange(m_preview, kSelICPanel, kSelICKeyboard, InterchangeOf(Filtered(m_selected)), m_level))
+        m_fullRedraw = true;
 }
 
 void ChapterSelIC::Update() {
-    if (NvCtrlListScroll* scroll = ControlAs<NvCtrlListScroll>(kSelICScroll); scroll && scroll->GetTopIndex() != m_top) {
+    if (NvCtrlListScroll* scroll = ICControlAs<NvCtrlListScroll>(kSelICScroll); scroll && scroll->GetTopIndex() != m_top) {
         m_top = std::clamp(scroll->GetTopIndex(), 0, std::max(0, FilteredCount() - 1));
         Show();
     }
@@ -257,21 +203,17 @@ void ChapterSelIC::Update() {
 
 int ChapterSelIC::Confirm() {
     if (m_selected < 0 || m_selected >= FilteredCount()) {
-        ShowChapterMessageBox(1, kChooseFirst, 5000);
+        TellChooseAnInterchange();
         return 0;
     }
-    const ICListRow ic = Filtered(m_selected);
-    if (ic.flags != kBothDirections) ShowChapterMessageBox(1, kOneWayWarning, 5000);
-    _tagUISTRUCT_COURSEPOS pos{};
-    pos.ePositionType = m_mode == 1 ? 2 : 1;
-    pos.eRegionCheck = 0;
-    pos.PosInfo.wcPosition = {static_cast<int32_t>(ic.x), static_cast<int32_t>(ic.y)};
-    const std::u16string name = FitText(NameOf(ic), kCourseNameUnits - 1);
-    std::copy(name.begin(), name.end(), pos.PosInfo.szName);
+    const ICListRow row = Filtered(m_selected);
+    const Interchange ic = InterchangeOf(row);
+    WarnOfOneWayInterchange(ic);
+    const _tagUISTRUCT_COURSEPOS pos = InterchangeCoursePos(ic, m_mode == 1);
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     info->m_CoursePos = pos;
     info->ChosenInterchange = pos;
-    DebugTrace(2, "[SEARCH] interchange chosen (mode %d): %s at %d, %d\n", m_mode, platform::Utf16ToUtf8(name).c_str(),
+    DebugTrace(2, "[SEARCH] interchange chosen (mode %d): %s at %d, %d\n", m_mode, platform::Utf16ToUtf8(pos.PosInfo.szName).c_str(),
                pos.PosInfo.wcPosition.x, pos.PosInfo.wcPosition.y);
     ChapterManager::PostChapterEvent(kEventICPicked);
     return 1;
@@ -280,8 +222,8 @@ int ChapterSelIC::Confirm() {
 int32_t ChapterSelIC::OnControlEvent(int32_t id, int32_t value, int32_t action) {
     switch (id) {
         case kSelICEdit: {
-            NvControl* field = Control(kSelICEdit);
-            if (NvCtrlComboBox* box = ControlAs<NvCtrlComboBox>(kSelICEdit)) field = box->GetTextControl();
+            NvControl* field = ICControl(kSelICEdit);
+            if (NvCtrlComboBox* box = ICControlAs<NvCtrlComboBox>(kSelICEdit)) field = box->GetTextControl();
             if (field) m_textInput->SetCaretPos(field->GetCaretIndex());
             if (m_keyboardState == kSelICKeyboardHidden || m_keyboardState > 2) {
                 ShowKeyboard(0);
@@ -314,20 +256,7 @@ int32_t ChapterSelIC::OnControlEvent(int32_t id, int32_t value, int32_t action) 
             Show();
             return 1;
         case kSelICPanel:
-            switch (action) {
-                case kPanelLevelDown:
-                    if (m_level > kPreviewLevelMin) --m_level;
-                    m_preview.Refresh();
-                    break;
-                case kPanelLevelUp:
-                    if (m_level < kPreviewLevelMax) ++m_level;
-                    m_preview.Refresh();
-                    break;
-                case kPanelShow:
-                case kPanelChoose:
-                case kPanelAction2: Confirm(); break;
-                default: break;
-            }
+            if (InterchangePanelPress(action, m_level, m_preview)) Confirm();
             return 1;
         default: return 0;
     }

@@ -18,8 +18,6 @@
 inline constexpr int32_t kChapterSchByIC = 93;
 inline constexpr int32_t kSearchICBoard = 57;
 inline constexpr int kICResultRows = 600;
-// Both directions can be entered and left.
-inline constexpr uint8_t kICBothDirections = 15;
 
 class ChapterSchByIC : public BaseChapterBoard {
 public:
