@@ -7,6 +7,7 @@
 #include "foundation/nv_time.h"
 #include "platform/codepage.h"
 #include "screens/places/place_parts.h"
+#include "screens/search/keyword_list_parts.h"
 #include "screens/search/search_chapter.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
@@ -27,16 +28,6 @@ namespace {
 constexpr int32_t kEventDone = 43;
 constexpr int32_t kEventBack = 90;
 constexpr int32_t kSpeeds[] = {30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-
-NvControl* BoardControl(int32_t id) {
-    NvBoardManager* host = ChapterBoardHost();
-    return host ? host->GetControl(id) : nullptr;
-}
-
-template <class T>
-T* BoardControlAs(int32_t id) {
-    return dynamic_cast<T*>(BoardControl(id));
-}
 
 }  // namespace
 
@@ -172,19 +163,13 @@ void ChapterMngRegSafeLoc::ActiveChapter() {
     BaseChapterBoard::ActiveChapter();
     if (!ChapterBoardHost()) return;
     BoardHelper helper;
-    if (NvCtrlList* list = BoardControlAs<NvCtrlList>(kList)) list->SetSubTextMode(true);
-    if (NvControl* panel = BoardControl(kPanel)) {
+    if (NvCtrlList* list = ListBoardControlAs<NvCtrlList>(kList)) list->SetSubTextMode(true);
+    if (NvControl* panel = ListBoardControl(kPanel)) {
         StylePanelTexts(panel);
         for (int child : {5, 6, 7})
             if (NvControl* c = NvChildControl(panel, child)) c->SetCullFlag(true);
     }
-    if (NvCtrlComboBox* box = BoardControlAs<NvCtrlComboBox>(kKeyword)) {
-        _tagUISTRUCT_DLGINFO info;
-        CMgrConfigUIDataDlgInfo::Instance()->GetDlgInfo(kDialogKey, &info);
-        box->SetItemCount(info.nRecentTextDataNum);
-        for (int i = 0; i < info.nRecentTextDataNum; ++i)
-            box->SetItemText(i, std::u16string(DlgInfoRecentText(info, i)).c_str());
-    }
+    ListRecentKeywords(kKeyword, kDialogKey);
     Fill();
     ShowKeyword();
     if (m_keyboardMode == kKeyboardHidden && ValidSelection()) {
@@ -201,32 +186,17 @@ void ChapterMngRegSafeLoc::DeActiveChapter() {
     BaseChapterBoard::DeActiveChapter();
 }
 
-void ChapterMngRegSafeLoc::ShowKeyword() {
-    NvCtrlComboBox* box = BoardControlAs<NvCtrlComboBox>(kKeyword);
-    NvControl* field = box ? box->GetTextControl() : nullptr;
-    if (!field) return;
-    field->SetText(m_search.GetDisplayText(), false, true);
-    field->SetText(CountText(m_rowCount).c_str(), true, true);
-    field->SetCaretEnable(true);
-    field->SetCaretIndex(static_cast<uint16_t>(m_search.GetLength()), true);
-}
+void ChapterMngRegSafeLoc::ShowKeyword() { ShowKeywordAndCount(kKeyword, m_search, m_rowCount); }
 
 void ChapterMngRegSafeLoc::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
-    m_preview.Stop();
-    BoardHelper().ShowControl(kPanel, 0);
-    if (NvCtrlKeyboard* kb = BoardControlAs<NvCtrlKeyboard>(kKeyboard)) {
-        kb->ShowSpecialKeyOnly(false);
-        kb->SetMode(layout, true);
-        kb->SetUpdateFlag(true);
-    }
+    ShowListKeyboard(kKeyboard, kPanel, layout, m_preview);
     m_fullRedraw = true;
 }
 
 void ChapterMngRegSafeLoc::ReduceKeyboard() {
     m_keyboardMode = kKeyboardHidden;
-    if (NvCtrlKeyboard* kb = BoardControlAs<NvCtrlKeyboard>(kKeyboard)) kb->ShowSpecialKeyOnly(true);
-    BoardHelper().ShowControl(kPanel, 1);
+    ShowListMapPanel(kKeyboard, kPanel);
     m_fullRedraw = true;
 }
 
@@ -237,11 +207,11 @@ void ChapterMngRegSafeLoc::Fill() {
         m_rowCount = count;
         m_firstRow = 0;
     }
-    if (NvCtrlListScroll* scroll = BoardControlAs<NvCtrlListScroll>(kScroll)) {
+    if (NvCtrlListScroll* scroll = ListBoardControlAs<NvCtrlListScroll>(kScroll)) {
         scroll->SetTotalCount(m_rowCount);
         scroll->SetTopIndex(m_firstRow);
     }
-    NvCtrlList* list = BoardControlAs<NvCtrlList>(kList);
+    NvCtrlList* list = ListBoardControlAs<NvCtrlList>(kList);
     if (!list) return;
     list->ClearRows();
     std::string traced;
@@ -266,7 +236,7 @@ void ChapterMngRegSafeLoc::Fill() {
 }
 
 void ChapterMngRegSafeLoc::Update() {
-    if (NvCtrlListScroll* scroll = BoardControlAs<NvCtrlListScroll>(kScroll);
+    if (NvCtrlListScroll* scroll = ListBoardControlAs<NvCtrlListScroll>(kScroll);
         scroll && scroll->GetTopIndex() != m_firstRow) {
         m_firstRow = std::clamp(scroll->GetTopIndex(), 0, std::max(0, m_rowCount - 1));
         Fill();
@@ -287,14 +257,10 @@ void ChapterMngRegSafeLoc::RunPreview() {
     }
     const int step = m_preview.Run(kPanel, point.PosInfo.wcPosition, CurrentSearchPosition(), m_scale);
     if (step == SearchMapPreview::kBusy) return;
-    NvControl* panel = BoardControl(kPanel);
+    NvControl* panel = LabelListPreview(kPanel, step, m_scale);
     if (!panel) return;
     if (NvControl* c = NvChildControl(panel, 0))
         c->SetText(FieldText(point.PosInfo.szName, kCourseNameUnits).c_str(), false, true);
-    if (NvControl* c = NvChildControl(panel, 4))
-        c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_scale), false, true);
-    if (NvControl* c = NvChildControl(panel, 1))
-        c->SetText(step == SearchMapPreview::kNoMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
     ReduceKeyboard();
     panel->SetUpdateFlag(true);
 }
@@ -337,7 +303,7 @@ void ChapterMngRegSafeLoc::Modify() {
 }
 
 int32_t ChapterMngRegSafeLoc::OnControlEvent(int32_t id, int32_t value, int32_t action) {
-    NvCtrlList* list = BoardControlAs<NvCtrlList>(kList);
+    NvCtrlList* list = ListBoardControlAs<NvCtrlList>(kList);
     switch (id) {
         case kKeyboard:
             if (action >= 1 && action <= 4) {
@@ -352,7 +318,7 @@ int32_t ChapterMngRegSafeLoc::OnControlEvent(int32_t id, int32_t value, int32_t 
             if (list) list->ClearSelection();
             return 1;
         case kKeyword: {
-            NvCtrlComboBox* box = BoardControlAs<NvCtrlComboBox>(kKeyword);
+            NvCtrlComboBox* box = ListBoardControlAs<NvCtrlComboBox>(kKeyword);
             if (action == 4 && box && value >= 0 && value < box->GetItemCount()) {
                 m_search.SetText(FitText(box->GetItemText(value), kDlgRecentTextUnits - 1).c_str());
                 Fill();
@@ -407,13 +373,13 @@ void ChapterEditRegSafeLoc::OnInitBoard() {
 void ChapterEditRegSafeLoc::ActiveChapter() {
     BaseChapterBoard::ActiveChapter();
     if (!ChapterBoardHost()) return;
-    if (NvCtrlKeyboard* kb = BoardControlAs<NvCtrlKeyboard>(kKeyboard)) kb->SetMode(0, true);
+    if (NvCtrlKeyboard* kb = ListBoardControlAs<NvCtrlKeyboard>(kKeyboard)) kb->SetMode(0, true);
     ShowName();
     ShowSpeed();
 }
 
 void ChapterEditRegSafeLoc::ShowName() {
-    if (NvControl* c = BoardControl(kName)) {
+    if (NvControl* c = ListBoardControl(kName)) {
         c->SetText(m_name.GetDisplayText(), false, true);
         c->SetCaretEnable(true);
         c->SetCaretShow(true);
@@ -431,12 +397,12 @@ int32_t ChapterEditRegSafeLoc::OnControlEvent(int32_t id, int32_t value, int32_t
     SetFieldText(m_record.PosInfo.szName, kCourseNameUnits, m_name.GetDisplayText());
     switch (id) {
         case kName:
-            if (NvControl* c = BoardControl(kName)) m_name.SetCaretPos(c->GetCaretIndex());
+            if (NvControl* c = ListBoardControl(kName)) m_name.SetCaretPos(c->GetCaretIndex());
             ShowName();
             return 1;
         case kKeyboard:
             if (action >= 1 && action <= 4) {
-                if (NvCtrlKeyboard* kb = BoardControlAs<NvCtrlKeyboard>(kKeyboard)) kb->SetMode(action - 1, true);
+                if (NvCtrlKeyboard* kb = ListBoardControlAs<NvCtrlKeyboard>(kKeyboard)) kb->SetMode(action - 1, true);
             } else if (action == kKeyboardActionKey) {
                 m_name.PressKey(value);
                 SetFieldText(m_record.PosInfo.szName, kCourseNameUnits, m_name.GetDisplayText());

@@ -5,6 +5,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "screens/search/keyword_list_parts.h"
 #include "screens/search/search_chapter.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
@@ -27,16 +28,6 @@ constexpr const char16_t* kFuelLabels[] = {u"휘발유", u"경유", u"LPG"};
 constexpr int32_t kFuelKinds[] = {1, 2, 4};
 // Rows whose icon shows in every state.
 constexpr uint16_t kRowIconAttr = 15;
-
-NvControl* BoardControl(int32_t id) {
-    NvBoardManager* host = ChapterBoardHost();
-    return host ? host->GetControl(id) : nullptr;
-}
-
-template <class T>
-T* BoardControlAs(int32_t id) {
-    return dynamic_cast<T*>(BoardControl(id));
-}
 
 std::u16string Field(const char16_t* text, size_t units) {
     return std::u16string(text, std::find(text, text + units, u'\0'));
@@ -111,20 +102,14 @@ void ChapterSchByOilPrice::ActiveChapter() {
     }
     m_sortGroup.SelectById(m_sortButton, true);
     m_radiusGroup.SelectById(m_radiusButton, true);
-    if (NvControl* panel = BoardControl(kPanel)) {
+    if (NvControl* panel = ListBoardControl(kPanel)) {
         StylePanelTexts(panel);
         if (NvControl* show = NvChildControl(panel, 5)) show->SetText(u"지도보기", false, true);
         if (NvControl* action = NvChildControl(panel, 6)) action->SetText(u"바로탐색", false, true);
         if (NvControl* c = NvChildControl(panel, 7)) c->SetCullFlag(true);
     }
-    if (NvCtrlList* list = BoardControlAs<NvCtrlList>(kList)) list->SetSubTextMode(true);
-    if (NvCtrlComboBox* box = BoardControlAs<NvCtrlComboBox>(kKeyword)) {
-        _tagUISTRUCT_DLGINFO info;
-        CMgrConfigUIDataDlgInfo::Instance()->GetDlgInfo(kDlgSearchOilPrice, &info);
-        box->SetItemCount(info.nRecentTextDataNum);
-        for (int i = 0; i < info.nRecentTextDataNum; ++i)
-            box->SetItemText(i, std::u16string(DlgInfoRecentText(info, i)).c_str());
-    }
+    if (NvCtrlList* list = ListBoardControlAs<NvCtrlList>(kList)) list->SetSubTextMode(true);
+    ListRecentKeywords(kKeyword, kDlgSearchOilPrice);
     RefreshTitleAndBrand();
     if (!m_searched || !SameQuery(m_query, m_sentQuery)) {
         m_selectedIndex = -1;
@@ -177,7 +162,7 @@ void ChapterSchByOilPrice::Search() {
     m_searched = true;
     m_topIndex = 0;
     m_selectedIndex = -1;
-    if (NvCtrlListScroll* scroll = BoardControlAs<NvCtrlListScroll>(kScroll)) {
+    if (NvCtrlListScroll* scroll = ListBoardControlAs<NvCtrlListScroll>(kScroll)) {
         scroll->SetTotalCount(m_stationCount);
         scroll->SetTopIndex(0);
     }
@@ -203,7 +188,7 @@ void ChapterSchByOilPrice::FetchPage() {
 }
 
 void ChapterSchByOilPrice::FillRows() {
-    NvCtrlList* list = BoardControlAs<NvCtrlList>(kList);
+    NvCtrlList* list = ListBoardControlAs<NvCtrlList>(kList);
     if (!list) return;
     list->ClearRows();
     for (int i = 0; i < kRowsPerPage && i < list->RowCount() && i < static_cast<int>(m_page.size()); ++i) {
@@ -227,32 +212,17 @@ void ChapterSchByOilPrice::FillRows() {
     m_fullRedraw = true;
 }
 
-void ChapterSchByOilPrice::ShowKeyword() {
-    NvCtrlComboBox* box = BoardControlAs<NvCtrlComboBox>(kKeyword);
-    NvControl* field = box ? box->GetTextControl() : nullptr;
-    if (!field) return;
-    field->SetText(m_textInput.GetDisplayText(), false, true);
-    field->SetText(CountText(m_stationCount).c_str(), true, true);
-    field->SetCaretEnable(true);
-    field->SetCaretIndex(static_cast<uint16_t>(m_textInput.GetLength()), true);
-}
+void ChapterSchByOilPrice::ShowKeyword() { ShowKeywordAndCount(kKeyword, m_textInput, m_stationCount); }
 
 void ChapterSchByOilPrice::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
-    m_preview.Stop();
-    BoardHelper().ShowControl(kPanel, 0);
-    if (NvCtrlKeyboard* kb = BoardControlAs<NvCtrlKeyboard>(kKeyboard)) {
-        kb->ShowSpecialKeyOnly(false);
-        kb->SetMode(layout, true);
-        kb->SetUpdateFlag(true);
-    }
+    ShowListKeyboard(kKeyboard, kPanel, layout, m_preview);
     m_fullRedraw = true;
 }
 
 void ChapterSchByOilPrice::ReduceKeyboard() {
     m_keyboardMode = kKeyboardHidden;
-    if (NvCtrlKeyboard* kb = BoardControlAs<NvCtrlKeyboard>(kKeyboard)) kb->ShowSpecialKeyOnly(true);
-    BoardHelper().ShowControl(kPanel, 1);
+    ShowListMapPanel(kKeyboard, kPanel);
     m_fullRedraw = true;
 }
 
@@ -264,7 +234,7 @@ bool ChapterSchByOilPrice::SelectedStation(TPEGOilStationRow& out) const {
 }
 
 void ChapterSchByOilPrice::Update() {
-    if (NvCtrlListScroll* scroll = BoardControlAs<NvCtrlListScroll>(kScroll);
+    if (NvCtrlListScroll* scroll = ListBoardControlAs<NvCtrlListScroll>(kScroll);
         scroll && scroll->GetTopIndex() != m_topIndex) {
         m_topIndex = std::clamp(scroll->GetTopIndex(), 0, std::max(0, m_stationCount - 1));
         FetchPage();
@@ -282,15 +252,11 @@ void ChapterSchByOilPrice::RunPreview() {
     }
     const int step = m_preview.Run(kPanel, MapPoint{row.x, row.y}, CurrentSearchPosition(), m_level);
     if (step == SearchMapPreview::kBusy) return;
-    NvControl* panel = BoardControl(kPanel);
+    NvControl* panel = LabelListPreview(kPanel, step, m_level);
     if (!panel) return;
     const std::u16string detail = OilDetailText(row);
     if (NvControl* c = NvChildControl(panel, 0)) c->SetText(detail.c_str(), false, true);
     DebugTrace(2, "[SEARCH] fuel station preview: %s\n", platform::Utf16ToUtf8(detail).c_str());
-    if (NvControl* c = NvChildControl(panel, 4))
-        c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_level), false, true);
-    if (NvControl* c = NvChildControl(panel, 1))
-        c->SetText(step == SearchMapPreview::kNoMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
     ReduceKeyboard();
     panel->SetUpdateFlag(true);
 }
@@ -309,7 +275,7 @@ void ChapterSchByOilPrice::ChooseFuel(int32_t button) {
 }
 
 int32_t ChapterSchByOilPrice::OnControlEvent(int32_t id, int32_t value, int32_t action) {
-    NvCtrlList* list = BoardControlAs<NvCtrlList>(kList);
+    NvCtrlList* list = ListBoardControlAs<NvCtrlList>(kList);
     if (id == kKeyboard) {
         if (action >= 1 && action <= 4) {
             // Only the mode keys change the layout.
@@ -326,7 +292,7 @@ int32_t ChapterSchByOilPrice::OnControlEvent(int32_t id, int32_t value, int32_t 
         return 1;
     }
     if (id == kKeyword) {
-        NvCtrlComboBox* box = BoardControlAs<NvCtrlComboBox>(kKeyword);
+        NvCtrlComboBox* box = ListBoardControlAs<NvCtrlComboBox>(kKeyword);
         if (action == 4 && box && value >= 0 && value < box->GetItemCount()) {
             m_textInput.SetText(FitText(box->GetItemText(value), 17).c_str());
             std::fill(std::begin(m_query.szName), std::end(m_query.szName), u'\0');
