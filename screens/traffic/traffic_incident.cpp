@@ -88,9 +88,7 @@ std::u16string IncidentOrderLabel(int order) {
 
 ChapterTrafficIncident::ChapterTrafficIncident(int32_t chapterId, TrafficBroadcaster broadcaster,
                                                std::unique_ptr<TrafficListSource> source)
-    : BaseChapterBoard(chapterId), m_broadcaster(broadcaster), m_source(std::move(source)) {
-    InitBoard(kTrafficListBoard, -1, 3);
-}
+    : ChapterTrafficList(chapterId, -1, broadcaster, std::move(source), ListRebuildWatch::kIncidents) {}
 
 void ChapterTrafficIncident::OnInitBoard() {
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
@@ -120,10 +118,8 @@ void ChapterTrafficIncident::ActiveChapter() {
             scale->SetTextOffset(state, 0, 4, false);
         }
     }
-    PlaceNodeAboveControl(kKindPopup, 0, static_cast<int32_t>(std::size(kKinds)), kKindButton, 0, 0);
-    PlaceNodeAboveControl(kOrderPopup, 0, static_cast<int32_t>(std::size(kOrders)), kOrderButton, 0, 0);
-    for (const Kind& k : kKinds) helper.SetControlText(k.button, k.label);
-    for (const Order& o : kOrders) helper.SetControlText(o.button, o.label);
+    PlaceChoicePopup(kKindPopup, kKindButton, kKinds);
+    PlaceChoicePopup(kOrderPopup, kOrderButton, kOrders);
     SetTrafficText(kTitle, u"유고정보");
     SetTrafficText(kMenuButton, u"교통 메뉴");
     ShowLabels();
@@ -401,24 +397,13 @@ int32_t ChapterTrafficIncident::OnControlEvent(int32_t controlId, int32_t, int32
         return 0;
     default: break;
     }
-    for (const Kind& k : kKinds) {
-        if (k.button != controlId) continue;
-        m_kindMask = k.mask;
-        m_onRoute = k.onRoute;
-        helper.ClosePopup(kKindPopup);
-        m_watch.Invalidate();
-        ShowLabels();
-        m_fullRedraw = true;
-        return 0;
-    }
-    for (const Order& o : kOrders) {
-        if (o.button != controlId) continue;
-        m_sortOrder = o.value;
-        helper.ClosePopup(kOrderPopup);
-        m_watch.Invalidate();
-        ShowLabels();
-        m_fullRedraw = true;
-        return 0;
+    if (const Kind* k = TakePopupChoice(kKindPopup, controlId, kKinds)) {
+        m_kindMask = k->mask;
+        m_onRoute = k->onRoute;
+        ChoiceMade();
+    } else if (const Order* o = TakePopupChoice(kOrderPopup, controlId, kOrders)) {
+        m_sortOrder = o->value;
+        ChoiceMade();
     }
     return 0;
 }

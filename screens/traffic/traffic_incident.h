@@ -20,7 +20,7 @@
 #include "screens/traffic/traffic_lists.h"
 #include "screens/traffic/traffic_news.h"
 
-class ChapterTrafficIncident : public BaseChapterBoard {
+class ChapterTrafficIncident : public ChapterTrafficList {
 public:
     static constexpr int kZoomMin = 1;
     static constexpr int kZoomMax = 14;
@@ -35,10 +35,6 @@ public:
     void Update() override;
     int32_t OnControlEvent(int32_t controlId, int32_t value, int32_t action) override;
 
-    int Count() const { return m_count; }
-    int Top() const { return m_top; }
-    int Selected() const { return m_selected; }
-    int RowsPerPage() const { return m_rowsPerPage; }
     bool HasCurrent() const { return m_hasCurrent; }
     const TPEGIncidentRow& Current() const { return m_current; }
     int Zoom() const { return m_zoom; }
@@ -48,7 +44,6 @@ public:
     int SortOrder() const { return m_sortOrder; }
     bool TextShown() const { return m_textShown; }
     MapPoint Centre() const { return m_centre; }
-    const PagedText& Detail() const { return m_detail; }
 
 private:
     void Rebuild();
@@ -62,24 +57,16 @@ private:
     void HighlightSelected();
     void ShowText(bool fromFirstPage);
     void ShowMapView();
-    void ShowLabels();
+    void ShowLabels() override;
     void MapStep();
     void FinishMap(bool blank);
     static bool HasPosition(const TPEGIncidentRow& row) { return row.x != 0 || row.y != 0; }
 
-    TrafficBroadcaster m_broadcaster;
-    std::unique_ptr<TrafficListSource> m_source;
-    ListRebuildWatch m_watch{ListRebuildWatch::kIncidents};
-    PagedText m_detail{13, 14, 16};
     int m_kindMask = 255;
     int m_onRoute = 0;
     int m_sortOrder = 3;
     bool m_showRequest = false;
     int m_requestedRecord = 0;
-    int m_count = 0;
-    int m_top = 0;
-    int m_selected = 0;
-    int m_rowsPerPage = 0;
     int m_scrollTop = 0;  // the scroll bar's top after the screen last set it
     TPEGIncidentRow m_rows[kTrafficListRowsMax];
     int m_rowsShown = 0;

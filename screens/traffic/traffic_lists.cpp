@@ -129,3 +129,15 @@ std::u16string DistanceFromHereText(int32_t distanceM) {
     if (distanceM < 1000) return FormatWide("현위치에서 %dm", distanceM);
     return FormatWide("현위치에서 %.1fkm", distanceM / 1000.0);
 }
+
+ChapterTrafficList::ChapterTrafficList(int32_t chapterId, int32_t backControlId, TrafficBroadcaster broadcaster,
+                                       std::unique_ptr<TrafficListSource> source, ListRebuildWatch::Kind kind)
+    : BaseChapterBoard(chapterId), m_broadcaster(broadcaster), m_source(std::move(source)), m_watch(kind) {
+    InitBoard(kTrafficListBoard, backControlId, 3);
+}
+
+void ChapterTrafficList::ChoiceMade() {
+    m_watch.Invalidate();
+    ShowLabels();
+    m_fullRedraw = true;
+}

@@ -52,19 +52,15 @@ std::u16string NewsOrderLabel(int order) {
 
 ChapterTrafficNews::ChapterTrafficNews(int32_t chapterId, TrafficBroadcaster broadcaster,
                                        std::unique_ptr<TrafficListSource> source)
-    : BaseChapterBoard(chapterId), m_broadcaster(broadcaster), m_source(std::move(source)) {
-    InitBoard(kTrafficListBoard, 2, 3);
-}
+    : ChapterTrafficList(chapterId, 2, broadcaster, std::move(source), ListRebuildWatch::kNews) {}
 
 void ChapterTrafficNews::ActiveChapter() {
     BaseChapterBoard::ActiveChapter();
     // The row buffer holds six rows: a longer list control shows no more.
     m_rowsPerPage = std::min(ListRowsPerPage(kList), kTrafficListRowsMax);
-    PlaceNodeAboveControl(kCategoryPopup, 0, static_cast<int32_t>(std::size(kCategories)), kCategoryButton, 0, 0);
-    PlaceNodeAboveControl(kOrderPopup, 0, static_cast<int32_t>(std::size(kOrders)), kOrderButton, 0, 0);
+    PlaceChoicePopup(kCategoryPopup, kCategoryButton, kCategories);
+    PlaceChoicePopup(kOrderPopup, kOrderButton, kOrders);
     BoardHelper helper;
-    for (const Choice& c : kCategories) helper.SetControlText(c.button, c.label);
-    for (const Choice& c : kOrders) helper.SetControlText(c.button, c.label);
     SetTrafficText(kTitle, u"뉴스보기");
     SetTrafficText(kMenuButton, u"교통 메뉴");
     helper.ShowControl(kHiddenButton, 0);
@@ -166,23 +162,12 @@ int32_t ChapterTrafficNews::OnControlEvent(int32_t controlId, int32_t, int32_t a
     case kPageDown: m_detail.PageDown(); return 0;
     default: break;
     }
-    for (const Choice& c : kCategories) {
-        if (c.button != controlId) continue;
-        m_categoryMask = c.value;
-        helper.ClosePopup(kCategoryPopup);
-        m_watch.Invalidate();
-        ShowLabels();
-        m_fullRedraw = true;
-        return 0;
-    }
-    for (const Choice& c : kOrders) {
-        if (c.button != controlId) continue;
-        m_sortOrder = c.value;
-        helper.ClosePopup(kOrderPopup);
-        m_watch.Invalidate();
-        ShowLabels();
-        m_fullRedraw = true;
-        return 0;
+    if (const Choice* c = TakePopupChoice(kCategoryPopup, controlId, kCategories)) {
+        m_categoryMask = c->value;
+        ChoiceMade();
+    } else if (const Choice* o = TakePopupChoice(kOrderPopup, controlId, kOrders)) {
+        m_sortOrder = o->value;
+        ChoiceMade();
     }
     return 0;
 }

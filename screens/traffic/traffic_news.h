@@ -16,11 +16,7 @@
 #include "screens/traffic/traffic_screen_parts.h"
 #include "shell/chapter_base.h"
 
-inline constexpr int32_t kTrafficListBoard = 84;
-// The row buffer of the list screens: a page never shows more rows.
-inline constexpr int kTrafficListRowsMax = 6;
-
-class ChapterTrafficNews : public BaseChapterBoard {
+class ChapterTrafficNews : public ChapterTrafficList {
 public:
     ChapterTrafficNews(int32_t chapterId, TrafficBroadcaster broadcaster,
                        std::unique_ptr<TrafficListSource> source = MakeModuleListSource());
@@ -28,13 +24,8 @@ public:
     void Update() override;
     int32_t OnControlEvent(int32_t controlId, int32_t value, int32_t action) override;
 
-    int Count() const { return m_count; }
-    int Top() const { return m_top; }
-    int Selected() const { return m_selected; }
-    int RowsPerPage() const { return m_rowsPerPage; }
     int CategoryMask() const { return m_categoryMask; }
     int SortOrder() const { return m_sortOrder; }
-    const PagedText& Detail() const { return m_detail; }
 
 private:
     void Rebuild();
@@ -42,19 +33,11 @@ private:
     // (the screen is then empty until the next rebuild).
     bool FillPage();
     void ShowDetail(bool fromFirstPage);
-    void ShowLabels();
+    void ShowLabels() override;
     void HighlightSelected();
 
-    TrafficBroadcaster m_broadcaster;
-    std::unique_ptr<TrafficListSource> m_source;
-    ListRebuildWatch m_watch{ListRebuildWatch::kNews};
-    PagedText m_detail{13, 14, 16};
     int m_categoryMask = 0xFFFF;
     int m_sortOrder = 2;
-    int m_count = 0;
-    int m_top = 0;
-    int m_selected = 0;
-    int m_rowsPerPage = 0;
     bool m_detailWanted = false;
 };
 
