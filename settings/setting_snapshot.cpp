@@ -72,7 +72,7 @@ int WithRecord(CMgrConfigUISetting* live, const UISettingRecord* record, int non
 // it, or count the differences.
 class SnapshotFieldPass {
 public:
-    enum class Op { kLoad, kStore, kCount };
+    using Op = SnapshotOp;
 
     SnapshotFieldPass(Op op, UISettingRecord& record) : m_op(op), m_record(record) {}
 
@@ -127,36 +127,34 @@ int CMgrConfigUISettingDlg::SaveSettings() { return m_live ? m_live->SaveUISetti
 // ---- pages with fields and children
 
 int CMgrConfigUISettingDlgGroup::Load(const UISettingRecord* record, int recurse) {
-    return WithRecord(m_live, record, 0, [&](UISettingRecord& source) {
-        SnapshotFieldPass pass(SnapshotFieldPass::Op::kLoad, source);
-        VisitFields(pass);
-        if (recurse == 1) {
-            for (CMgrConfigUISettingDlg* child : m_children) child->Load(&source, 1);
-        }
-        return 1;
-    });
+    return Walk(SnapshotFieldPass::Op::kLoad, record, recurse);
 }
 
 int CMgrConfigUISettingDlgGroup::Store(UISettingRecord* record, int recurse) {
-    return WithRecord(m_live, record, 0, [&](UISettingRecord& target) {
-        SnapshotFieldPass pass(SnapshotFieldPass::Op::kStore, target);
-        VisitFields(pass);
-        if (recurse == 1) {
-            for (CMgrConfigUISettingDlg* child : m_children) child->Store(&target, 1);
-        }
-        return 1;
-    });
+    return Walk(SnapshotFieldPass::Op::kStore, record, recurse);
 }
 
 int CMgrConfigUISettingDlgGroup::CountChanges(const UISettingRecord* record, int recurse) {
-    return WithRecord(m_live, record, 0, [&](UISettingRecord& against) {
-        SnapshotFieldPass pass(SnapshotFieldPass::Op::kCount, against);
+    return Walk(SnapshotFieldPass::Op::kCount, record, recurse);
+}
+
+// The page's own fields first, then (recurse = 1) each child in order, on
+// the same record: 1 for a load or a store, the differences for a count.
+int CMgrConfigUISettingDlgGroup::Walk(SnapshotOp op, const UISettingRecord* record, int recurse) {
+    return WithRecord(m_live, record, 0, [&](UISettingRecord& r) {
+        SnapshotFieldPass pass(op, r);
         VisitFields(pass);
         int count = pass.Count();
         if (recurse == 1) {
-            for (CMgrConfigUISettingDlg* child : m_children) count += child->CountChanges(&against, 1);
+            for (CMgrConfigUISettingDlg* child : m_children) {
+                switch (op) {
+                    case SnapshotFieldPass::Op::kLoad: child->Load(&r, 1); break;
+                    case SnapshotFieldPass::Op::kStore: child->Store(&r, 1); break;
+                    case SnapshotFieldPass::Op::kCount: count += child->CountChanges(&r, 1); break;
+                }
+            }
         }
-        return count;
+        return op == SnapshotFieldPass::Op::kCount ? count : 1;
     });
 }
 
@@ -204,20 +202,8 @@ void CMgrConfigUISettingDlgAutoZoom::VisitFields(SnapshotFieldPass& pass) {
     pass.Field(eAutoZoomLevelByDistance, r.eAutoZoomLevelByDistance);
 }
 
-CMgrConfigUISettingDlgMap::CMgrConfigUISettingDlgMap(CMgrConfigUISetting* live)
-    : CMgrConfigUISettingDlgGroup(live),
-      poiDrawScreen(CMgrConfigUISettingDlgItemDrawScreen::kPOI, Live()),
-      autoZoomDrawScreen(CMgrConfigUISettingDlgItemDrawScreen::kAutoZoom, Live()),
-      poi(Live()),
-      detailCross(Live()),
-      autoTheme(Live()),
-      autoZoom(Live()) {
-    AddChild(&poiDrawScreen);
-    AddChild(&autoZoomDrawScreen);
-    AddChild(&poi);
-    AddChild(&detailCross);
-    AddChild(&autoTheme);
-    AddChild(&autoZoom);
+CMgrConfigUISettingDlgMap::CMgrConfigUISettingDlgMap(CMgrConfigUISetting* live) : CMgrConfigUISettingDlgGroup(live) {
+    AddChildren({&poiDrawScreen, &autoZoomDrawScreen, &poi, &detailCross, &autoTheme, &autoZoom});
 }
 
 void CMgrConfigUISettingDlgMap::VisitFields(SnapshotFieldPass& pass) {
@@ -250,8 +236,8 @@ void CMgrConfigUISettingDlgRouteOption::VisitFields(SnapshotFieldPass& pass) {
 }
 
 CMgrConfigUISettingDlgRoute::CMgrConfigUISettingDlgRoute(CMgrConfigUISetting* live)
-    : CMgrConfigUISettingDlgGroup(live), routeOption(Live()) {
-    AddChild(&routeOption);
+    : CMgrConfigUISettingDlgGroup(live) {
+    AddChildren({&routeOption});
 }
 
 void CMgrConfigUISettingDlgRoute::VisitFields(SnapshotFieldPass& pass) {
@@ -293,19 +279,8 @@ void CMgrConfigUISettingDlgEtcVoiceGuideItem::VisitFields(SnapshotFieldPass& pas
 }
 
 CMgrConfigUISettingDlgVoiceGuide::CMgrConfigUISettingDlgVoiceGuide(CMgrConfigUISetting* live)
-    : CMgrConfigUISettingDlgGroup(live),
-      hiway(Live()),
-      normalway(Live()),
-      safeVoiceGuideDist(Live()),
-      safeDriveGuideItem(Live()),
-      speedOverAlram(Live()),
-      etcVoiceGuideItem(Live()) {
-    AddChild(&hiway);
-    AddChild(&normalway);
-    AddChild(&safeVoiceGuideDist);
-    AddChild(&safeDriveGuideItem);
-    AddChild(&speedOverAlram);
-    AddChild(&etcVoiceGuideItem);
+    : CMgrConfigUISettingDlgGroup(live) {
+    AddChildren({&hiway, &normalway, &safeVoiceGuideDist, &safeDriveGuideItem, &speedOverAlram, &etcVoiceGuideItem});
 }
 
 void CMgrConfigUISettingDlgVoiceGuide::VisitFields(SnapshotFieldPass& pass) {
@@ -324,8 +299,8 @@ void CMgrConfigUISettingDlgVolBri::VisitFields(SnapshotFieldPass& pass) {
 }
 
 CMgrConfigUISettingDlgTPEG::CMgrConfigUISettingDlgTPEG(CMgrConfigUISetting* live)
-    : CMgrConfigUISettingDlgGroup(live), tpegDrawScreen(CMgrConfigUISettingDlgItemDrawScreen::kTPEG, Live()) {
-    AddChild(&tpegDrawScreen);
+    : CMgrConfigUISettingDlgGroup(live) {
+    AddChildren({&tpegDrawScreen});
 }
 
 void CMgrConfigUISettingDlgTPEG::VisitFields(SnapshotFieldPass& pass) {
@@ -349,7 +324,7 @@ void CMgrConfigUISettingDlgMenuOrder::VisitFields(SnapshotFieldPass& pass) {
 
 CMgrConfigUISettingDlgUIStyleMenu::CMgrConfigUISettingDlgUIStyleMenu(int kind, CMgrConfigUISetting* live)
     : CMgrConfigUISettingDlgGroup(live), menuOrder(kind, Live()), m_kind(kind) {
-    AddChild(&menuOrder);
+    AddChildren({&menuOrder});
 }
 
 int CMgrConfigUISettingDlgUIStyleMenu::Load(const UISettingRecord* record, int recurse) {
@@ -383,9 +358,8 @@ void CMgrConfigUISettingDlgHotMenuOrder::VisitFields(SnapshotFieldPass& pass) {
 }
 
 CMgrConfigUISettingDlgSubNHotMenu::CMgrConfigUISettingDlgSubNHotMenu(CMgrConfigUISetting* live)
-    : CMgrConfigUISettingDlgGroup(live), subMenuOrder(Live()), hotMenuOrder(Live()) {
-    AddChild(&subMenuOrder);
-    AddChild(&hotMenuOrder);
+    : CMgrConfigUISettingDlgGroup(live) {
+    AddChildren({&subMenuOrder, &hotMenuOrder});
 }
 
 void CMgrConfigUISettingDlgSubNHotMenu::VisitFields(SnapshotFieldPass&) {}

@@ -17,11 +17,15 @@
 // The pages run on the main thread. A store into the live record holds the
 // live object's lock, so the draw thread never sees a group half-written.
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "settings/ui_setting.h"
 
 class SnapshotFieldPass;
+// What one walk over a page's fields does: load them from a record, store
+// them into it, or count the differences.
+enum class SnapshotOp { kLoad, kStore, kCount };
 
 class CMgrConfigUISettingDlg {
 public:
@@ -48,7 +52,7 @@ protected:
 };
 
 // The common work of the pages: a page names its fields once
-// (VisitFields) and its children once (AddChild in its constructor).
+// (VisitFields) and its children once (AddChildren in its constructor).
 // Load, Store and CountChanges return 0 when there is no record at all (a
 // null record and no live settings object).
 class CMgrConfigUISettingDlgGroup : public CMgrConfigUISettingDlg {
@@ -65,9 +69,13 @@ public:
 protected:
     // Loads, stores or counts each covered field through the pass.
     virtual void VisitFields(SnapshotFieldPass& pass) = 0;
-    void AddChild(CMgrConfigUISettingDlg* child) { m_children.push_back(child); }
+    void AddChildren(std::initializer_list<CMgrConfigUISettingDlg*> children) {
+        m_children.insert(m_children.end(), children);
+    }
 
 private:
+    int Walk(SnapshotOp op, const UISettingRecord* record, int recurse);
+
     std::vector<CMgrConfigUISettingDlg*> m_children;
 };
 
@@ -148,12 +156,12 @@ public:
     uint16_t uNightTimeSpare = 0;
     int32_t bRoadLinePopup = 0, bScreenCapture = 0, bViewGPSLog = 0, eNaviMode = 0, bUseTrip = 0;
 
-    CMgrConfigUISettingDlgItemDrawScreen poiDrawScreen;
-    CMgrConfigUISettingDlgItemDrawScreen autoZoomDrawScreen;
-    CMgrConfigUISettingDlgPOI poi;
-    CMgrConfigUISettingDlgDetailCross detailCross;
-    CMgrConfigUISettingDlgAutoTheme autoTheme;
-    CMgrConfigUISettingDlgAutoZoom autoZoom;
+    CMgrConfigUISettingDlgItemDrawScreen poiDrawScreen{CMgrConfigUISettingDlgItemDrawScreen::kPOI, Live()};
+    CMgrConfigUISettingDlgItemDrawScreen autoZoomDrawScreen{CMgrConfigUISettingDlgItemDrawScreen::kAutoZoom, Live()};
+    CMgrConfigUISettingDlgPOI poi{Live()};
+    CMgrConfigUISettingDlgDetailCross detailCross{Live()};
+    CMgrConfigUISettingDlgAutoTheme autoTheme{Live()};
+    CMgrConfigUISettingDlgAutoZoom autoZoom{Live()};
 
 protected:
     void VisitFields(SnapshotFieldPass& pass) override;
@@ -176,7 +184,7 @@ public:
     int32_t eDefaultRouteOption = 0, bRouteWithPeloxWizard = 0, bRouteWithTPEG = 0, bRouteWithGoalDir = 0;
     int32_t bRouteWithGoalNear = 0, bRouteWithOutShortTurn = 0, bRouteWithAlternative = 0;
 
-    CMgrConfigUISettingDlgRouteOption routeOption;
+    CMgrConfigUISettingDlgRouteOption routeOption{Live()};
 
 protected:
     void VisitFields(SnapshotFieldPass& pass) override;
@@ -245,12 +253,12 @@ public:
     int32_t nGuideSpeed = 0;
     int32_t eTurnPointGuide = 0;
 
-    CMgrConfigUISettingDlgVoiceGuideHiway hiway;
-    CMgrConfigUISettingDlgVoiceGuideNormalway normalway;
-    CMgrConfigUISettingDlgSafeVoiceGuideDist safeVoiceGuideDist;
-    CMgrConfigUISettingDlgSafeDriveGuideItem safeDriveGuideItem;
-    CMgrConfigUISettingDlgSpeedOverAlram speedOverAlram;
-    CMgrConfigUISettingDlgEtcVoiceGuideItem etcVoiceGuideItem;
+    CMgrConfigUISettingDlgVoiceGuideHiway hiway{Live()};
+    CMgrConfigUISettingDlgVoiceGuideNormalway normalway{Live()};
+    CMgrConfigUISettingDlgSafeVoiceGuideDist safeVoiceGuideDist{Live()};
+    CMgrConfigUISettingDlgSafeDriveGuideItem safeDriveGuideItem{Live()};
+    CMgrConfigUISettingDlgSpeedOverAlram speedOverAlram{Live()};
+    CMgrConfigUISettingDlgEtcVoiceGuideItem etcVoiceGuideItem{Live()};
 
 protected:
     void VisitFields(SnapshotFieldPass& pass) override;
@@ -274,7 +282,7 @@ public:
     uint8_t yTPEGAutoReRouteTime = 0;
     int32_t bViewRTM = 0, bGuidanceRTM = 0;
 
-    CMgrConfigUISettingDlgItemDrawScreen tpegDrawScreen;
+    CMgrConfigUISettingDlgItemDrawScreen tpegDrawScreen{CMgrConfigUISettingDlgItemDrawScreen::kTPEG, Live()};
 
 protected:
     void VisitFields(SnapshotFieldPass& pass) override;
@@ -355,8 +363,8 @@ class CMgrConfigUISettingDlgSubNHotMenu : public CMgrConfigUISettingDlgGroup {
 public:
     explicit CMgrConfigUISettingDlgSubNHotMenu(CMgrConfigUISetting* live = nullptr);
 
-    CMgrConfigUISettingDlgSubMenuOrder subMenuOrder;
-    CMgrConfigUISettingDlgHotMenuOrder hotMenuOrder;
+    CMgrConfigUISettingDlgSubMenuOrder subMenuOrder{Live()};
+    CMgrConfigUISettingDlgHotMenuOrder hotMenuOrder{Live()};
 
 protected:
     void VisitFields(SnapshotFieldPass& pass) override;
