@@ -1,11 +1,11 @@
 #include "screens/route/route_edit_parts.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "render/module_draw.h"
 #include "settings/global_data.h"
 #include "settings/module_gps.h"
+#include "shell/map_panel_view.h"
 #include "uikit/ctrl_button.h"
 #include "uikit/ctrl_panel.h"
 #include "uikit/message_box.h"
@@ -87,14 +87,8 @@ int RoutePanelPreview::Run(int32_t panelId, const View& view, int32_t* drawnLeve
             m_state = kIdle;
             MneFrameRecord record;
             if (draw->CopyPicture(&m_picture, &record) != 1) return kNoMap;
-            const int32_t w = panel->m_rect.width, h = panel->m_rect.height;
-            if (m_picture.Width() < w || m_picture.Height() < h) return kNoMap;
-            DibImage565 corner(w, h);
-            if (corner.Empty()) return kNoMap;
-            for (int32_t y = 0; y < h; ++y)
-                std::memcpy(corner.Bits() + static_cast<size_t>(y) * corner.Stride(),
-                            m_picture.Bits() + static_cast<size_t>(y) * m_picture.Stride(), static_cast<size_t>(w) * 2);
-            if (!panel->SetBitmap(true, &corner, w, h)) return kNoMap;
+            // A view of one point marks it; the route and course views draw their own marks.
+            if (!ShowDrawnView(*panel, m_picture, view.mode == kViewPoint)) return kNoMap;
             if (drawnLevel && record.scaleStep >= 1 && record.scaleStep <= 14) *drawnLevel = record.scaleStep;
             return kShown;
         }

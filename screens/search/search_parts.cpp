@@ -11,6 +11,7 @@
 #include "settings/module_draw.h"
 #include "settings/module_gps.h"
 #include "shell/board_helper.h"
+#include "shell/map_panel_view.h"
 #include "shell/route_point_helpers.h"
 #include "shell/ui_format.h"
 #include "shell/ui_utils.h"
@@ -134,20 +135,6 @@ int SearchMapPreview::RunCourse(int32_t panelId, int32_t level) {
     return RunMode(panelId, MapPoint{}, here, level, 9);
 }
 
-void DrawPlaceMark(DibImage565& picture, int32_t x, int32_t y) {
-    constexpr int32_t r = kPlaceMarkRadius;
-    for (int32_t dy = -r; dy <= r; ++dy)
-        for (int32_t dx = -r; dx <= r; ++dx) {
-            const int32_t d2 = dx * dx + dy * dy;
-            if (d2 > r * r) continue;
-            const int32_t px = x + dx, py = y + dy;
-            if (px < 0 || py < 0 || px >= picture.Width() || py >= picture.Height()) continue;
-            // Rim, ring, dot from the outside in.
-            const uint16_t colour = d2 > (r - 1) * (r - 1) ? 0x2104 : d2 > (r - 3) * (r - 3) ? 0xFFFF : kPlaceMarkCentre;
-            picture.SetPixel(px, py, colour);
-        }
-}
-
 int SearchMapPreview::RunMode(int32_t panelId, const MapPoint& centre, const MapPoint& second, int32_t level,
                               uint8_t viewMode) {
     if (m_state == kIdle) return kBusy;
@@ -188,18 +175,8 @@ int SearchMapPreview::RunMode(int32_t panelId, const MapPoint& centre, const Map
             MneFrameRecord record;
             if (draw->CopyPicture(&m_picture, &record) != 1) return kNoMap;
             m_drawnLevel = std::clamp<int32_t>(record.scaleStep, kPreviewLevelMin, kPreviewLevelMax);
-            // The module draws the view into the top-left corner of its
-            // picture: the panel takes that corner.
-            const int32_t w = panel->m_rect.width, h = panel->m_rect.height;
-            if (m_picture.Width() < w || m_picture.Height() < h) return kNoMap;
-            DibImage565 corner(w, h);
-            if (corner.Empty()) return kNoMap;
-            for (int32_t y = 0; y < h; ++y)
-                std::memcpy(corner.Bits() + static_cast<size_t>(y) * corner.Stride(),
-                            m_picture.Bits() + static_cast<size_t>(y) * m_picture.Stride(), static_cast<size_t>(w) * 2);
             // A place's picture marks the place; a course frame has its own marks.
-            if (viewMode != 9) DrawPlaceMark(corner, w / 2, h / 2);
-            if (!panel->SetBitmap(true, &corner, w, h)) return kNoMap;
+            if (!ShowDrawnView(*panel, m_picture, viewMode != 9)) return kNoMap;
             return kShown;
         }
     }

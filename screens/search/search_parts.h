@@ -98,12 +98,6 @@ private:
 // it, 3 copies it into the panel; 0 idle. A draw module that is not running
 // or has ended gives "no map": the panel shows its note and the preview
 // ends, it never waits for a frame that cannot come.
-// The mark of the place a preview is about, centred on (x, y) of the
-// picture: a red dot in a white ring with a dark rim, which stands out on
-// every map colour. Parts outside the picture are left out.
-void DrawPlaceMark(DibImage565& picture, int32_t x, int32_t y);
-inline constexpr uint16_t kPlaceMarkCentre = 0xD104;  // #D02020
-inline constexpr int32_t kPlaceMarkRadius = 9;
 
 class SearchMapPreview {
 public:

@@ -1,7 +1,6 @@
 #include "screens/traffic/traffic_incident.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "foundation/debug_trace.h"
@@ -11,6 +10,7 @@
 #include "settings/module_gps.h"
 #include "shell/board_helper.h"
 #include "shell/chapter_manager.h"
+#include "shell/map_panel_view.h"
 #include "shell/shell_services.h"
 #include "shell/ui_utils.h"
 #include "uikit/ctrl_button.h"
@@ -330,23 +330,19 @@ void ChapterTrafficIncident::FinishMap(bool blank) {
                m_hasCurrent ? m_current.nDistanceM : 0, blank ? " (no map drawn)" : "");
     NvControl* control = BoardHelper::Control(kMapPanel);
     auto* panel = control && control->IsKindOf(&NvCtrlMapPanel::kClass) ? static_cast<NvCtrlMapPanel*>(control) : nullptr;
-    if (panel) {
-        const int32_t w = panel->GetRect().width, h = panel->GetRect().height;
-        DibImage565 shown(w, h);
-        bool copied = false;
-        if (!blank && CModuleDraw::Instance()->CopyPicture(&m_picture, nullptr) == 1 && m_picture.Width() >= w &&
-            m_picture.Height() >= h) {
-            // The module draws the view into the top-left corner of its picture.
-            for (int32_t y = 0; y < h; ++y)
-                std::memcpy(shown.Bits() + static_cast<size_t>(y) * shown.Stride(),
-                            m_picture.Bits() + static_cast<size_t>(y) * m_picture.Stride(), static_cast<size_t>(w) * 2);
-            copied = true;
-        }
-        // Never the picture of an earlier incident.
-        if (!copied) shown.Fill(kBlankPanel);
-        panel->SetBitmap(true, &shown, w, h);
-    }
     const bool chosen = m_count > 0 && m_hasCurrent;
+    if (panel) {
+        // A chosen incident is marked where it is, at the map's centre.
+        const bool shown = !blank && CModuleDraw::Instance()->CopyPicture(&m_picture, nullptr) == 1 &&
+                           ShowDrawnView(*panel, m_picture, chosen);
+        if (!shown) {
+            // Never the picture of an earlier incident.
+            const int32_t w = panel->GetRect().width, h = panel->GetRect().height;
+            DibImage565 empty(w, h);
+            empty.Fill(kBlankPanel);
+            panel->SetBitmap(true, &empty, w, h);
+        }
+    }
     SetTrafficText(kDistance, chosen ? DistanceFromHereText(m_current.nDistanceM) : std::u16string(u"현재위치"));
     if (NvControl* scale = PanelChild(kPanelScale)) {
         const char16_t* name = BoardHelper::GetText(1, kScaleTextBase + m_zoom);

@@ -10,6 +10,7 @@
 #include "platform/byte_cursor.h"
 #include "screens/search/name_search.h"
 #include "screens/search/search_parts.h"
+#include "shell/map_panel_view.h"
 #include "settings/global_data.h"
 #include "shell/speech_link.h"
 
