@@ -45,11 +45,11 @@ bool SameQuery(const TPEGOilStationQuery& a, const TPEGOilStationQuery& b) {
 }  // namespace
 
 std::u16string OilRowMainText(const TPEGOilStationRow& row) {
-    return Field(row.szName, 36) + FormatWide("\r%d원 ", row.wPrice);
+    return Field(row.szName, 36) + FormatWide("\\r%d원 ", row.wPrice);
 }
 
 std::u16string OilRowSubText(const TPEGOilStationRow& row) {
-    return Field(row.szArea, 36) + DistanceText(row.nDistanceM, "\r[%dm]", "\r[%.1fkm]");
+    return Field(row.szArea, 36) + DistanceText(row.nDistanceM, "\\r[%dm]", "\\r[%.1fkm]");
 }
 
 std::u16string OilDetailText(const TPEGOilStationRow& row) {

@@ -33,14 +33,14 @@ TPEGOilStationRow Station(const std::u16string& name, int price, int distanceM) 
 
 TEST(OilPriceTexts, RowsDetailsAndTitles) {
     const TPEGOilStationRow near = Station(u"한빛주유소", 1751, 999);
-    EXPECT_EQ(OilRowMainText(near), u"한빛주유소\r1751원 ");
-    EXPECT_EQ(OilRowSubText(near), u"한빛동\r[999m]");
+    EXPECT_EQ(OilRowMainText(near), u"한빛주유소\\r1751원 ");
+    EXPECT_EQ(OilRowSubText(near), u"한빛동\\r[999m]");
     EXPECT_EQ(OilDetailText(near), u"현위치에서 999m");
     TPEGOilStationRow far = Station(u"누리주유소", 1480, 1000);
     const std::u16string phone = u"(031)234-5678", date = u"2009.03.05";
     std::copy(phone.begin(), phone.end(), far.szTelephone);
     std::copy(date.begin(), date.end(), far.szDate);
-    EXPECT_EQ(OilRowSubText(far), u"한빛동\r[1.0km]");
+    EXPECT_EQ(OilRowSubText(far), u"한빛동\\r[1.0km]");
     EXPECT_EQ(OilDetailText(far), u"현위치에서 1.0km (031)234-5678\\n갱신일 : 2009.03.05");
     EXPECT_EQ(OilTitleText(4), u"현재위치 주변검색-LPG");
     EXPECT_EQ(OilTitleText(2), u"현재위치 주변검색-경유");
