@@ -5,6 +5,7 @@
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
 #include "screens/places/place_parts.h"
+#include "screens/search/keyword_list_parts.h"
 #include "screens/search/search_chapter.h"
 #include "settings/handover.h"
 #include "shell/board_helper.h"
@@ -81,8 +82,7 @@ void FolderEditChapter<Store>::ActiveChapter() {
         scroll->SetTopIndex(m_firstRow);
     }
     if (m_keyboardMode == kKeyboardHidden && m_selected >= 0) {
-        if (NvCtrlKeyboard* kb = dynamic_cast<NvCtrlKeyboard*>(BoardControl(kKeyboard))) kb->ShowSpecialKeyOnly(true);
-        helper.ShowControl(kPanel, 1);
+        ShowListMapPanel(kKeyboard, kPanel);
         m_preview.Refresh();
     } else {
         ShowKeyboard(m_keyboardMode == kKeyboardHidden ? 0 : m_keyboardMode);
@@ -111,13 +111,7 @@ template <class Store>
 void FolderEditChapter<Store>::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
     m_preview.Stop();
-    BoardHelper helper;
-    helper.ShowControl(kPanel, 0);
-    if (NvCtrlKeyboard* kb = dynamic_cast<NvCtrlKeyboard*>(BoardControl(kKeyboard))) {
-        kb->ShowSpecialKeyOnly(false);
-        kb->SetMode(layout, true);
-        kb->SetUpdateFlag(true);
-    }
+    ShowListKeyboard(kKeyboard, kPanel, layout);
     m_fullRedraw = true;
 }
 
@@ -163,7 +157,7 @@ void FolderEditChapter<Store>::RunPreview() {
     }
     const int step = m_preview.Run(kPanel, r.PosInfo.wcPosition, CurrentSearchPosition(), m_scale);
     if (step == SearchMapPreview::kBusy) return;
-    NvControl* panel = BoardControl(kPanel);
+    NvControl* panel = LabelListPreview(kPanel, step == SearchMapPreview::kNoMap, m_scale);
     if (!panel) return;
     std::u16string caption = FieldText(r.PosInfo.szName, kCourseNameUnits);
     if constexpr (std::is_same_v<Store, CMgrConfigUIDataRegDest>) {
@@ -171,12 +165,7 @@ void FolderEditChapter<Store>::RunPreview() {
         if (!memo.empty()) caption += u"\\n" + memo;
     }
     if (NvControl* c = NvChildControl(panel, 0)) c->SetText(caption.c_str(), false, true);
-    if (NvControl* c = NvChildControl(panel, 4))
-        c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_scale), false, true);
-    if (NvControl* c = NvChildControl(panel, 1))
-        c->SetText(step == SearchMapPreview::kNoMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
-    if (NvCtrlKeyboard* kb = dynamic_cast<NvCtrlKeyboard*>(BoardControl(kKeyboard))) kb->ShowSpecialKeyOnly(true);
-    BoardHelper().ShowControl(kPanel, 1);
+    ShowListMapPanel(kKeyboard, kPanel);
     panel->SetUpdateFlag(true);
     m_fullRedraw = true;
 }

@@ -6,6 +6,7 @@
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
 #include "screens/places/place_parts.h"
+#include "screens/search/keyword_list_parts.h"
 #include "screens/search/search_chapter.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
@@ -322,32 +323,16 @@ bool PlaceListChapter::SelectedRow(PlaceListRow& out) {
 void PlaceListChapter::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
     m_preview.Stop();
-    BoardHelper helper;
-    helper.ShowControl(m_variant.panel, 0);
-    if (NvCtrlKeyboard* kb = Keyboard()) {
-        kb->ShowSpecialKeyOnly(false);
-        kb->SetMode(layout, true);
-        kb->SetUpdateFlag(true);
-    }
+    ShowListKeyboard(m_variant.keyboard, m_variant.panel, layout);
     m_fullRedraw = true;
 }
 
 void PlaceListChapter::ReduceKeyboard() {
-    if (NvCtrlKeyboard* kb = Keyboard()) kb->ShowSpecialKeyOnly(true);
-    BoardHelper helper;
-    helper.ShowControl(m_variant.panel, 1);
+    ShowListMapPanel(m_variant.keyboard, m_variant.panel);
     m_fullRedraw = true;
 }
 
-void PlaceListChapter::SetKeywordBox() {
-    NvCtrlComboBox* box = KeywordBox();
-    NvControl* field = box ? box->GetTextControl() : nullptr;
-    if (!field) return;
-    field->SetText(m_textInput.GetDisplayText(), false, true);
-    field->SetText(CountText(m_placeCount).c_str(), true, true);
-    field->SetCaretEnable(true);
-    field->SetCaretIndex(static_cast<uint16_t>(m_textInput.GetLength()), true);
-}
+void PlaceListChapter::SetKeywordBox() { ShowKeywordAndCount(kKeyword, m_textInput, m_placeCount); }
 
 // ---- update -------------------------------------------------------------------------
 
@@ -377,13 +362,9 @@ void PlaceListChapter::RunPreview() {
     }
     const int step = m_preview.Run(m_variant.panel, row.position, CurrentSearchPosition(), m_level);
     if (step == SearchMapPreview::kBusy) return;
-    NvControl* panel = Control(m_variant.panel);
+    NvControl* panel = LabelListPreview(m_variant.panel, step == SearchMapPreview::kNoMap, m_level);
     if (!panel) return;
     if (NvControl* c = NvChildControl(panel, 0)) c->SetText(PreviewText(row).c_str(), false, true);
-    if (NvControl* c = NvChildControl(panel, 4))
-        c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_level), false, true);
-    if (NvControl* c = NvChildControl(panel, 1))
-        c->SetText(step == SearchMapPreview::kNoMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
     ReduceKeyboard();
     panel->SetUpdateFlag(true);
 }

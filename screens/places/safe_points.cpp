@@ -190,7 +190,8 @@ void ChapterMngRegSafeLoc::ShowKeyword() { ShowKeywordAndCount(kKeyword, m_searc
 
 void ChapterMngRegSafeLoc::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
-    ShowListKeyboard(kKeyboard, kPanel, layout, m_preview);
+    m_preview.Stop();
+    ShowListKeyboard(kKeyboard, kPanel, layout);
     m_fullRedraw = true;
 }
 
@@ -257,7 +258,7 @@ void ChapterMngRegSafeLoc::RunPreview() {
     }
     const int step = m_preview.Run(kPanel, point.PosInfo.wcPosition, CurrentSearchPosition(), m_scale);
     if (step == SearchMapPreview::kBusy) return;
-    NvControl* panel = LabelListPreview(kPanel, step, m_scale);
+    NvControl* panel = LabelListPreview(kPanel, step == SearchMapPreview::kNoMap, m_scale);
     if (!panel) return;
     if (NvControl* c = NvChildControl(panel, 0))
         c->SetText(FieldText(point.PosInfo.szName, kCourseNameUnits).c_str(), false, true);

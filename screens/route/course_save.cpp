@@ -5,6 +5,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "screens/search/keyword_list_parts.h"
 #include "screens/search/search_chapter.h"
 #include "screens/search/search_parts.h"
 #include "settings/handover.h"
@@ -98,19 +99,13 @@ void ChapterSaveCourse::ShowName() {
 void ChapterSaveCourse::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
     m_preview.Stop();
-    BoardHelper().ShowControl(kPanel, 0);
-    if (NvCtrlKeyboard* kb = RouteControlAs<NvCtrlKeyboard>(kKeyboard)) {
-        kb->ShowSpecialKeyOnly(false);
-        kb->SetMode(layout, true);
-        kb->SetUpdateFlag(true);
-    }
+    ShowListKeyboard(kKeyboard, kPanel, layout);
     m_fullRedraw = true;
 }
 
 void ChapterSaveCourse::ReduceKeyboard() {
     m_keyboardMode = kKeyboardHidden;
-    if (NvCtrlKeyboard* kb = RouteControlAs<NvCtrlKeyboard>(kKeyboard)) kb->ShowSpecialKeyOnly(true);
-    BoardHelper().ShowControl(kPanel, 1);
+    ShowListMapPanel(kKeyboard, kPanel);
     m_fullRedraw = true;
 }
 
@@ -174,13 +169,9 @@ void ChapterSaveCourse::RunPreview() {
     const int step = m_preview.Run(kPanel, view, &drawn);
     if (step == RoutePanelPreview::kBusy) return;
     if (whole && m_wholeCourse && step == RoutePanelPreview::kShown && drawn >= 1 && drawn <= 14) m_scale = drawn;
-    NvControl* panel = RouteControl(kPanel);
+    NvControl* panel = LabelListPreview(kPanel, step == RoutePanelPreview::kNoMap, m_scale);
     if (!panel) return;
     if (NvControl* c = NvChildControl(panel, 0)) c->SetText(caption.c_str(), false, true);
-    if (NvControl* c = NvChildControl(panel, 4))
-        c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + m_scale), false, true);
-    if (NvControl* c = NvChildControl(panel, 1))
-        c->SetText(step == RoutePanelPreview::kNoMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
     ReduceKeyboard();
     panel->SetUpdateFlag(true);
     DebugTrace(2, "[ROUTE] course save preview: %s at level %d\n", platform::Utf16ToUtf8(caption).c_str(), m_scale);

@@ -33,8 +33,7 @@ void ShowKeywordAndCount(int32_t keywordBoxId, NvTextInput& typed, int32_t count
     field->SetCaretIndex(static_cast<uint16_t>(typed.GetLength()), true);
 }
 
-void ShowListKeyboard(int32_t keyboardId, int32_t panelId, int32_t layout, SearchMapPreview& preview) {
-    preview.Stop();
+void ShowListKeyboard(int32_t keyboardId, int32_t panelId, int32_t layout) {
     BoardHelper().ShowControl(panelId, 0);
     if (NvCtrlKeyboard* kb = ListBoardControlAs<NvCtrlKeyboard>(keyboardId)) {
         kb->ShowSpecialKeyOnly(false);
@@ -48,12 +47,12 @@ void ShowListMapPanel(int32_t keyboardId, int32_t panelId) {
     BoardHelper().ShowControl(panelId, 1);
 }
 
-NvControl* LabelListPreview(int32_t panelId, int step, int32_t level) {
+NvControl* LabelListPreview(int32_t panelId, bool noMap, int32_t level) {
     NvControl* panel = ListBoardControl(panelId);
     if (!panel) return nullptr;
     if (NvControl* c = NvChildControl(panel, 4))
         c->SetText(BoardHelper::GetText(1, kPreviewLevelTextBase + level), false, true);
     if (NvControl* c = NvChildControl(panel, 1))
-        c->SetText(step == SearchMapPreview::kNoMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
+        c->SetText(noMap ? u"지도를 표시할 수 없습니다" : u"", false, true);
     return panel;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the list screens with a keyword box, a keyboard and a map panel
-// share (the fuel-price search, the safety points): the board's controls by
+// share (the fuel-price and theme searches, the safety points, the driver's
+// place lists and folders, the course save): the board's controls by
 // layout id, the keyword box with the result count beside the typed text
 // and its recent keywords, the keyboard that gives way to the map panel
 // while a row is previewed (reduced to its special key) and comes back
@@ -31,11 +32,12 @@ void ListRecentKeywords(int32_t keywordBoxId, const char16_t* dialogKey);
 // ("[%d]") as its sub text.
 void ShowKeywordAndCount(int32_t keywordBoxId, NvTextInput& typed, int32_t count);
 
-// The keyboard over the map panel in a layout; the preview stops.
-void ShowListKeyboard(int32_t keyboardId, int32_t panelId, int32_t layout, SearchMapPreview& preview);
+// The keyboard over the map panel in a layout (the screen stops its
+// preview).
+void ShowListKeyboard(int32_t keyboardId, int32_t panelId, int32_t layout);
 // The map panel in the keyboard's place, the keyboard reduced to its
 // special key.
 void ShowListMapPanel(int32_t keyboardId, int32_t panelId);
 // A preview step that has its picture (or none to be had): the level text
 // and the note for a missing map on the panel. The panel, null without one.
-NvControl* LabelListPreview(int32_t panelId, int step, int32_t level);
+NvControl* LabelListPreview(int32_t panelId, bool noMap, int32_t level);

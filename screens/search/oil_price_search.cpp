@@ -216,7 +216,8 @@ void ChapterSchByOilPrice::ShowKeyword() { ShowKeywordAndCount(kKeyword, m_textI
 
 void ChapterSchByOilPrice::ShowKeyboard(int32_t layout) {
     m_keyboardMode = layout;
-    ShowListKeyboard(kKeyboard, kPanel, layout, m_preview);
+    m_preview.Stop();
+    ShowListKeyboard(kKeyboard, kPanel, layout);
     m_fullRedraw = true;
 }
 
@@ -252,7 +253,7 @@ void ChapterSchByOilPrice::RunPreview() {
     }
     const int step = m_preview.Run(kPanel, MapPoint{row.x, row.y}, CurrentSearchPosition(), m_level);
     if (step == SearchMapPreview::kBusy) return;
-    NvControl* panel = LabelListPreview(kPanel, step, m_level);
+    NvControl* panel = LabelListPreview(kPanel, step == SearchMapPreview::kNoMap, m_level);
     if (!panel) return;
     const std::u16string detail = OilDetailText(row);
     if (NvControl* c = NvChildControl(panel, 0)) c->SetText(detail.c_str(), false, true);

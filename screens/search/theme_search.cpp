@@ -5,6 +5,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "screens/search/keyword_list_parts.h"
 #include "screens/search/number_search.h"
 #include "screens/search/search_chapter.h"
 #include "search/module_sch.h"
@@ -393,20 +394,14 @@ void ChapterSchByTheme::ShowKeyword() {
 
 void ChapterSchByTheme::ShowKeyboard(int layout) {
     m_keyboardMode = std::clamp(layout, 0, 3);
-    BoardHelper().ShowControl(kThPanel, 0);
     m_preview.Stop();
-    if (NvCtrlKeyboard* kb = Keyboard()) {
-        kb->ShowSpecialKeyOnly(false);
-        kb->SetMode(m_keyboardMode, true);
-        kb->SetUpdateFlag(true);
-    }
+    ShowListKeyboard(kThKeyboard, kThPanel, m_keyboardMode);
     m_fullRedraw = true;
 }
 
 void ChapterSchByTheme::ReduceKeyboard() {
     m_keyboardMode = -1;
-    if (NvCtrlKeyboard* kb = Keyboard()) kb->ShowSpecialKeyOnly(true);
-    BoardHelper().ShowControl(kThPanel, 1);
+    ShowListMapPanel(kThKeyboard, kThPanel);
     m_fullRedraw = true;
 }
 
