@@ -141,7 +141,9 @@ void MneSettingsOverlayInputs::Read(MneOverlayInputs* out) {
     }
     if (CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance()) {
         out->routeState = svc->GetState();
-        out->guidanceOnRoute = svc->IsGuiding();
+        // The route simulation suspends guidance's voice, not its tracking:
+        // the car's place on the route is known in both states.
+        out->guidanceOnRoute = svc->IsFollowingRoute();
         MgrLock hold(*svc->GetLock());
         // The routes' tables are replaced whenever a route changes, so their
         // addresses and sizes tell whether the set must be built again.

@@ -321,6 +321,15 @@ int MneRouteOverlay::DrawRoute(CMneDrawMap& map, const MneOverlayInputs& inputs,
     }
 
     if (mode != 10) {
+        // The planned routes are gone once one is guided: the screens that
+        // show the whole route then show the route being guided.
+        bool planned = false;
+        for (const MneRoutePath& row : set.rows) planned = planned || (row.enabled && row.HasPoints());
+        if (!planned) {
+            if (!bandColoured) return 0;
+            DrawRouteBand(map, inputs, level, slot, bandColours + 2, 1, 11, 5);
+            return 1;
+        }
         // Ordinary display: the other rows, then the selected row on top.
         int selected = -1;
         for (int row = 0; row < 4; ++row) {

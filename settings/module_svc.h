@@ -202,6 +202,7 @@ void SetGuideMapServices(GuideMapServices services);
 class CMgrConfigModuleSVC : public MgrSingletonT<CMgrConfigModuleSVC> {
 public:
     static constexpr int32_t kStateGuiding = 3;
+    static constexpr int32_t kStateSuspended = 4;   // the route simulation runs
     // Re-route states.
     static constexpr int32_t kReRouteIdle = 0;
     static constexpr int32_t kReRouteRequested = 1;
@@ -222,6 +223,11 @@ public:
     void SetGuideDataPresent(int present) { m_dataPresent.store(present ? 1 : 0, std::memory_order_release); }
     // Guidance runs on a route: state 3 and guidance data present.
     int IsGuiding() const { return GetState() == kStateGuiding && IsGuideDataPresent() == 1; }
+    // Guidance follows the car on its route: guiding or simulating, with data.
+    int IsFollowingRoute() const {
+        const int32_t state = GetState();
+        return (state == kStateGuiding || state == kStateSuspended) && IsGuideDataPresent() == 1;
+    }
 
     // --- candidate slots (filled by the guidance service after planning)
     // Stores a candidate route and its route points in slot 0..3 and marks

@@ -79,7 +79,9 @@ DrawViewState MakeDrawViewState(const MneFrameRecord& record, const MneDrawReque
     s.frameHeight = static_cast<int16_t>(request.viewHeight);
     s.mapHeadingDeg = static_cast<int16_t>(record.rotationDeg);
     s.carHeadingDeg = static_cast<int16_t>(((record.carHeadingDeg % 360) + 360) % 360);
-    s.scaleLevel = static_cast<int16_t>(request.scaleStep);
+    // A request without a level lets the draw module choose one (the fitted
+    // views): the frame then tells the level it was drawn at.
+    s.scaleLevel = static_cast<int16_t>(request.scaleStep != 0 ? request.scaleStep : record.scaleStep);
     s.directionFlag = request.birdView ? 0 : request.northUp;
     s.buildingFlag = record.foundBuilding;
     s.frameNumber = record.frameNumber;

@@ -509,6 +509,57 @@ TEST_F(GuidedRouteFrameTest, RouteInformationAndDriveFramesShowTheRoute) {
     EXPECT_FALSE(Near(along[2], drivenCore));
 }
 
+// Once a route is guided its planned rows are gone. The route information
+// (whole route, no drive screen) and a drive screen during the route
+// simulation (guidance suspended) still show the guided route, split at the
+// car, whose place on the route guidance keeps tracking in both states.
+TEST_F(GuidedRouteFrameTest, TheGuidedRouteIsShownWithoutPlannedRowsAndWhileSimulating) {
+    CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
+    ASSERT_EQ(svc->SetSlotRoute(0, Gathered(), nullptr, 0), 1);
+    ASSERT_EQ(svc->SelectSlot(0), 1);
+    svc->ClearSlotGuideData();
+    const MapPoint carAt = Between(Driven(10).front(), Driven(10).back(), 1, 2);
+    tagSVCGUIDESTATE state;
+    state.linkIndex = 1;
+    svc->StoreGuideState(state);
+    tagMAPMATCHINFO match;
+    match.status = 1;
+    match.x = carAt.x;
+    match.y = carAt.y;
+    CMgrConfigModuleGPS::Instance()->SetMatchInfo(match);
+    const MapPoint behind = Between(Driven(9)[1], Driven(9).back(), 1, 2);
+    const MapPoint ahead = Between(Driven(31).front(), Driven(31)[1], 1, 2);
+    MneDrawRequest fitted = Request(4, 0);
+    ASSERT_EQ(m_map->DrawFrame(fitted), 1);
+    const int level = fitted.scaleStep;
+    const MapPoint centre = m_map->Coords().GetCentre();
+    const struct {
+        const char* screen;
+        int32_t svcState;
+        int32_t selectedRoute;
+        int viewMode;
+    } cases[] = {
+        {"route information while guiding", CMgrConfigModuleSVC::kStateGuiding, 0, 3},
+        {"route information while simulating", CMgrConfigModuleSVC::kStateSuspended, 0, 3},
+        {"drive screen while simulating", CMgrConfigModuleSVC::kStateSuspended, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        svc->SetState(c.svcState);
+        CMgrConfigGlobalData::Instance().m_selectedRoute.store(c.selectedRoute);
+        MneOverlayInputs in;
+        m_source.Read(&in);
+        EXPECT_TRUE(in.car.known);
+        uint32_t band[6];
+        ASSERT_TRUE(m_map->Style().GetRouteColours(band, in.routeColourNight - 1, 0, 0));
+        MneDrawRequest r = Request(c.viewMode, level);
+        r.centre = centre;
+        ASSERT_EQ(m_map->DrawFrame(r), 1);
+        EXPECT_TRUE(Near(behind, band[4]));   // driven core
+        EXPECT_TRUE(Near(ahead, band[2]));    // ahead core
+    }
+}
+
 // Two planned routes on the same roads, by options 1 and 2: the route of the
 // option the driver chose is drawn on top in its option's colours, whichever
 // row it is.

@@ -32,6 +32,7 @@ public:
             *record = MneFrameRecord{};
             record->frameNumber = frameNumber;
             record->gpsOnScreen = {carX, carY};
+            record->scaleStep = drawnStep;
         }
         return 1;
     }
@@ -54,6 +55,7 @@ public:
     uint32_t frameNumber = 0;
     uint16_t colour = 0;
     int32_t carX = 400, carY = 360;
+    int32_t drawnStep = 0;
     std::vector<MneDrawRequest> requests;
 };
 
@@ -286,6 +288,25 @@ TEST_F(MapPainterTest, RoutePaintersAskOneViewAtATime) {
     ASSERT_EQ(m_draw.requests.size(), 1u);
     EXPECT_EQ(m_draw.requests[0].viewMode, 3);
     EXPECT_EQ(m_draw.requests[0].scaleStep, 0);
+}
+
+// The whole route is drawn at the level the draw module fits it to; the
+// screen zooms and centres on from that level, not from its own.
+TEST_F(MapPainterTest, AFittedRouteFrameTellsTheLevelItWasDrawnAt) {
+    RouteInfoMapPainter info;
+    info.SetScaleLevel(11);
+    m_draw.drawnStep = 7;
+    info.Step(0, 0);
+    m_draw.Finish(0x0002);
+    ASSERT_EQ(info.Step(0, 0), 1);
+    EXPECT_EQ(info.LastState().scaleLevel, 7);
+
+    info.SetOverview(0);
+    info.Step(5, 6);   // a centre: the screen's own level
+    m_draw.Finish(0x0002);
+    ASSERT_EQ(info.Step(5, 6), 1);
+    EXPECT_EQ(m_draw.requests.back().scaleStep, 11);
+    EXPECT_EQ(info.LastState().scaleLevel, 11);
 }
 
 }  // namespace
