@@ -86,6 +86,7 @@ ChapterDrive::ChapterDrive(int32_t chapterId)
     : MapDriveScreen(chapterId, {95, kDriveReroutePopup, chapterId == 16 ? kDriveZoomPopupA : 0,
                                  chapterId == 16 ? kDriveZoomPopupB : 0, &g_driveQuietTicks, true, true}) {
     DebugTrace(3, "ChapterDrive::ChapterDrive\n");
+    m_painter.SetCarAtMiddle(chapterId == 95);
 }
 
 ChapterDrive::~ChapterDrive() {

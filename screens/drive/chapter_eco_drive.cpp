@@ -56,7 +56,9 @@ ChapterEcoDrive::ChapterEcoDrive(int32_t chapterId) : ChapterEcoDrive(chapterId,
 
 ChapterEcoDrive::ChapterEcoDrive(int32_t chapterId, int32_t reroutePopup, int32_t zoomPopup, bool half)
     : MapDriveScreen(chapterId, {half ? -1 : 96, reroutePopup, zoomPopup, 0, &g_ecoQuietTicks, false, false}),
-      m_half(half) {}
+      m_half(half) {
+    m_painter.SetCarAtMiddle(chapterId == 96);
+}
 
 ChapterEcoDrive::~ChapterEcoDrive() {
     if (m_half) return;

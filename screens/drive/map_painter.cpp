@@ -172,6 +172,7 @@ void MapScreenPainter::FillFrame(int32_t width, int32_t height, int32_t x, int32
     m_request.centre = MapPoint{x, y};
     m_request.carPosition = MapPoint{x, y};
     m_request.centreShift = splitFlag;
+    if (m_carAtMiddle) m_request.centreMode = 1;
     m_request.styleMode = static_cast<uint8_t>(GetDayNightState());
     m_request.panorama = static_cast<uint8_t>(GetDayNightPhase());
 }

@@ -139,6 +139,9 @@ public:
         m_panelMode = mode;
         m_panelLeftSide = leftSide;
     }
+    // The car at the middle of the frame's height instead of low in it: the
+    // route simulation's panel covers the lower part of the map.
+    void SetCarAtMiddle(bool middle) { m_carAtMiddle = middle; }
     int32_t PanelMode() const { return m_panelMode; }
     int32_t PanelLeftSide() const { return m_panelLeftSide; }
     // Counters for the screen's trace and tests.
@@ -173,6 +176,7 @@ protected:
     DibImage565 m_frame;
     int32_t m_screenWidth = 800;
     int32_t m_screenHeight = 480;
+    bool m_carAtMiddle = false;
     int32_t m_panelMode = 1;
     int32_t m_panelLeftSide = 0;
     uint32_t m_waitStartTick = 0;

@@ -174,6 +174,35 @@ TEST_F(DemoUiTest, ThePlaceIconsDifferFromEachOther) {
     }
 }
 
+// A button's caption is drawn whole: one too long for its button is drawn
+// smaller, so no white ink reaches the button's rim (the simulation keys,
+// whose "빠르게" and "느리게" were cut to "빠르거" and "느리거").
+TEST_F(DemoUiTest, ButtonCaptionsStayInsideTheirButton) {
+    ASSERT_EQ(NvInitResourceLoader(Ui()), 1);
+    const struct {
+        int32_t id;
+        const char* caption;
+    } cases[] = {{1343, "재생"}, {1344, "멈춤"}, {1348, "빠르게"}, {1349, "느리게"}, {1350, "종료"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        NvImageData* image = NvGetImageData(c.id);
+        ASSERT_NE(image, nullptr);
+        int inkInside = 0, inkOnRim = 0;
+        for (int32_t y = 0; y < image->height; ++y) {
+            for (int32_t x = 0; x < image->width; ++x) {
+                const uint16_t p = image->Pixel(x, y);
+                const bool white = (p >> 11) >= 28 && ((p >> 5) & 0x3F) >= 56 && (p & 0x1F) >= 28;
+                if (!white) continue;
+                if (x < 3 || x >= image->width - 3) ++inkOnRim;
+                else ++inkInside;
+            }
+        }
+        EXPECT_GT(inkInside, 20);
+        EXPECT_EQ(inkOnRim, 0);
+        NvReleaseImageData(image);
+    }
+}
+
 // The over-speed warning's limit signs: 30 to 140 km/h for the speed
 // cameras from 3422 and the bus-lane cameras from 3446, each with its lit
 // form, up to the warning's digit strips.

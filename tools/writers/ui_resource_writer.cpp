@@ -1163,6 +1163,22 @@ void DrawLabel(Canvas& c, const std::string& utf8, uint32_t rgb, int size, int x
     dc.DrawText(text.data(), static_cast<int32_t>(text.size()), &rect, kMneTextCentreX | kMneTextCentreY);
 }
 
+// The largest size up to `size` at which the label fits `width` pixels (a
+// button's caption is never cut); `size` when nothing can be measured.
+int FittingLabelSize(const std::string& utf8, int size, int width) {
+    const std::string text = Cp949(utf8);
+    for (int s = size; s > 10; --s) {
+        MneGlyphSource* font = LabelFont::Get().Font(s);
+        if (!font) return size;
+        CMneDC dc;
+        dc.SelectFont(font);
+        MneSize extent{};
+        if (!dc.GetTextExtent(text.data(), static_cast<int32_t>(text.size()), &extent)) return size;
+        if (extent.cx <= width) return s;
+    }
+    return 10;
+}
+
 // Seven-segment digit d in the cell (x, y, w, h).
 void DrawDigit(Canvas& c, int d, double x, double y, double w, double h, agg::rgba8 colour) {
     static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
@@ -1303,7 +1319,8 @@ bool DrawGenerator(Canvas& c, const DrawContext& d, std::string* error) {
         c.RoundRect(0.5, 0.5, w - 0.5, h - 0.5, r, Canvas::Rgb(state == "active" ? 0xFFC000 : scale(face, 0.6)));
         c.RoundRect(2.5, 2.5, w - 2.5, h - 2.5, r - 2, Canvas::Rgb(face));
         c.RoundRect(3.5, 3.5, w - 3.5, h / 2, r - 3, Canvas::Rgb(scale(face, 1.1), 110));
-        DrawLabel(c, d.text, state == "dimmed" ? 0x545B63 : d.fg, labelSize, 0, state == "pressed" ? 1 : 0);
+        const int size = d.text.empty() ? labelSize : FittingLabelSize(d.text, labelSize, static_cast<int>(w) - 6);
+        DrawLabel(c, d.text, state == "dimmed" ? 0x545B63 : d.fg, size, 0, state == "pressed" ? 1 : 0);
     } else if (g == "frame") {
         c.Clear(d.bg, 0);
         const double r = std::min({w, h, 24.0}) * 0.5;

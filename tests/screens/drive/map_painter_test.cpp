@@ -309,4 +309,23 @@ TEST_F(MapPainterTest, AFittedRouteFrameTellsTheLevelItWasDrawnAt) {
     EXPECT_EQ(info.LastState().scaleLevel, 11);
 }
 
+// The simulation screens keep the car at the middle of the map's height,
+// above the simulation panel; the other drive screens low in the map.
+TEST_F(MapPainterTest, TheSimulationScreensAskForTheCarAtTheMiddle) {
+    for (const bool middle : {false, true}) {
+        SCOPED_TRACE(middle);
+        DualMapPainter full;
+        HalfMapPainter half;
+        full.SetCarAtMiddle(middle);
+        half.SetCarAtMiddle(middle);
+        m_draw.requests.clear();
+        full.Step(5, 6);
+        m_draw.Finish(0x0002);
+        full.Step(5, 6);
+        half.Step(5, 6);
+        ASSERT_EQ(m_draw.requests.size(), 2u);
+        for (const MneDrawRequest& r : m_draw.requests) EXPECT_EQ(r.centreMode, middle ? 1 : 0);
+    }
+}
+
 }  // namespace
