@@ -16,6 +16,7 @@ void EncodeDrawRequest(const MneDrawRequest& r, uint8_t out[kMneDrawRequestBytes
     w.U16(r.scaleStep);
     w.U16(r.viewWidth);
     w.U16(r.viewHeight);
+    for (uint16_t v : {r.fitLeft, r.fitTop, r.fitRight, r.fitBottom}) w.U16(v);
     w.Bytes(r.reserved, sizeof r.reserved);
     w.I32(r.centre.x);
     w.I32(r.centre.y);
@@ -34,6 +35,7 @@ MneDrawRequest DecodeDrawRequest(const uint8_t in[kMneDrawRequestBytes]) {
     r.scaleStep = rd.U16();
     r.viewWidth = rd.U16();
     r.viewHeight = rd.U16();
+    for (uint16_t* v : {&r.fitLeft, &r.fitTop, &r.fitRight, &r.fitBottom}) *v = rd.U16();
     rd.Bytes(r.reserved, sizeof r.reserved);
     r.centre.x = rd.I32();
     r.centre.y = rd.I32();

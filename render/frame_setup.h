@@ -36,7 +36,13 @@ struct MneDrawRequest {
     uint16_t scaleStep = 0;     // 1..14, 0 keeps the level; the thread's copy gets the level drawn
     uint16_t viewWidth = 0;
     uint16_t viewHeight = 0;
-    uint8_t reserved[10] = {};
+    // The part of the view the fitting modes fit their points into (the
+    // map left free by the screen's panels); all 0: the whole view.
+    uint16_t fitLeft = 0;
+    uint16_t fitTop = 0;
+    uint16_t fitRight = 0;
+    uint16_t fitBottom = 0;
+    uint8_t reserved[2] = {};
     MapPoint centre;
     MapPoint carPosition;
     uint32_t centreShift = 0;   // one shot: 1 moves the centre right

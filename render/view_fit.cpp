@@ -46,7 +46,19 @@ MapBox RouteBox(const MneRoutePath& path) {
     return BoxOf(path.points, first, last);
 }
 
-ScreenPoint ViewAnchor(const MneDrawRequest& r) { return ScreenPoint{r.viewWidth / 2, r.viewHeight / 2}; }
+// The part of the view the points are fitted into: the request's fit area
+// when it lies inside the view, else the whole view.
+ScreenRect FitArea(const MneDrawRequest& r) {
+    if (r.fitRight > r.fitLeft && r.fitBottom > r.fitTop && r.fitRight <= r.viewWidth && r.fitBottom <= r.viewHeight)
+        return ScreenRect{r.fitLeft, r.fitTop, r.fitRight, r.fitBottom};
+    return ScreenRect{0, 0, r.viewWidth, r.viewHeight};
+}
+
+// The fitted points' middle lands at the middle of the fit area.
+ScreenPoint ViewAnchor(const MneDrawRequest& r) {
+    const ScreenRect a = FitArea(r);
+    return ScreenPoint{(a.left + a.right) / 2, (a.top + a.bottom) / 2};
+}
 
 void SetView(CMneDrawMap& map, const MapPoint& centre, int styleScale) {
     const MneDrawRequest& r = map.Request();
@@ -67,9 +79,9 @@ double NeededScale(CMneDrawMap& map, const MapBox& box) {
         left = std::min(left, p.x), right = std::max(right, p.x);
         top = std::min(top, p.y), bottom = std::max(bottom, p.y);
     }
-    const MneDrawRequest& r = map.Request();
+    const ScreenRect area = FitArea(map.Request());
     return FitNeededScale(static_cast<double>(coords.GetScale()) / kViewScalePerStyleScale, right - left,
-                          bottom - top, r.viewWidth, r.viewHeight);
+                          bottom - top, area.right - area.left, area.bottom - area.top);
 }
 
 // The view a fit measures from: the request's centre, or the box's middle

@@ -451,6 +451,13 @@ void RouteInfoMapPainter::Build(int32_t x, int32_t y) {
     FillFrame(m_screenWidth, m_screenHeight, x, y, 0);
     m_request.birdView = 0;
     m_request.northUp = 1;
+    const auto edge = [this](int i, int32_t limit) {
+        return static_cast<uint16_t>(std::clamp(m_fitArea[i], 0, limit));
+    };
+    m_request.fitLeft = edge(0, m_screenWidth);
+    m_request.fitTop = edge(1, m_screenHeight);
+    m_request.fitRight = edge(2, m_screenWidth);
+    m_request.fitBottom = edge(3, m_screenHeight);
 }
 
 void MapMovePainter::Build(int32_t x, int32_t y) {

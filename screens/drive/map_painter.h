@@ -248,6 +248,11 @@ class RouteInfoMapPainter : public SingleViewPainter {
 public:
     void SetScaleLevel(int32_t level) { m_scaleLevel = static_cast<uint8_t>(level & 0xFF); }
     void SetOverview(int32_t flag) { m_overview = flag; }
+    // The part of the frame the whole route is fitted into (the map the
+    // screen's panels leave free); an empty rectangle: the whole frame.
+    void SetFitArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        m_fitArea[0] = left, m_fitArea[1] = top, m_fitArea[2] = right, m_fitArea[3] = bottom;
+    }
 
 protected:
     void Build(int32_t x, int32_t y) override;
@@ -255,6 +260,7 @@ protected:
 private:
     int16_t m_scaleLevel = 11;
     int32_t m_overview = 1;
+    int32_t m_fitArea[4] = {};
 };
 
 class MapMovePainter : public SingleViewPainter {

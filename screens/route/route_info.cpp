@@ -437,6 +437,7 @@ void ChapterRouteInfo::RequestFrame() {
     m_painter.SetOverview(m_wholeRoute);
     if (m_wholeRoute) {
         m_requestCentre = MapPoint{};
+        FitIntoFreeMap();
     } else if (m_pendingCentre.x != 0 || m_pendingCentre.y != 0) {
         m_requestCentre = m_pendingCentre;
         m_pendingCentre = MapPoint{};
@@ -455,6 +456,32 @@ void ChapterRouteInfo::RequestFrame() {
     if (m_wholeRoute && m_painter.LastState().valid && m_painter.LastState().scaleLevel > 0)
         m_scaleLevel = std::clamp<int32_t>(m_painter.LastState().scaleLevel, kMinZoomLevel, kMaxZoomLevel);
     m_updateState = 1;
+}
+
+// The whole route is fitted into the map left free by the panels: the
+// title bar and the route option's box above, the option toggles' column
+// on the left, the summary panels on the right and the buttons below.
+void ChapterRouteInfo::FitIntoFreeMap() {
+    BoardHelper h;
+    BoardSection map;
+    if (!h.GetControlRect(kRouteInfoMapControl, &map, 0)) return;
+    BoardSection free = map;
+    BoardSection r;
+    auto shown = [&h, &r](int32_t id) { return h.IsControlShown(id) && h.GetControlRect(id, &r, 0); };
+    for (int32_t id : {2, 29})
+        if (shown(id)) free.top = std::max(free.top, r.bottom);
+    for (int32_t id : {8, 13})
+        if (shown(id)) free.left = std::max(free.left, r.right);
+    for (int32_t id : {33, 38})
+        if (shown(id)) free.right = std::min(free.right, r.left);
+    for (int32_t id : {26, 28, 30, 31, 63, 64, 65, 66})
+        if (shown(id)) free.bottom = std::min(free.bottom, r.top);
+    if (free.right <= free.left || free.bottom <= free.top) free = map;
+    const int32_t area[4] = {free.left - map.left, free.top - map.top, free.right - map.left, free.bottom - map.top};
+    if (area[0] != m_fitArea[0] || area[1] != m_fitArea[1] || area[2] != m_fitArea[2] || area[3] != m_fitArea[3])
+        DebugTrace(3, "[ROUTE] whole route fitted into %d, %d - %d, %d\n", area[0], area[1], area[2], area[3]);
+    std::copy(area, area + 4, m_fitArea);
+    m_painter.SetFitArea(area[0], area[1], area[2], area[3]);
 }
 
 void ChapterRouteInfo::CopyFrame() {

@@ -96,10 +96,12 @@ private:
     void SetLevel(int32_t level);
     bool FetchSummary(RouteScreenSummary* out);
     void CopyFrame();
+    void FitIntoFreeMap();
 
     int32_t m_mode = 0;
     int32_t m_updateState = 0;
     RouteInfoMapPainter m_painter;
+    int32_t m_fitArea[4] = {};   // the map left free by the panels, last traced
     int32_t m_wholeRoute = 1;
     int32_t m_scaleLevel = 11;
     // The drag on the map: 1 idle, 2 pressed, 3 dragging, 4 released.

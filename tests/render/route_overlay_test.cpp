@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "guidance/collect_data.h"
 #include "guidance/toll_price.h"
@@ -360,6 +361,55 @@ TEST_F(RouteOverlayTest, FittingModesFitTheRoute) {
     MapPoint none{};
     EXPECT_EQ(FitView(*m_map, in, 2, &none, -1), 0);
     EXPECT_EQ(none.x, 0);
+}
+
+// A fit area keeps the whole route inside the part of the view it names
+// (the map left free by a screen's panels), for both whole-route modes; an
+// area outside the view is the whole view.
+TEST_F(RouteOverlayTest, TheRouteIsFittedIntoTheRequestsFitArea) {
+    MneOverlayInputs in;
+    auto set = std::make_shared<MneRouteSet>();
+    set->version = 1;
+    set->rows[0] = StraightRoute(20000, 1);
+    set->rows[0].points[2].y += 9000;
+    in.routes = set;
+    in.selectedOption = 1;
+    m_source.Set(in);
+    m_map->SetViewFitter([&](CMneDrawMap& m, int mode, int level) {
+        MapPoint centre{};
+        return FitView(m, in, mode, &centre, level < 0 ? -1 : m.Style().ScaleOfLevel(level));
+    });
+    const struct {
+        int mode;
+        ScreenRect area;   // asked for
+        ScreenRect within;  // where every point must lie
+    } cases[] = {
+        {3, {0, 40, 270, 210}, {0, 40, 270, 210}},
+        {4, {0, 40, 270, 210}, {0, 40, 270, 210}},
+        {4, {130, 0, 400, 120}, {130, 0, 400, 120}},
+        {4, {0, 0, 500, 240}, {0, 0, 400, 240}},   // wider than the view
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " area " << c.area.left << "," << c.area.top << ","
+                                        << c.area.right << "," << c.area.bottom);
+        MneDrawRequest r = Request(c.mode, 0);
+        r.fitLeft = static_cast<uint16_t>(c.area.left);
+        r.fitTop = static_cast<uint16_t>(c.area.top);
+        r.fitRight = static_cast<uint16_t>(c.area.right);
+        r.fitBottom = static_cast<uint16_t>(c.area.bottom);
+        ASSERT_EQ(m_map->DrawFrame(r), 1);
+        int32_t left = INT32_MAX, right = INT32_MIN;
+        for (const MapPoint& p : set->rows[0].points) {
+            const ScreenPoint s = At(p);
+            EXPECT_GE(s.x, c.within.left);
+            EXPECT_LE(s.x, c.within.right);
+            EXPECT_GE(s.y, c.within.top);
+            EXPECT_LE(s.y, c.within.bottom);
+            left = std::min(left, s.x), right = std::max(right, s.x);
+        }
+        // Centred in the area, not squeezed into a corner of it.
+        EXPECT_NEAR((left + right) / 2, (c.within.left + c.within.right) / 2, 2);
+    }
 }
 
 // ---- A gathered route, read from the guidance settings ------------------------------------

@@ -129,6 +129,36 @@ TEST_F(RouteProgramTest, TheScalePopupGoesAndTheCountdownStartsGuidance) {
     }
 }
 
+// The whole route is fitted into the map the panels leave free: below the
+// title bar and the route option's box, left of the summary panels, above
+// the buttons. A tap on the map that does not drag it keeps the map where
+// and as large as it was (the summary panels give way to the scale box).
+TEST_F(RouteProgramTest, TheWholeRouteFitsTheFreeMapAndATapKeepsTheMap) {
+    const std::string whole = dir.File("whole.ppm"), tapped = dir.File("tapped.ppm");
+    ASSERT_EQ(Run(std::string(kToRoute) + "wait 2000\nexpect-chapter 21\nscreenshot " + whole +
+                  "\ntouch 200 200\nwait 1500\nexpect-chapter 21\nscreenshot " + tapped + "\nquit\n"),
+              0)
+        << output;
+    EXPECT_NE(Find("[ROUTE] whole route fitted into 132, 56 - 546, 426"), std::string::npos) << output;
+    testsupport::PpmImage before, after;
+    for (const auto& [file, image] : {std::pair{whole, &before}, std::pair{tapped, &after}}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(file, bytes)) << file;
+        ASSERT_TRUE(testsupport::DecodePpm(bytes, image));
+    }
+    int same = 0, all = 0;
+    for (int y = 130; y < 420; ++y) {
+        for (int x = 0; x < 540; ++x) {
+            ++all;
+            const size_t at = (static_cast<size_t>(y) * before.width + x) * 3;
+            bool equal = true;
+            for (int k = 0; k < 3; ++k) equal = equal && std::abs(before.rgb[at + k] - after.rgb[at + k]) <= 8;
+            if (equal) ++same;
+        }
+    }
+    EXPECT_GT(same * 10, all * 9) << same << " of " << all << " pixels kept";
+}
+
 // Route option "all": four routes, planned once; the toggles and the
 // comparison panel choose between them without planning again.
 TEST_F(RouteProgramTest, OptionAllPlansFourRoutesTheTogglesSwitchBetween) {
