@@ -149,8 +149,25 @@ protected:
         return c[2 + which];
     }
 
+    // One route row 40 km east and 9 km north, fitted by the view fitting.
+    const MneOverlayInputs& FitOneBentRoute() {
+        auto set = std::make_shared<MneRouteSet>();
+        set->version = 1;
+        set->rows[0] = StraightRoute(20000, 1);
+        set->rows[0].points[2].y += 9000;
+        m_fitInputs.routes = set;
+        m_fitInputs.selectedOption = 1;
+        m_source.Set(m_fitInputs);
+        m_map->SetViewFitter([this](CMneDrawMap& m, int mode, int level) {
+            MapPoint centre{};
+            return FitView(m, m_fitInputs, mode, &centre, level < 0 ? -1 : m.Style().ScaleOfLevel(level));
+        });
+        return m_fitInputs;
+    }
+
     MneFixedOverlayInputs m_source;
     MneRouteOverlay m_overlay;
+    MneOverlayInputs m_fitInputs;
 };
 
 TEST_F(RouteOverlayTest, SelectedRowIsDrawnOverTheOthers) {
@@ -317,18 +334,8 @@ TEST_F(RouteOverlayTest, MapSpaceArrowsGrowWithTheArrowSize) {
 }
 
 TEST_F(RouteOverlayTest, FittingModesFitTheRoute) {
-    MneOverlayInputs in;
-    auto set = std::make_shared<MneRouteSet>();
-    set->version = 1;
-    set->rows[0] = StraightRoute(20000, 1);
-    set->rows[0].points[2].y += 9000;
-    in.routes = set;
-    in.selectedOption = 1;
-    m_source.Set(in);
-    m_map->SetViewFitter([&](CMneDrawMap& m, int mode, int level) {
-        MapPoint centre{};
-        return FitView(m, in, mode, &centre, level < 0 ? -1 : m.Style().ScaleOfLevel(level));
-    });
+    const MneOverlayInputs& in = FitOneBentRoute();
+    const std::shared_ptr<const MneRouteSet>& set = in.routes;
     int levels[3] = {};
     MapPoint centres[3];
     const int modes[3] = {3, 4, 10};
@@ -367,18 +374,8 @@ TEST_F(RouteOverlayTest, FittingModesFitTheRoute) {
 // (the map left free by a screen's panels), for both whole-route modes; an
 // area outside the view is the whole view.
 TEST_F(RouteOverlayTest, TheRouteIsFittedIntoTheRequestsFitArea) {
-    MneOverlayInputs in;
-    auto set = std::make_shared<MneRouteSet>();
-    set->version = 1;
-    set->rows[0] = StraightRoute(20000, 1);
-    set->rows[0].points[2].y += 9000;
-    in.routes = set;
-    in.selectedOption = 1;
-    m_source.Set(in);
-    m_map->SetViewFitter([&](CMneDrawMap& m, int mode, int level) {
-        MapPoint centre{};
-        return FitView(m, in, mode, &centre, level < 0 ? -1 : m.Style().ScaleOfLevel(level));
-    });
+    const MneOverlayInputs& in = FitOneBentRoute();
+    const std::shared_ptr<const MneRouteSet>& set = in.routes;
     const struct {
         int mode;
         ScreenRect area;   // asked for
