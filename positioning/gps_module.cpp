@@ -262,6 +262,11 @@ int CModuleGPS::Uninitialize(uint32_t timeoutMs) {
 
 int CModuleGPS::IsPortOpen() const { return m_port && m_port->IsOpen() ? 1 : -2; }
 
+int CModuleGPS::IsReceiverLinkOpen() const {
+    if (m_replayReceiver) return PipelineStarted() ? 1 : -2;
+    return IsPortOpen();
+}
+
 int CModuleGPS::ProcessNewFix() {
     CMgrConfigModuleGPS* block = m_block ? m_block : CMgrConfigModuleGPS::Instance();
     if (!block) return 2;

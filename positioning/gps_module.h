@@ -105,6 +105,9 @@ public:
     // object and is reported; never killed).
     int Uninitialize(uint32_t timeoutMs = kUninitializeMs);
     int IsPortOpen() const;
+    // 1 while the module hears a receiver: its serial port is open, or the
+    // pipeline runs on a replayed log in the receiver's place.
+    int IsReceiverLinkOpen() const;
     // 2 no new fix, 1 processed, 0 outside the service area.
     int ProcessNewFix();
 

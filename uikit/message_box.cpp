@@ -160,6 +160,9 @@ int NvShowMessageBox(int32_t controlId, const char16_t* text, int buttonCount, c
     t.messageBox = box.get();
     g_open = true;
     box->Draw(1, true);
+    // Shown at once: a box asked for inside a screen's update gets no other
+    // frame until it closes (the screen's updates wait for it).
+    if (host) host->DrawFrame(false, true);
 
     // The loop. The time-out is a real deadline: it ends the box even when no
     // message arrives. A choice ends it once 20 ms passed since the press,

@@ -318,7 +318,9 @@ void ChapterGpsStatus::RefreshStatus() {
 }
 
 void ChapterGpsStatus::SetReconnectControls() {
-    const bool open = m_module && m_module->IsPortOpen() == 1;
+    // A log replayed in the receiver's place counts as the link: the panel
+    // then shows that replay and can stop it, and a reconnect would end it.
+    const bool open = m_module && m_module->IsReceiverLinkOpen() == 1;
     m_helper.SetControlDim(kReconnect, open ? 1 : 0);
     m_helper.SetControlDim(kLogButton, open ? 0 : 1);
 }

@@ -375,6 +375,50 @@ TEST(GpsRun, StatusScreenShowsTheReplayedSampleLog) {
     ExpectGolden(dir.File("c9.ppm"), "gps_status_9", out);
 }
 
+// The demo root as written: its drive log replayed in the receiver's place,
+// "DEBUG" 2, port 0. The menu's GPS log screen offers its log button (708,
+// 442), which opens the panel over the running replay; the test of port 0
+// on the setting screen fails and its box is on the screen (dark, centred).
+TEST(GpsRun, TheDemosLogScreenOpensItsPanelAndATestOfPortZeroShowsItsFailure) {
+    testsupport::TempDir dir;
+    const std::string root = dir.File("root");
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
+    dir.Write("script.txt",
+              "wait 1000\n"
+              "touch 400 388\n"
+              "wait 300\n"
+              "event 14\n"
+              "wait 300\n"
+              "event 140\n"
+              "wait 1200\n"
+              "expect-chapter 9\n"
+              "touch 708 442\n"
+              "wait 300\n"
+              "touch 537 285\n"
+              "wait 300\n"
+              "event 5\n"
+              "wait 300\n"
+              "expect-chapter 10\n"
+              "touch 425 114\n"
+              "wait 300\n"
+              "touch 670 244\n"
+              "wait 600\n"
+              "expect-pixel 200 160 234A6E 24\n"   // the box over the port's caption
+              "touch 400 312\n"
+              "wait 300\n"
+              "expect-chapter 10\n"
+              "quit\n");
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"), "--script",
+                                                   dir.File("script.txt"), "--trace", "2",
+                                                   "--local-time", "2026-12-12T10:29"});
+    const int code = navi.Wait(300000);
+    const std::string& out = navi.Output();
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[GPS] log panel: replay 3, writing 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("[GPS] search report 8 COM0 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("[GPS] message: 설정 값이 정확하지 않습니다."), std::string::npos) << out;
+}
+
 // Board 30's log panel (buttons record 262, stop 331, play 400, open 469 at
 // y 284) with a receiver on COM2: recording grows a log in the data root and
 // shows its time; a tap outside the panel does nothing; the list of logs
