@@ -11,6 +11,7 @@
 #include "mapdb/mgr_map.h"
 #include "support/demo_map_fixture.h"
 #include "positioning/gps_fix.h"
+#include "positioning/gps_parser.h"
 #include "settings/module_rp.h"
 #include "settings/module_svc.h"
 #include "tools/writers/demo_map.h"
@@ -44,6 +45,20 @@ GpsFixRecord Fix(const DriveFix& f) {
     fix.settled = 1;
     fix.status = 'A';
     return fix;
+}
+
+// The GGA sentence with another HDOP (its eighth field), checksum renewed.
+std::string WithHdop(const std::string& gga, const std::string& hdop) {
+    const size_t star = gga.find('*');
+    std::string body = gga.substr(1, star - 1);
+    size_t at = 0;
+    for (int field = 0; field < 8; ++field) at = body.find(',', at) + 1;
+    body.replace(at, body.find(',', at) - at, hdop);
+    unsigned sum = 0;
+    for (char ch : body) sum ^= static_cast<unsigned char>(ch);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X", sum);
+    return "$" + body + tail;
 }
 
 class GpsPickupTest : public testsupport::DemoMapTest {
@@ -142,6 +157,54 @@ TEST_F(GpsPickupTest, OutsideTheServiceAreaKeepsTheRecordAndTrailsEveryFourthSec
     block.GetHistoryRing(CMgrConfigModuleGPS::kMatchedRing, &matched);
     EXPECT_EQ(raw.count, 2);
     EXPECT_EQ(matched.count, 1);  // the first fix is the search step's raw record
+}
+
+// A car standing by the road from the first fix on, no last fix kept: the
+// receiver's sentences of each second through the parser and its filter,
+// then the pick-up. The matcher takes only settled fixes, and the filter
+// settles on a standing car after ten fixes in a row at 1 km/h or less with
+// HDOP below 3.9: fix 0 starts the filter, fix 10 is the tenth standing one
+// and the matcher's search step (the raw position), fix 11 the first on the
+// link. At HDOP 3.9 the count starts again with every fix: never matched.
+TEST_F(GpsPickupTest, AStandingCarWithoutALastFixIsMatchedOnceTheFilterSettles) {
+    const auto drive = writers::PlanDrive(*map, {5, 6}, writers::DriveOptions{});
+    ASSERT_GT(drive.size(), 3u);
+    const struct {
+        const char* hdop;
+        int firstMatched;
+    } kCases[] = {{"1.0", 11}, {"3.8", 11}, {"3.9", -1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.hdop);
+        CMgrConfigModuleGPS fresh;
+        CGpsPickup standingPickup;
+        ASSERT_EQ(standingPickup.Init(&svc, &fresh, map), 1);
+        std::vector<DriveFix> standing(14, drive[3]);
+        for (size_t k = 0; k < standing.size(); ++k) {
+            standing[k].secondsOfDay = drive[3].secondsOfDay + static_cast<int32_t>(k);
+            standing[k].speedKmh = 0;
+        }
+        std::string text = writers::FormatNmeaDrive(standing, writers::DriveOptions{});
+        // The writer's GGA gives HDOP 1.0 and a checksum: write the case's
+        // HDOP into each GGA and recompute its checksum.
+        CGPSParser parser;
+        int second = 0, firstMatched = -1;
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (line.rfind("$GPGGA", 0) == 0) line = WithHdop(line, c.hdop);
+            if (parser.ParseNmea(line) != kGpsParseRmc) continue;
+            GpsFixRecord fix;
+            parser.TakeFix(&fix);
+            standingPickup.Process(fix, static_cast<uint32_t>(1000 * second), &fresh);
+            tagMAPMATCHINFO info;
+            fresh.GetMatchInfo(&info);
+            if (firstMatched < 0 && info.status != 0 && (info.linkId & ~kMneLinkReverseBit) == 5) firstMatched = second;
+            ++second;
+        }
+        EXPECT_EQ(second, 14);
+        EXPECT_EQ(firstMatched, c.firstMatched);
+    }
 }
 
 TEST(UpcomingLinksTest, LinksUntilTheDistanceIsCovered) {
