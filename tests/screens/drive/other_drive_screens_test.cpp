@@ -422,31 +422,42 @@ TEST_F(OtherDriveScreensTest, TheRemotesGuidanceKeysWorkOnEveryMapScreen) {
     TakeChapterEvents();
 }
 
-// The eco screen's trip panel is drawn as the full map's: its figures on
-// dark boxes over the light map, in the upper part of the map half, clear
-// of the car below and of the turn panel beside them.
-TEST_F(OtherDriveScreensTest, TheEcoTripPanelShowsItsFiguresOnDarkBoxesClearOfTheCar) {
-    view.guiding = 1;
-    view.tripFlag = 1;
-    view.tripDistanceM = 390;
-    view.tripDelayS = -60;
-    Activate({"DriveButtonBarSceneHandler"}, 33);
-    Update();
-    BoardHelper().FillControlImage(1, 0xFFFF);  // a white map ground
-    m_host->DrawFrame(true, true);
-    const DibImage565& frame = m_window->Frame();
-    const NvRect turnPanel = RectOf(2);
-    for (const int32_t id : {248, 249, 250}) {
-        SCOPED_TRACE(id);
-        ASSERT_TRUE(Shown(id));
-        const NvRect r = RectOf(id);
-        // NvRect is x, width, y, height.
-        EXPECT_LE(r.x + r.width, 400) << "inside the map half";
-        EXPECT_LE(r.y + r.height, 240) << "above the car in the lower part of the map";
-        EXPECT_TRUE(r.x >= turnPanel.x + turnPanel.width || r.y >= turnPanel.y + turnPanel.height) << "beside the turn panel";
-        const uint16_t p = frame.Pixel(r.x + 3, r.y + r.height / 2);
-        const int luminance = (p >> 11 & 0x1F) * 8 + (p >> 5 & 0x3F) * 4 + (p & 0x1F) * 8;
-        EXPECT_LT(luminance, 200) << "a dark box behind the text, not the map";
+// The trip panels of the eco and half-map screens are drawn as the full
+// map's: their figures on dark boxes over the light map, in the upper part
+// of the map half, clear of the car below and of the turn panel beside them.
+TEST_F(OtherDriveScreensTest, TheEcoAndHalfMapTripPanelsShowTheirFiguresOnDarkBoxesClearOfTheCar) {
+    const struct {
+        int chapter;
+        int32_t board;
+        int32_t figures[3];
+    } kScreens[] = {{33, kEcoBoardId, {248, 249, 250}}, {31, kHalfBoardId, {71, 72, 73}}};
+    for (const auto& screen : kScreens) {
+        SCOPED_TRACE(screen.chapter);
+        view.guiding = 1;
+        view.tripFlag = 1;
+        view.tripDistanceM = 390;
+        view.tripDelayS = -60;
+        ASSERT_EQ(m_host->LoadBoard(screen.board), 1);
+        Activate({"DriveButtonBarSceneHandler"}, screen.chapter);
+        Update();
+        BoardHelper().FillControlImage(1, 0xFFFF);  // a white map ground
+        m_host->DrawFrame(true, true);
+        const DibImage565& frame = m_window->Frame();
+        const NvRect turnPanel = RectOf(2);
+        for (const int32_t id : screen.figures) {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(Shown(id));
+            const NvRect r = RectOf(id);
+            // NvRect is x, width, y, height.
+            EXPECT_LE(r.x + r.width, 400) << "inside the map half";
+            EXPECT_LE(r.y + r.height, 240) << "above the car in the lower part of the map";
+            EXPECT_TRUE(r.x >= turnPanel.x + turnPanel.width || r.y >= turnPanel.y + turnPanel.height)
+                << "beside the turn panel";
+            const uint16_t p = frame.Pixel(r.x + 3, r.y + r.height / 2);
+            const int luminance = (p >> 11 & 0x1F) * 8 + (p >> 5 & 0x3F) * 4 + (p & 0x1F) * 8;
+            EXPECT_LT(luminance, 200) << "a dark box behind the text, not the map";
+        }
+        Deactivate();
     }
 }
 
