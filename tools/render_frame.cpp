@@ -40,6 +40,7 @@
 #include "render/pass_geometry.h"
 #include "settings/global_data.h"
 #include "settings/module_draw.h"
+#include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/route_fixture.h"
 
@@ -97,45 +98,6 @@ MneRouteCar CarAlong(const MneRoutePath& path, double fraction) {
     return car;
 }
 
-// The system items of the root's settings file.
-class RootSystemSettings : public SystemSettingsSource {
-public:
-    explicit RootSystemSettings(const std::string& root) {
-        const std::string file = root + "/App/System.ini";
-        m_file.SetReadOnly(true);
-        m_loaded = platform::IsRegularFile(file) && m_file.Load(NvString::FromUtf8(file)) == 1;
-    }
-    bool ReadInt(int, const char* key, int& value) override {
-        if (!m_loaded) return false;
-        const std::u16string name(key, key + std::char_traits<char>::length(key));
-        int v = 0;
-        if (m_file.GetInt(name.c_str(), &v) != 1) return false;
-        value = v;
-        return true;
-    }
-    bool ReadText(int, const char*, std::u16string&) override { return false; }
-
-private:
-    NvConfigFile m_file;
-    bool m_loaded = false;
-};
-
-void TakeSmoothingSettings(const std::string& root) {
-    RootSystemSettings source(root);
-    SetSystemSettingsSource(&source);
-    CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
-    const std::pair<const char*, int32_t*> items[] = {
-        {"DRAWANTI", &g.m_drawAnti}, {"LINEANTI", &g.m_lineAnti}, {"BUILDANTI", &g.m_buildAnti}};
-    for (const auto& [key, field] : items)
-        for (int i = 0; i < SYS_ITEM_COUNT; ++i)
-            if (const char* k = GetSystemSettingKey(i); k && std::string(k) == key) {
-                int value = 0;
-                GetSystemSettingInt(i, &value);
-                *field = value;
-            }
-    SetSystemSettingsSource(nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +132,7 @@ int main(int argc, char** argv) {
         else return Usage();
     }
     if (root.empty() || out.empty() || width <= 0 || height <= 0) return Usage();
-    TakeSmoothingSettings(root);
+    appwriter::TakeSmoothingSettings(root);
 
     MneDrawInputs inputs;
     inputs.eMapColor = colour;

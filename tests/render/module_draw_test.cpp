@@ -23,6 +23,7 @@
 #include "support/png_writer.h"
 #include "support/golden_ppm.h"
 #include "support/source_dir.h"
+#include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/layer_writer.h"
 
@@ -457,6 +458,10 @@ TEST_F(DrawModuleTest, TheFrameSwitchesSmoothStrokesOn) {
 }
 
 TEST_F(DrawModuleTest, DemoFrameMatchesTheGolden) {
+    // The root's system settings as the demo writes them: the roads smooth.
+    std::string error;
+    ASSERT_TRUE(appwriter::WriteAppSettings(m_root.string(), {}, &error)) << error;
+    appwriter::TakeSmoothingSettings(m_root.string());
     MneFixedDrawInputs inputs;
     CModuleDraw module(m_settings, &inputs);
     module.SetRendererSetup(InstallGeometryPasses);

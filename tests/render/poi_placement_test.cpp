@@ -25,6 +25,7 @@
 #include "render/pass_geometry.h"
 #include "settings/module_draw.h"
 #include "support/source_dir.h"
+#include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_labels.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/layer_writer.h"
@@ -274,7 +275,7 @@ protected:
         std::filesystem::create_directories(s_root + "/Config");
         std::string error;
         s_ready = demostyle::WriteDemoStyle(s_root, &error) && writers::WriteDemoLayers(s_root, &error) &&
-                  writers::WriteMapFont(s_root, &error);
+                  writers::WriteMapFont(s_root, &error) && appwriter::WriteAppSettings(s_root, {}, &error);
         if (!s_ready) ADD_FAILURE() << error;
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_root); }
@@ -297,6 +298,7 @@ TEST_F(DemoLabelsTest, LabelsAtThreeScalesAndALotNumberMatchTheGoldens) {
         {"labels_step10", 127.0215, 37.5135, 10},
         {"labels_lot_number", 127.0024, 37.5013, 13},
     };
+    appwriter::TakeSmoothingSettings(s_root);   // the roads as the program draws them
     Renderer r(s_root, 800, 480);
     ASSERT_TRUE(r.ok);
     for (const auto& f : frames) {

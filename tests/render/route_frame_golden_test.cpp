@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "settings/guide_dat.h"
 #include "support/golden_ppm.h"
+#include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_labels.h"
 #include "tools/writers/demo_map.h"
 #include "tools/writers/demo_style.h"
@@ -38,6 +39,7 @@ protected:
         // pictures, which need the source tree, are not among it).
         std::string error;
         s_ready = platform::MakeDirectories(s_root + "/MAP") && settingswriter::WriteDemoSettings(s_root, &error) &&
+                  appwriter::WriteAppSettings(s_root, {}, &error) &&
                   writers::WriteDemoMap(s_root, &error) && writers::WriteDemoRouteData(s_root, &error) &&
                   demostyle::WriteDemoStyle(s_root, &error) && writers::WriteMapFont(s_root, &error) &&
                   writers::WriteDemoLayers(s_root, &error) && writers::WriteDemoGuideDat(s_root, &error);

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/nv_config.h"
+#include "foundation/system_settings.h"
 #include "platform/byte_cursor.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "settings/global_data.h"
 #include "tools/writers/bmp_writer.h"
 #include "tools/writers/nmea_drive_writer.h"
 #include "tools/writers/settings_writer.h"
@@ -166,6 +169,49 @@ bool WriteDemoAppFiles(const std::string& root, std::string* error) {
         if (!Save(root + "/MAP/Wave/" + t.name + ".wav", wave.data(), wave.size(), error)) return false;
     }
     return true;
+}
+
+namespace {
+
+// The system items of the root's settings file.
+class RootSystemSettings : public SystemSettingsSource {
+public:
+    explicit RootSystemSettings(const std::string& root) {
+        const std::string file = root + "/App/System.ini";
+        m_file.SetReadOnly(true);
+        m_loaded = platform::IsRegularFile(file) && m_file.Load(NvString::FromUtf8(file)) == 1;
+    }
+    bool ReadInt(int, const char* key, int& value) override {
+        if (!m_loaded) return false;
+        const std::u16string name(key, key + std::char_traits<char>::length(key));
+        int v = 0;
+        if (m_file.GetInt(name.c_str(), &v) != 1) return false;
+        value = v;
+        return true;
+    }
+    bool ReadText(int, const char*, std::u16string&) override { return false; }
+
+private:
+    NvConfigFile m_file;
+    bool m_loaded = false;
+};
+
+}  // namespace
+
+void TakeSmoothingSettings(const std::string& root) {
+    RootSystemSettings source(root);
+    SetSystemSettingsSource(&source);
+    CMgrConfigGlobalData& g = CMgrConfigGlobalData::Instance();
+    const std::pair<const char*, int32_t*> items[] = {
+        {"DRAWANTI", &g.m_drawAnti}, {"LINEANTI", &g.m_lineAnti}, {"BUILDANTI", &g.m_buildAnti}};
+    for (const auto& [key, field] : items)
+        for (int i = 0; i < SYS_ITEM_COUNT; ++i)
+            if (const char* k = GetSystemSettingKey(i); k && std::string(k) == key) {
+                int value = 0;
+                GetSystemSettingInt(i, &value);
+                *field = value;
+            }
+    SetSystemSettingsSource(nullptr);
 }
 
 }  // namespace appwriter

@@ -22,6 +22,11 @@ std::vector<uint8_t> SplashPicture();
 bool WriteAppSettings(const std::string& root, const std::vector<std::pair<std::string, int>>& extra,
                       std::string* error = nullptr);
 
+// The smoothing switches (DRAWANTI, LINEANTI, BUILDANTI) of the root's
+// "App/System.ini" into the global settings, as the program reads them:
+// their defaults where the file or an item is missing.
+void TakeSmoothingSettings(const std::string& root);
+
 // The folder under the root that "PROGRAMROOT" names: a few programs (shell
 // scripts that start programs of this machine), one in a folder of its own.
 inline constexpr const char* kDemoProgramsFolder = "Programs";
