@@ -12,6 +12,7 @@
 #include "tools/writers/demo_map.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/map_container_writer.h"
+#include "tools/writers/search_db_writer.h"
 #include "tools/writers/synthetic_city.h"
 
 namespace writers {
@@ -809,6 +810,14 @@ bool WriteDemoLayers(const std::string& root, std::string* error) {
                                             Deg(lon0 + 0.00005, lat0 + 0.0004)};
         AddToTiles(building, 1, ring, 21, demostyle::kAreaBuilding,
                    MapBuildingRecord(ring, static_cast<uint8_t>(30 + 6 * k), static_cast<uint8_t>(10 + 2 * k), info++));
+    }
+    // The shopping mall (about 70 x 50 m, five floors) over its place,
+    // carrying its building key.
+    {
+        const double w = kDemoMallLon - 0.0004, e = kDemoMallLon + 0.0004;
+        const double s = kDemoMallLat - 0.0002, n = kDemoMallLat + 0.00025;
+        const std::vector<MapPoint> ring = {Deg(w, s), Deg(e, s), Deg(e, n), Deg(w, n)};
+        AddToTiles(building, 1, ring, 21, demostyle::kAreaBuilding, MapBuildingRecord(ring, 15, 5, kDemoMallBuildingKey));
     }
 
     // Theme entries and road attributes at a few crossings.

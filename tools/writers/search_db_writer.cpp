@@ -778,11 +778,11 @@ void AddDemoBuildings(SearchDbSource& s, uint32_t& poiId) {
     mall.areaCode = 103002;
     mall.telArea = 2;
     mall.telNumber = 5551100;
-    mall.pos = Deg(127.028, 37.5165);
+    mall.pos = Deg(kDemoMallLon, kDemoMallLat);
     const size_t mallAt = s.pois.size();
     s.pois.push_back(mall);
     SearchBuilding building;
-    building.key = 1030020077.0;
+    building.key = kDemoMallBuildingKey;
     building.nameUtf8 = "누리몰";
     building.facilities.push_back({mallAt, 4, 1, 0});
     struct Shop {

@@ -144,6 +144,13 @@ std::vector<SearchPoi> GenerateNameSet(uint32_t seed, int count, const std::vect
 // categories of count 0 at indexes that no list of children shows.
 std::vector<uint8_t> BuildCateFile(std::vector<SearchCate> cates);
 
+// The district's shopping mall "누리몰": its place (degrees east and north)
+// and its key in "building.sdb". The map draws the mall's footprint around
+// the place with that key as its information value, so the building found
+// under the map's centre is the one whose floors the search lists.
+inline constexpr double kDemoMallLon = 127.028, kDemoMallLat = 37.5165;
+inline constexpr uint32_t kDemoMallBuildingKey = 1030020077;
+
 // Everything one search folder holds.
 struct SearchDbSource {
     std::vector<SearchArea> lotAreas;   // nlad.sdb (and nhad.sdb when adminAreas is empty)

@@ -201,4 +201,22 @@ TEST_F(MapMoveProgramTest, TheStatusStripOpensTheQuickMenuTheVolumePopupAndTheLa
     ExpectGolden(launcher, "drive_launcher");
 }
 
+// The shopping mall 누리몰, found by the name search and shown on the map:
+// the building under the centre is the mall, its panel lists its floors
+// (white behind the list, where the mall's grey roof lies without it), and
+// its button opens the mall's facilities.
+TEST_F(MapMoveProgramTest, TheBuildingUnderTheCentreListsItsFloorsAndOpensItsFacilities) {
+    const int code = Run("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n"
+                         "event 44\nwait 300\nexpect-chapter 40\ntype ㄴㄹㅁ\nwait 600\n"
+                         "touch 170 140\nwait 900\n"   // the first row: 누리몰
+                         "touch 640 448\nwait 1500\n"  // show on the map
+                         "expect-chapter 19\n"
+                         "expect-pixel 580 300 FFFFFF 8\n"
+                         "touch 736 296\nwait 600\n"   // the panel's button
+                         "expect-chapter 36\n"
+                         "quit\n");
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(Count("[BUILDING] keyword \"\" category 0 order 0: 19 facilities"), 1u) << output;
+}
+
 }  // namespace
