@@ -284,9 +284,12 @@ TEST_F(ThemeModuleTest, ThemeKindsNineAndTenRunOnTheWorker) {
 TEST_F(ThemeModuleTest, ThemeLookUps) {
     // The categories: the top level, and the children of 1 (여행).
     ThemeCateRecord parent, rows[100];
-    ASSERT_EQ(module->GetThemeList(0, 0, &parent, rows, 100), 2);
-    EXPECT_EQ(rows[0].code, 1u);
-    EXPECT_EQ(rows[1].code, 2u);
+    // Five top-level themes, one for each of the theme menu's buttons.
+    ASSERT_EQ(module->GetThemeList(0, 0, &parent, rows, 100), 5);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(rows[i].code, i + 1);
+    std::u16string top;
+    ASSERT_TRUE(platform::Cp949ToUtf16(rows[4].name, top));
+    EXPECT_EQ(top, u"교육");
     ASSERT_EQ(module->GetThemeList(1, 1, &parent, rows, 100), 6);
     EXPECT_EQ(parent.code, 1u);
     EXPECT_EQ(rows[3].code, 104u);
@@ -314,7 +317,10 @@ TEST_F(ThemeModuleTest, ThemeLookUps) {
     EXPECT_EQ(module->GetThemeItemInfo(-1, &row), -1);
 
     // By key from the file: the hidden entry is found, an unknown key not.
-    const writers::ThemePointSource& hidden = themes.points[themes.points.size() - 2];
+    const auto hiddenAt = std::find_if(themes.points.begin(), themes.points.end(),
+                                       [](const writers::ThemePointSource& p) { return p.nameUtf8 == "한빛숨은쉼터"; });
+    ASSERT_NE(hiddenAt, themes.points.end());
+    const writers::ThemePointSource& hidden = *hiddenAt;
     ASSERT_EQ(hidden.itemKind, 3);
     ASSERT_EQ(module->FindThemeItemInfo(hidden.key, &row), 1);
     EXPECT_EQ(std::u16string(row.szName), u"한빛숨은쉼터");
@@ -345,7 +351,7 @@ TEST_F(ThemeModuleTest, ThemeLookUps) {
     // The course's members (its record number as nOption), also kept in the
     // settings object.
     const std::vector<size_t> order = writers::ThemeRecordOrder(themes.points);
-    const size_t courseIndex = themes.points.size() - 3;
+    const size_t courseIndex = static_cast<size_t>(hiddenAt - themes.points.begin()) - 1;   // just before it
     ASSERT_EQ(themes.points[courseIndex].itemKind, 2);
     SearchRequest q;
     for (size_t r = 0; r < order.size(); ++r)

@@ -331,32 +331,41 @@ ThemeDbSource DemoThemeSource(std::string* error) {
         c.testValue = static_cast<uint32_t>(std::stoul(r[3]));
         const uint32_t entry = static_cast<uint32_t>(std::stoul(r[5]));
         if (entry != 0) c.value = static_cast<uint16_t>(MakeThemeCateValue(static_cast<uint8_t>(entry), 1));
-        if (r[4] != "-") wordCate[r[4]] = {static_cast<uint8_t>(c.testValue), static_cast<uint8_t>(c.code / 100)};
+        // A place's flag byte holds the bit of its top-level theme (1 the
+        // first, 2 the second, 4 the third ...).
+        if (r[4] != "-")
+            wordCate[r[4]] = {static_cast<uint8_t>(c.testValue), static_cast<uint8_t>(1u << (c.code / 100 - 1))};
         s.cates.push_back(c);
     }
+    // The places of the first two themes come first (the courses are made
+    // of them); the places of the other themes follow the hidden entry.
     uint32_t key = 5001;
-    for (const auto& r : TableRows(kPlacesTable)) {
-        if (r.size() != 10) {
-            if (error) *error = "places table: bad line";
-            return {};
+    const auto addPlaces = [&](bool firstTwo) {
+        for (const auto& r : TableRows(kPlacesTable)) {
+            if (r.size() != 10) {
+                if (error) *error = "places table: bad line";
+                return false;
+            }
+            const auto it = wordCate.find(r[9]);
+            if (it == wordCate.end() || (it->second.second <= 2) != firstTwo) continue;
+            ThemePointSource p;
+            p.key = key++;
+            p.nameUtf8 = r[0];
+            p.pos = Deg(std::stod(r[7]), std::stod(r[8]));
+            p.areaCode = static_cast<uint32_t>(std::stoul(r[2]));
+            p.category = it->second.first;
+            p.mask = it->second.second;
+            p.kind = kThemeItemPlace;
+            p.kind2 = static_cast<uint8_t>(1 + p.key % 3);
+            p.mask2 = static_cast<uint8_t>(1u << (p.key % 4));
+            p.cls = static_cast<uint8_t>(1 + p.key % 2);
+            p.itemKind = 0;
+            p.rank = static_cast<uint8_t>(10 + (p.key * 7) % 50);
+            s.points.push_back(p);
         }
-        const auto it = wordCate.find(r[9]);
-        if (it == wordCate.end()) continue;
-        ThemePointSource p;
-        p.key = key++;
-        p.nameUtf8 = r[0];
-        p.pos = Deg(std::stod(r[7]), std::stod(r[8]));
-        p.areaCode = static_cast<uint32_t>(std::stoul(r[2]));
-        p.category = it->second.first;
-        p.mask = it->second.second;
-        p.kind = kThemeItemPlace;
-        p.kind2 = static_cast<uint8_t>(1 + p.key % 3);
-        p.mask2 = static_cast<uint8_t>(1u << (p.key % 4));
-        p.cls = static_cast<uint8_t>(1 + p.key % 2);
-        p.itemKind = 0;
-        p.rank = static_cast<uint8_t>(10 + (p.key * 7) % 50);
-        s.points.push_back(p);
-    }
+        return true;
+    };
+    if (!addPlaces(true)) return {};
     // Courses (kind byte 2, item kind 2) and a course list (kind byte 3,
     // item kind 3, never listed by the searches): a forest path through the
     // parks and the camp site; a round of every theme place, back to its first two, longer
@@ -405,6 +414,7 @@ ThemeDbSource DemoThemeSource(std::string* error) {
     hidden.nameUtf8 = "한빛숨은쉼터";
     hidden.itemKind = 3;
     s.points.push_back(hidden);
+    if (!addPlaces(false)) return {};
     return s;
 }
 

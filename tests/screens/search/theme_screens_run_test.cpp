@@ -90,9 +90,12 @@ TEST_F(ThemeScreensRunTest, PickerToALeafThemeResultsAndAroundAPlace) {
     EXPECT_TRUE(Has("[SEARCH] chapter 51 theme 1040201 radius 0 keyword \"\": 4 results, rows from 0: "
                     "들꽃길공원@2694#1128|마루로공원@2067#1128|솔내길쉼터@2237#1128|한빛산책코스@3317#1128(course)"))
         << output;
-    EXPECT_TRUE(Has("[SEARCH] chapter 54 theme 0 radius 5000 keyword \"\": 16 results")) << output;
-    EXPECT_TRUE(Has("[SEARCH] chapter 54 theme 0 radius 1000 keyword \"\": 3 results, rows from 0: "
-                    "가람로한식당@474#1128|누리대로도서관@878#1128|들꽃길공원@0#1128"))
+    // Every theme place of the district lies within 5 km of 들꽃길공원; within
+    // 1 km lie the pharmacy at 505 m and the post office at 911 m besides.
+    EXPECT_TRUE(Has("[SEARCH] chapter 54 theme 0 radius 5000 keyword \"\": 32 results")) << output;
+    EXPECT_TRUE(Has("[SEARCH] chapter 54 theme 0 radius 1000 keyword \"\": 5 results, rows from 0: "
+                    "가람로약국@505#1131|가람로한식당@474#1128|누리대로도서관@878#1128|들꽃길공원@0#1128|"
+                    "바람길우체국@911#1129"))
         << output;
     ExpectGolden("theme_picker");
     ExpectGolden("theme_results");
