@@ -203,6 +203,32 @@ TEST_F(DemoUiTest, ButtonCaptionsStayInsideTheirButton) {
     }
 }
 
+TEST_F(DemoUiTest, TheTelephoneSearchsIconIsNoLoudspeaker) {
+    ASSERT_EQ(NvInitResourceLoader(Ui()), 1);
+    // Where each 64 x 64 icon is drawn (its pixels off the corner's key
+    // colour): the telephone search's three faces against the sound
+    // setting's loudspeaker (317).
+    const auto outline = [](int32_t id) {
+        std::vector<bool> drawn;
+        NvImageData* image = NvGetImageData(id);
+        if (!image) return drawn;
+        for (int32_t y = 0; y < image->height; ++y)
+            for (int32_t x = 0; x < image->width; ++x) drawn.push_back(image->Pixel(x, y) != image->Pixel(0, 0));
+        NvReleaseImageData(image);
+        return drawn;
+    };
+    const std::vector<bool> speaker = outline(317);
+    ASSERT_EQ(speaker.size(), 64u * 64u);
+    for (const int32_t id : {414, 415, 1273}) {
+        SCOPED_TRACE(id);
+        const std::vector<bool> phone = outline(id);
+        ASSERT_EQ(phone.size(), speaker.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < phone.size(); ++i) differ += phone[i] != speaker[i];
+        EXPECT_GT(differ, phone.size() / 10);
+    }
+}
+
 // The over-speed warning's limit signs: 30 to 140 km/h for the speed
 // cameras from 3422 and the bus-lane cameras from 3446, each with its lit
 // form, up to the warning's digit strips.

@@ -1260,29 +1260,29 @@ void Pictogram(Canvas& c, const std::string& shape, agg::rgba8 fg, agg::rgba8 bg
         // A handset: its grip curves round the lower left from the ear
         // piece (upper left) to the mouth piece (lower right); both pieces
         // reach in toward the curve's centre.
-        const double cx = 0.66, cy = 0.34, r = 0.4;
+        const double cx = 0.7, cy = 0.3, r = 0.48;
         auto at = [&](double radius, double degrees, double& x, double& y) {
             x = cx + radius * std::cos(degrees * agg::pi / 180.0);
             y = cy + radius * std::sin(degrees * agg::pi / 180.0);
             box.transform(&x, &y);
         };
         agg::path_storage grip;
-        for (int a = 82; a <= 188; a += 4) {
+        for (int a = 84; a <= 186; a += 3) {
             double x, y;
             at(r, a, x, y);
-            a == 82 ? grip.move_to(x, y) : grip.line_to(x, y);
+            a == 84 ? grip.move_to(x, y) : grip.line_to(x, y);
         }
-        c.StrokePath(grip, s * 0.13, fg);
-        for (const double a : {80.0, 190.0}) {
+        c.StrokePath(grip, s * 0.15, fg);
+        for (const double a : {82.0, 188.0}) {
             agg::path_storage piece;
-            for (const double a2 : {a - 9.0, a + 9.0}) {
+            for (const double a2 : {a - 10.0, a + 10.0}) {
                 double x1, y1, x2, y2;
-                at(r + 0.04, a2, x1, y1);
-                at(r - 0.16, a2, x2, y2);
+                at(r + 0.05, a2, x1, y1);
+                at(r - 0.17, a2, x2, y2);
                 piece.move_to(x1, y1);
                 piece.line_to(x2, y2);
             }
-            c.StrokePath(piece, s * 0.12, fg);
+            c.StrokePath(piece, s * 0.14, fg);
         }
     } else if (shape == "plus" || shape == "minus") {
         c.Polygon({{0.15, 0.43}, {0.85, 0.43}, {0.85, 0.57}, {0.15, 0.57}}, fg, box);
