@@ -18,6 +18,7 @@
 #include "search/poi_base.h"
 #include "search/search_addr.h"
 #include "search/search_keys.h"
+#include "tools/writers/demo_map.h"
 #include "tools/writers/search_kinds_writer.h"
 #include "zlib.h"
 
@@ -956,6 +957,17 @@ SearchDbSource DemoSearchSource(std::string* error) {
             c.telNumber = phones[i].number;
             s.corps.push_back(c);
         }
+        // The village east of the district, where the route kinds part
+        // ways, has its hall to search for by name (no lot or building of
+        // its own, so the address searches are as before).
+        SearchPoi hall = s.pois[10];
+        hall.nameUtf8 = "푸른마을회관";
+        hall.poiId = poiId++;
+        hall.pos = Deg(kDemoVillageLon - 0.0005, 37.5168);
+        hall.catePacked = static_cast<uint16_t>(6 << 12);   // 관공서
+        hall.telArea = 0;
+        hall.telNumber = 0;
+        s.pois.push_back(hall);
     }
     for (const auto& r : TableRows(kLotsTable)) {
         if (r.size() != 4) return fail("lots table: bad line");
