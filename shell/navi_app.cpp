@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <map>
@@ -96,6 +97,16 @@ constexpr uint32_t kScriptTrafficRealMs = 60000;
 // The clock's stride while a wait-traffic step waits.
 constexpr uint32_t kScriptTrafficStepMs = 50;
 constexpr uint32_t kStartupJoinMs = 10000;
+
+// settle-traffic: the data messages after the link's start that the
+// script's clock waits for (0: the step was not given).
+std::atomic<uint64_t> g_settleTrafficData{0};
+
+bool TrafficLinkSettling() {
+    const uint64_t wanted = g_settleTrafficData.load(std::memory_order_acquire);
+    const CModuleTPEG* tpeg = CModuleTPEG::Instance();
+    return wanted > 0 && tpeg && tpeg->IsLoaded() && tpeg->Link().AwaitsReceiver(platform::GetTickCount64(), wanted);
+}
 constexpr uint32_t kLoopWaitMs = 100;   // the front request is looked at this often
 constexpr uint16_t kFailureColour = 0x6000;
 
@@ -797,6 +808,10 @@ int Program::ExecuteStep(const ScriptStep& step) {
             }
             break;
         }
+        case ScriptStep::kSettleTraffic:
+            g_settleTrafficData.store(static_cast<uint64_t>(step.a), std::memory_order_release);
+            AddScriptBusyProbe(&TrafficLinkSettling);
+            break;
         case ScriptStep::kWaitSpeech: {
             // The speech program answers in real time, as the receiver does.
             auto stored = [] { return SpeechRecogLink::Instance().StoredCount(); };

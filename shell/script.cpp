@@ -127,8 +127,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
             ok = MicroDegrees(in, step.a, 180.0) && MicroDegrees(in, step.b, 90.0);
             if (ok && !Int(in, step.c)) step.c = 2;
             ok = ok && step.c >= 0;
-        } else if (verb == "wait-traffic" || verb == "wait-speech") {
-            step.kind = verb == "wait-traffic" ? ScriptStep::kWaitTraffic : ScriptStep::kWaitSpeech;
+        } else if (verb == "wait-traffic" || verb == "wait-speech" || verb == "settle-traffic") {
+            step.kind = verb == "wait-traffic"     ? ScriptStep::kWaitTraffic
+                        : verb == "wait-speech"    ? ScriptStep::kWaitSpeech
+                                                   : ScriptStep::kSettleTraffic;
             ok = Int(in, step.a) && step.a >= 0;
         } else if (verb == "note") {
             step.kind = ScriptStep::kNote;

@@ -22,6 +22,12 @@
 //                          of LON LAT (decimal degrees)
 //   wait-traffic N         the clock runs until the traffic link has handed N messages to
 //                          the traffic engine since start (60 s of real time at most)
+//   settle-traffic N       from here on the clock stands still (each time 30 s of real
+//                          time at most) while the traffic link waits on its receiver: for
+//                          the answers to its greeting and status request, for its own
+//                          state check that came due, and after its start for the first N
+//                          data messages; so the receiver's messages reach the screens at
+//                          the same moment of the script on any machine
 //   wait-gps LON LAT [M]   the clock runs until the receiver's fix lies within M metres (2)
 //                          of LON LAT (a real receiver talks in real time; 60 s at most)
 //   wait-speech N          the clock runs until the speech program's link has stored N
@@ -47,7 +53,7 @@ inline constexpr int32_t kScriptKeyCtrlC = 0x10043;
 
 struct ScriptStep {
     enum Kind { kTouch, kDrag, kKey, kType, kEvent, kCommand, kClose, kWait, kScreenshot, kExpectChapter,
-                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kWaitGps, kWaitSpeech, kNote,
+                kExpectPixel, kExpectShown, kExpectWindow, kExpectGps, kWaitTraffic, kSettleTraffic, kWaitGps, kWaitSpeech, kNote,
                 kExpectSound, kExpectSoundLevels, kExpectReached, kQuit };
     Kind kind = kWait;
     int32_t a = 0, b = 0, c = 0, d = 0, e = 0;   // expect-gps, wait-gps: a, b in millionths of a degree

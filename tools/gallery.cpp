@@ -437,6 +437,28 @@ struct RunOutcome {
     std::string sanitizer;
 };
 
+// The data messages a receiver script sends after the link's start: one per
+// data line of its [start] section.
+int StartDataMessages(const std::string& scriptPath) {
+    std::string text;
+    if (!ReadText(scriptPath, &text)) return 0;
+    std::istringstream lines(text);
+    bool inStart = false;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first[0] == '#') continue;
+        if (first[0] == '[') {
+            inStart = first == "[start]";
+        } else if (inStart && (first == "ctt" || first == "ctt-ext" || first == "cttsum" || first == "rtm" ||
+                               first == "nws" || first == "opi")) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& runName,
                       const std::vector<Shot>& shots, std::map<std::string, Segment>* segments) {
     RunOutcome outcome;
@@ -450,8 +472,13 @@ RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& 
     if (plan.route) SetSystem(root, "GPSREPLAY", "Journey/JourneyDrive.gps");
 
     std::string script;
+    // The receiver talks in real time: the clock waits for its answers and
+    // its data, so every run shows the same traffic at the same moment.
+    if (plan.traffic) {
+        script = "settle-traffic " + std::to_string(StartDataMessages(root + "/TPEG/" + plan.receiverScript)) + "\n";
+    }
     const bool takesStart = !shots.empty() && shots.front().id == 3;
-    if (!plan.startEvents.empty()) script = std::string(takesStart ? kStartNotice : "") + kNoticeToMap;
+    if (!plan.startEvents.empty()) script += std::string(takesStart ? kStartNotice : "") + kNoticeToMap;
     if (plan.route) script += std::string(kPlanRoute) + kTypeDestination + kStartGuidance;
     for (const Shot& shot : shots) {
         if (shot.id == 3) continue;   // the start

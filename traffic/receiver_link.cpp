@@ -277,8 +277,22 @@ void CMneTPEGManagerEvent::Step(int waitMs) {
         }
     }
     if (m_checkTimer && now >= m_nextCheckTick) {
-        m_nextCheckTick = now + kTpegCheckStatePeriodMs;
+        // The check runs before the next one is set, so a watcher of the
+        // link sees either the check due or the command it sent.
         CheckState();
+        m_nextCheckTick = now + kTpegCheckStatePeriodMs;
+    }
+}
+
+bool CMneTPEGManagerEvent::AwaitsReceiver(uint64_t now, uint64_t wantedData) const {
+    if (m_checkTimer.load(std::memory_order_acquire) && now >= m_nextCheckTick.load(std::memory_order_acquire)) {
+        return true;
+    }
+    switch (GetCommandState()) {
+        case kTpegCmdHello:
+        case kTpegCmdStatusReq: return true;
+        case kTpegCmdStart: return GetDispatchedCount() < wantedData;
+        default: return false;
     }
 }
 

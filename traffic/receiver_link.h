@@ -83,6 +83,11 @@ public:
     // Frames handed to the engine (any result), for the status line and tests.
     uint64_t GetDispatchedCount() const { return m_dispatched.load(std::memory_order_acquire); }
     uint64_t GetPeerLossCount() const { return m_peerLosses.load(std::memory_order_acquire); }
+    // True while the link waits on its receiver at tick `now`: for the
+    // answer to its greeting or its status request, for the link's own
+    // state check that has come due, or, once started, for the first
+    // `wantedData` data messages. Read from any thread.
+    bool AwaitsReceiver(uint64_t now, uint64_t wantedData) const;
 
 private:
     bool Connect();
@@ -102,8 +107,8 @@ private:
     std::atomic<int> m_notify{0};
     std::atomic<uint32_t> m_commandState{0};
     uint64_t m_nextFindTick = 0;
-    uint64_t m_nextCheckTick = 0;
-    bool m_checkTimer = false;
+    std::atomic<uint64_t> m_nextCheckTick{0};
+    std::atomic<bool> m_checkTimer{false};
     uint64_t m_statusRequestTick = 0;
     std::atomic<uint64_t> m_dispatched{0};
     std::atomic<uint64_t> m_peerLosses{0};

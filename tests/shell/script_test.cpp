@@ -34,11 +34,12 @@ TEST(ScriptTest, ReadsEveryStep) {
         "expect-sound 0 1 53884 18000\n"
         "expect-sound-levels 1500 7\n"
         "expect-reached 18\n"
+        "settle-traffic 5\n"
         "quit\n";
     std::vector<ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseScript(text, steps, &error)) << error;
-    ASSERT_EQ(steps.size(), 24u);
+    ASSERT_EQ(steps.size(), 25u);
     EXPECT_EQ(steps[0].kind, ScriptStep::kWait);
     EXPECT_EQ(steps[0].a, 3000);
     EXPECT_EQ(steps[0].line, 2);
@@ -81,14 +82,16 @@ TEST(ScriptTest, ReadsEveryStep) {
     EXPECT_EQ(steps[21].b, 7);
     EXPECT_EQ(steps[22].kind, ScriptStep::kExpectReached);
     EXPECT_EQ(steps[22].a, 18);
-    EXPECT_EQ(steps[23].kind, ScriptStep::kQuit);
+    EXPECT_EQ(steps[23].kind, ScriptStep::kSettleTraffic);
+    EXPECT_EQ(steps[23].a, 5);
+    EXPECT_EQ(steps[24].kind, ScriptStep::kQuit);
 }
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
     for (const char* text : {"tap 1 2", "touch 1", "wait -5", "wait 1x", "key nosuchkey", "expect-pixel 1 2 XYZ",
                              "screenshot", "event", "expect-gps 127", "expect-gps 181 37", "expect-gps 127 91",
                              "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127", "expect-window 400",
-                             "wait-speech", "wait-speech -1", "note",
+                             "wait-speech", "wait-speech -1", "settle-traffic", "settle-traffic -2", "note",
                              "expect-sound 2 1", "expect-sound 1", "expect-sound 1 -1", "expect-sound 1 1 70000",
                              "expect-sound-levels 1000", "expect-sound-levels 1000 16", "expect-reached"}) {
         SCOPED_TRACE(text);
