@@ -43,14 +43,22 @@ int BestColumn(const int32_t values[4], int columns) {
 
 RouteComparePanel* g_panel = nullptr;
 
-// The main roads one a line, in the cell style's colour.
+// The roads' margin on each side of their column.
+constexpr int32_t kRoadsInset = 8;
+
+// The main roads one a line, in the cell style's colour, inside the
+// column's frame. The text is set first: setting it takes the default
+// style (near-black), which would stand unreadable on the dark popup.
 void ShowRoads(int32_t id, const std::u16string& roads) {
     NvControl* c = BoardHelper::Control(id);
     if (!c) return;
-    auto text = std::make_unique<NvTextML>(c->m_rect);
+    NvRect inside = c->m_rect;
+    inside.x += kRoadsInset;
+    inside.width -= 2 * kRoadsInset;
+    auto text = std::make_unique<NvTextML>(inside);
+    text->SetText(roads.c_str());
     text->SetStyle(0, 0, 0xE8, 0xEE, 0xF4, 18, 0, 4);
     text->SetLineHeight(22);
-    text->SetText(roads.c_str());
     c->SetTextML(std::move(text));
     c->SetUpdateFlag(true);
 }
