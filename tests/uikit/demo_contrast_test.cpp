@@ -5,6 +5,7 @@
 // drawn without fonts, so the frame holds only what lies behind the texts.
 // The texts of a popup are checked over the popup; the buttons, toggles and
 // tabs with a dimmed face also dimmed, in their dimmed caption colour.
+// Also: no text box stands half under another part of its board.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -264,6 +265,102 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
     }
     EXPECT_GT(checked, 1000);
     EXPECT_TRUE(failingBoards.empty()) << failingBoards.size() << " boards:\n" << failures.str();
+}
+
+bool Meets(const NvRect& a, const NvRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A text box with a face of its own lies wholly on another part of its
+// board, holds it wholly, or stays clear of it: one standing half under
+// another part's picture shows a cut rim and loses its text under it.
+// Compared are the parts that can show together: not a part and its
+// parents, not two parts of one parent (one screen part places them and
+// shows them in turn), not a popup (it stands over its board on purpose),
+// not two parts of different panels (a part with parts of its own) nor a
+// part of a hidden panel with one off it (the screens show such panels in
+// turn), not an area (it only carries text).
+TEST_F(DemoContrastTest, NoTextBoxStandsHalfUnderAnotherPartOfItsBoard) {
+    const uiwriter::ScriptTables& tables = s_source->tables;
+    std::map<int, std::vector<const uiwriter::LayoutItem*>> boards;
+    for (const auto& item : tables.layout1)
+        boards[item.board].push_back(&item);
+    for (const auto& item : tables.layout2[0])
+        boards[item.board].push_back(&item);
+    std::set<int> areas;
+    for (const auto& image : s_source->images)
+        if (image.generator == "area")
+            areas.insert(image.id);
+    std::map<int, int> pictureOf;
+    for (const auto& control : tables.controls)
+        pictureOf[control.id] = control.image[0].id;
+    const auto shows = [&](const uiwriter::LayoutItem& item) {
+        const int picture = pictureOf[item.control];
+        return picture != 0 && !areas.count(picture);
+    };
+
+    const std::string ui = s_dir->Path() + "/UI";
+    std::ostringstream faults;
+    int compared = 0;
+    for (const auto& [board, items] : boards) {
+        NvHeadlessPresenter window(800, 480);
+        NvBoardManager host(ui.c_str());
+        ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, 0));
+        ASSERT_TRUE(host.LoadBoard(board)) << "board " << board;
+        std::map<int, const uiwriter::LayoutItem*> byId;
+        std::set<int> parents;
+        for (const auto* item : items) {
+            byId[item->layoutId] = item;
+            if (const NvControl* control = host.GetControl(item->layoutId))
+                if (control->m_parentLayoutId != item->layoutId)
+                    parents.insert(control->m_parentLayoutId);
+        }
+        // The innermost panel each item lies on (-1: none), whether that
+        // panel starts hidden, and whether a popup holds the item.
+        std::vector<std::vector<int>> chains(items.size());
+        std::vector<int> panelOf(items.size(), -1);
+        std::vector<bool> hiddenPanel(items.size()), inPopup(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            chains[i] = Chain(host, items[i]->layoutId);
+            for (int id : chains[i]) {
+                inPopup[i] = inPopup[i] || byId.at(id)->popup;
+                if (panelOf[i] < 0 && id != 0 && parents.count(id))
+                    panelOf[i] = id;
+            }
+            hiddenPanel[i] = panelOf[i] >= 0 && StartsHidden(host.GetControl(panelOf[i]));
+        }
+        const auto together = [&](size_t i, size_t j) {
+            if (inPopup[i] || inPopup[j])
+                return false;
+            if (panelOf[i] != panelOf[j] &&
+                ((panelOf[i] >= 0 && panelOf[j] >= 0) || hiddenPanel[i] || hiddenPanel[j]))
+                return false;
+            const auto& ci = chains[i];
+            const auto& cj = chains[j];
+            return std::find(ci.begin(), ci.end(), items[j]->layoutId) == ci.end() &&
+                   std::find(cj.begin(), cj.end(), items[i]->layoutId) == cj.end();
+        };
+        for (size_t i = 0; i < items.size(); ++i) {
+            const NvControl* text = host.GetControl(items[i]->layoutId);
+            if (!text || (items[i]->textId == 0 && items[i]->font == 0) || !shows(*items[i]))
+                continue;
+            for (size_t j = 0; j < items.size(); ++j) {
+                const NvControl* other = host.GetControl(items[j]->layoutId);
+                if (i == j || !other || !shows(*items[j]) || other->m_parentLayoutId == text->m_parentLayoutId ||
+                    !together(i, j))
+                    continue;
+                ++compared;
+                const NvRect& a = text->m_rect;
+                const NvRect& b = other->m_rect;
+                if (Meets(a, b) && !Holds(a, b) && !Holds(b, a))
+                    faults << "board " << board << " item " << items[i]->layoutId << " (" << a.x << "," << a.y
+                           << " " << a.width << "x" << a.height << ") half under item " << items[j]->layoutId
+                           << " (" << b.x << "," << b.y << " " << b.width << "x" << b.height << ")\n";
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_EQ(faults.str(), "");
 }
 
 }  // namespace
