@@ -181,15 +181,18 @@ int CModuleGPS::StartPipeline(const GpsStartBody& body) {
     match.x = CMgrConfigModuleGPS::kInitialX;
     match.y = CMgrConfigModuleGPS::kInitialY;
     GpsFixRecord last;
+    bool lastTaken = false;
     if (LoadLastGpsFix(lastFixPath, last)) {
         MapPoint p;
         if (NmeaToMapPoint(last.longitudeNmea, last.latitudeNmea, p)) {
             match.x = p.x;
             match.y = p.y;
             match.headingDeg = last.headingDeg;
+            lastTaken = true;
         }
     }
     block->SetMatchInfo(match);
+    m_startWithoutLastFix.store(lastTaken ? 0 : 1, std::memory_order_release);
     m_started.store(1, std::memory_order_release);
     return 1;
 }
@@ -283,6 +286,8 @@ int CModuleGPS::ProcessNewFix() {
         if (!pickup->Init(nullptr, block, nullptr)) return 0;
         m_pickup = std::move(pickup);
     }
+    const int startWithoutLastFix = m_startWithoutLastFix.exchange(-1, std::memory_order_acq_rel);
+    if (startWithoutLastFix >= 0) m_pickup->ShowRawUntilMatched(startWithoutLastFix == 1);
     const int result = m_pickup->Process(fix, now, block);
     if (m_pickup->LastTunnelTick()) m_lastTunnelTick.store(m_pickup->LastTunnelTick(), std::memory_order_release);
     return result;

@@ -195,6 +195,10 @@ private:
     GpsRouteSimulatorSeam* Simulator();
     // The matcher and the tunnel watch (main thread; bound at the first pick-up).
     std::unique_ptr<CGpsPickup> m_pickup;
+    // Set by each start for the next pick-up (-1 nothing new): 1 when no
+    // last fix was taken, so the pick-up shows raw fixes until the first
+    // match; 0 when one was.
+    std::atomic<int> m_startWithoutLastFix{-1};
     int m_pendingCommand = 0;
     bool m_replayReceiver = false;
     bool m_replayPaced = false;

@@ -1,5 +1,6 @@
 #include "positioning/gps_pickup.h"
 
+#include "positioning/gps_fix.h"
 #include "positioning/gps_module.h"
 
 int CGpsPickup::Init(CMgrConfigModuleSVC* svc, CMgrConfigModuleGPS* gps, CMgrMap* map) {
@@ -23,6 +24,14 @@ int CGpsPickup::Process(const GpsFixRecord& fix, uint32_t now, CMgrConfigModuleG
         if (m_matcher.Match(input, &matched)) {
             m_lastInput = input;
             record = matched;
+            m_rawUntilMatched = false;
+        } else if (m_rawUntilMatched && fix.status == kGpsStatusValid && m_matcher.SignalOk(input)) {
+            record.x = input.x;
+            record.y = input.y;
+            record.time = input.time;
+            record.headingDeg = input.headingDeg;
+            record.roadClass = record.linkKind = record.structureKind = -1;
+            record.segmentIndex = record.distanceToEndM = -1;
         }
     }
     // The tunnel watch sees the last input that was matched.

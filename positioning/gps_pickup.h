@@ -13,6 +13,12 @@ public:
     // Binds the matcher and the tunnel watch; 0 when the matcher cannot bind.
     int Init(CMgrConfigModuleSVC* svc, CMgrConfigModuleGPS* gps, CMgrMap* map);
     void Reset();
+    // After a start without a last fix the block holds only the default
+    // place. Until the matcher gives its first record, a valid fix that it
+    // turns away only because the filter has not settled (a car standing
+    // under a poor sky may never settle it) is stored at its own position,
+    // unmatched, so that the map shows where the car is.
+    void ShowRawUntilMatched(bool on) { m_rawUntilMatched = on; }
     // The fix taken at tick now: 1 when the record was stored in the block,
     // 0 when its position lies outside the service area (the block keeps the
     // previous record).
@@ -29,4 +35,5 @@ private:
     CMneGPSSimulator m_tunnel;
     _tagGpsParsedData m_lastInput{};
     uint32_t m_lastTunnelTick = 0;
+    bool m_rawUntilMatched = false;
 };

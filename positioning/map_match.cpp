@@ -156,9 +156,11 @@ void CMneMapMatch::ResetRouteMatch() {
     m_mode = kModeSearch;
 }
 
-bool CMneMapMatch::QualityOk(const _tagGpsParsedData& in) const {
-    return in.hdopX10 >= 1 && in.hdopX10 <= 250 && in.satellitesInView >= m_minSatellites && in.settled == 1;
+bool CMneMapMatch::SignalOk(const _tagGpsParsedData& in) const {
+    return in.hdopX10 >= 1 && in.hdopX10 <= 250 && in.satellitesInView >= m_minSatellites;
 }
+
+bool CMneMapMatch::QualityOk(const _tagGpsParsedData& in) const { return SignalOk(in) && in.settled == 1; }
 
 void CMneMapMatch::TimeCheck() {
     const int64_t d = static_cast<int64_t>(m_input.secondsOfDay) - m_previousTime;

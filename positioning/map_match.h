@@ -169,6 +169,9 @@ public:
     void FreeShapeBuffer() { m_shape = std::vector<MapPoint>(); }
 
     int GetMode() const { return m_mode; }
+    // The quality test without the filter's settled flag: HDOP 0.1 to 25
+    // and enough satellites in view.
+    bool SignalOk(const _tagGpsParsedData& in) const;
     // The relation of a position to a link (bit 27: against its stored
     // direction); 1 on success. For tests and tools too.
     int Relate(const MapPoint& point, uint32_t linkId, CMatchRelation* out);

@@ -104,6 +104,41 @@ TEST_F(GpsModule, StoredLastFixGivesTheStartPosition) {
     EXPECT_EQ(match.headingDeg, 45);
 }
 
+// A fix the matcher turns away (the filter not settled, as for a car
+// standing under a poor sky) moves the car from the default place when the
+// start had no last fix, and leaves the last fix's place when it had one.
+TEST_F(GpsModule, AnUnsettledFixIsShownOnlyAfterAStartWithoutALastFix) {
+    for (const bool withLastFix : {false, true}) {
+        SCOPED_TRACE(withLastFix ? "with a last fix" : "without a last fix");
+        std::filesystem::remove(dir.File("LastGPS.dat"));
+        if (withLastFix) {
+            GpsFixRecord last = MakeResetGpsFix();
+            SetFixPositionNmea(last, 12700.0, 3730.0);   // 127 E, 37.5 N
+            ASSERT_EQ(SaveLastGpsFix(dir.File("LastGPS.dat"), last), 1);
+        }
+        ASSERT_EQ(Start({2, 9600, 500}), kGpsStateRunning);
+        platform::FakeClock clock(10000);
+        platform::ScopedClock use(clock);
+        CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
+        tagMAPMATCHINFO before;
+        block->GetMatchInfo(&before);
+        GpsFixRecord fix = MakeResetGpsFix();
+        SetFixPositionNmea(fix, 13130.0, 3400.0);   // 131.5 E, 34 N
+        fix.status = kGpsStatusValid;
+        fix.satellitesInView = 8;
+        fix.hdopX10 = 50;
+        fix.settled = 0;
+        block->PublishFix(fix);
+        CModuleGPS* module = CModuleGPS::Instance();
+        module->ProcessNewFix();
+        tagMAPMATCHINFO after;
+        block->GetMatchInfo(&after);
+        EXPECT_EQ(after.x, withLastFix ? before.x : 1315 * 524288 / 10);
+        EXPECT_EQ(after.y, withLastFix ? before.y : 34 * 524288);
+        ASSERT_EQ(module->Uninitialize(), 1);
+    }
+}
+
 // A log in place of the receiver: the port is not opened, and a replay paced
 // by its caller steps only when told, one second of the log each time, that
 // second's fix published by the time the step returns.

@@ -207,6 +207,78 @@ TEST_F(GpsPickupTest, AStandingCarWithoutALastFixIsMatchedOnceTheFilterSettles) 
     }
 }
 
+// After a start without a last fix the block holds the default place. Until
+// the matcher gives its first record, a valid fix it turns away only for an
+// unsettled filter is shown at its own position, unmatched; a fix without a
+// usable signal is not, and once the matcher has given a record the car
+// stays where the matcher put it.
+TEST_F(GpsPickupTest, BeforeTheFirstMatchAFixTheMatcherTurnsAwayIsShownAtItsPosition) {
+    // In the middle of a block, about 440 m from every road: the matcher's
+    // search step finds no link there and stays in search mode.
+    const MapPoint field{static_cast<int32_t>(127.005 * kMapUnitsPerDegree),
+                         static_cast<int32_t>(37.504 * kMapUnitsPerDegree)};
+    const MapPoint near{field.x + 900, field.y + 900};  // about 150 m north-east
+    auto fixAt = [](MapPoint p, bool settled) {
+        DriveFix f;
+        f.reported = p;
+        f.secondsOfDay = 10 * 3600;
+        f.headingDeg = 90;
+        GpsFixRecord fix = Fix(f);
+        fix.hdopX10 = 50;  // a poor sky: the filter does not settle
+        fix.settled = settled ? 1 : 0;
+        return fix;
+    };
+    const struct Case {
+        const char* name;
+        bool rawUntilMatched;
+        uint16_t status;
+        uint8_t satellites, hdopX10;
+        bool matchedBefore;  // a settled fix first
+        bool shown;
+    } kCases[] = {
+        {"unsettled", true, kGpsStatusValid, 8, 50, false, true},
+        {"after a start with a last fix", false, kGpsStatusValid, 8, 50, false, false},
+        {"not valid", true, kGpsStatusInvalid, 8, 50, false, false},
+        {"two satellites", true, kGpsStatusValid, 2, 50, false, false},
+        {"no HDOP", true, kGpsStatusValid, 8, 255, false, false},
+        {"after the first match", true, kGpsStatusValid, 8, 50, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CMgrConfigModuleGPS fresh;
+        tagMAPMATCHINFO start;
+        start.x = CMgrConfigModuleGPS::kInitialX;
+        start.y = CMgrConfigModuleGPS::kInitialY;
+        fresh.SetMatchInfo(start);
+        CGpsPickup p;
+        ASSERT_EQ(p.Init(&svc, &fresh, map), 1);
+        p.ShowRawUntilMatched(c.rawUntilMatched);
+        if (c.matchedBefore) {
+            p.Process(fixAt(near, true), 1000, &fresh);
+            fresh.GetMatchInfo(&start);
+            ASSERT_NEAR(start.x, near.x, 1);  // the search step's raw record
+        }
+        GpsFixRecord fix = fixAt(field, false);
+        fix.status = c.status;
+        fix.satellitesInView = c.satellites;
+        fix.hdopX10 = c.hdopX10;
+        p.Process(fix, 2000, &fresh);
+        tagMAPMATCHINFO shown;
+        fresh.GetMatchInfo(&shown);
+        if (c.shown) {
+            EXPECT_EQ(shown.status, 0);
+            EXPECT_EQ(shown.linkId, 0);
+            EXPECT_NEAR(shown.x, field.x, 1);
+            EXPECT_NEAR(shown.y, field.y, 1);
+            EXPECT_EQ(shown.headingDeg, 90);
+            EXPECT_EQ(shown.roadClass, -1);
+        } else {
+            EXPECT_EQ(shown.x, start.x);
+            EXPECT_EQ(shown.y, start.y);
+        }
+    }
+}
+
 TEST(UpcomingLinksTest, LinksUntilTheDistanceIsCovered) {
     CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance();
     ASSERT_NE(gps, nullptr);
