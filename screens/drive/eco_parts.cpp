@@ -12,6 +12,7 @@
 #include "screens/drive/drive_popups.h"
 #include "screens/drive/guide_module_access.h"
 #include "screens/drive/map_painter.h"
+#include "screens/drive/map_view_popups.h"
 #include "settings/course_current.h"
 #include "settings/global_data.h"
 #include "settings/module_tpeg.h"
@@ -142,20 +143,7 @@ void EcoMapButtonsSceneHandler::Update(const SceneDrawRecord& record) {
     helper.ShowControl(27, 1);
     ShowCompassAndZoom(helper, record, m_compass, m_zoom);
     if (!m_traffic) return;
-    for (int32_t id : {31, 32, 33, 34}) helper.ShowControl(id, 0);
-    TPEGReceiveStatus status;
-    if (CMgrConfigModuleTPEG* tpeg = CMgrConfigModuleTPEG::Instance()) tpeg->GetReceiveStatus(&status);
-    const TPEGSystemTime& t = status.sCttTime;
-    const bool receiving = status.nReceiveState == 2;
-    // Without a received clock the "no time" control shows instead.
-    if (t.wYear < 2008) {
-        helper.ShowControl(receiving ? 31 : 32, 1);
-        return;
-    }
-    const int32_t control = receiving ? 33 : 34;
-    const std::u16string date = FormatWide("%02d/%02d %02d:%02d", t.wMonth, t.wDay, t.wHour, t.wMinute);
-    helper.SetControlText(control, date.c_str());
-    helper.ShowControl(control, 1);
+    ShowTrafficTime(helper, {31, 32, 33, 34});
 }
 
 int EcoMapButtonsSceneHandler::OnControlEvent(const SceneEventRecord& record) {

@@ -12,6 +12,7 @@
 #include "shell/board_helper.h"
 #include "shell/companion_link.h"
 #include "shell/external_link.h"
+#include "shell/ui_format.h"
 #include "shell/ui_utils.h"
 
 int32_t OverviewRestoreLevel = 13;
@@ -389,6 +390,23 @@ MapViewPopupBase::Config PanelConfig(StatusPanel::Member m) {
 
 void UseLiveStatusPanelFlags(bool live) { g_liveFlags = live; }
 
+void ShowTrafficTime(BoardHelper& helper, const TrafficTimeControls& controls) {
+    for (int32_t id : {controls.noTimeReceiving, controls.noTime, controls.timeReceiving, controls.time})
+        if (id) helper.ShowControl(id, 0);
+    TPEGReceiveStatus status;
+    if (CMgrConfigModuleTPEG* tpeg = CMgrConfigModuleTPEG::Instance()) tpeg->GetReceiveStatus(&status);
+    const TPEGSystemTime& t = status.sCttTime;
+    const bool receiving = status.nReceiveState == 2;
+    if (t.wYear < 2008) {
+        if (const int32_t id = receiving ? controls.noTimeReceiving : controls.noTime) helper.ShowControl(id, 1);
+        return;
+    }
+    const int32_t id = receiving ? controls.timeReceiving : controls.time;
+    if (!id) return;
+    helper.SetControlText(id, FormatWide("%02d/%02d %02d:%02d", t.wMonth, t.wDay, t.wHour, t.wMinute).c_str());
+    helper.ShowControl(id, 1);
+}
+
 int32_t MediaButtonImage(int32_t kind, bool companion, int32_t appState, int32_t* pressed) {
     int32_t a = 0, b = 0;
     if (companion) {
@@ -511,15 +529,8 @@ void StatusPanel::Update(const SceneDrawRecord& record) {
         helper.SetControlAltImages(m_chosen[0], image, image);
     }
     if (state && m_chosen[1]) helper.SetControlTextRes(m_chosen[1], 2, kZoomTextBase + state->scaleLevel);
-    if (m_kind == 0 || m_kind == 1 || m_kind == 3) {
-        for (int i = 2; i < 6; ++i)
-            if (m_chosen[i]) helper.ShowControl(m_chosen[i], 0);
-        CMgrConfigModuleTPEG* tpeg = CMgrConfigModuleTPEG::Instance();
-        const int year = tpeg ? tpeg->GetTrafficTimeYear() : 0;
-        // Without a received clock the broadcaster's no-time control shows.
-        const int32_t control = year < 2008 ? m_chosen[3] : m_chosen[5];
-        if (control) helper.ShowControl(control, 1);
-    }
+    if (m_kind == 0 || m_kind == 1 || m_kind == 3)
+        ShowTrafficTime(helper, {m_chosen[2], m_chosen[3], m_chosen[4], m_chosen[5]});
     if ((m_kind == 0 || m_kind == 1 || m_kind == 2) && m_chosen[6]) {
         const StatusPanelFlags f = ReadFlags();
         int32_t pressed = 0;

@@ -164,6 +164,15 @@ public:
     void Update(const SceneDrawRecord& record) override;
 };
 
+// The time of the last traffic data on a status panel: its time controls
+// (0: none) are hidden, then without a received clock (a year before 2008)
+// the no-time control shows, else the time as "MM/DD hh:mm" in the time
+// control; each of the receiving broadcaster, or of the other.
+struct TrafficTimeControls {
+    int32_t noTimeReceiving, noTime, timeReceiving, time;
+};
+void ShowTrafficTime(BoardHelper& helper, const TrafficTimeControls& controls);
+
 // The image id of the media button for a media kind (0..9), 0 for none;
 // in companion mode by the companion program's state.
 int32_t MediaButtonImage(int32_t kind, bool companion, int32_t appState, int32_t* pressed);

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "screens/drive/map_painter.h"
 #include "screens/drive/map_view_popups.h"
+#include "settings/module_tpeg.h"
 #include "settings/ui_setting.h"
 #include "support/killed_child.h"
 #include "support/temp_dir.h"
@@ -275,6 +276,39 @@ TEST_F(MapViewPopupTest, StatusPanelsChooseTheirButtonsByTheProgramsFlags) {
         BoardHelper helper;
         EXPECT_EQ(helper.IsControlShown(c.rightFirst), 1);
     }
+    UseLiveStatusPanelFlags(true);
+}
+
+// The traffic time of the right panel (time controls 23-26): the no-time
+// control of the broadcaster without a clock from 2008 on, else the time
+// written into its time control.
+TEST_F(MapViewPopupTest, TheTrafficTimeShowsTheReceivedClockOrTheNoTimeControl) {
+    UseLiveStatusPanelFlags(false);
+    CurrentStatusPanelFlags() = {0, 1, -1, 0};
+    Part("StatusPanelRight")->Activate(16);
+    CMgrConfigModuleTPEG* tpeg = CMgrConfigModuleTPEG::Instance();
+    ASSERT_NE(tpeg, nullptr);
+    const struct {
+        int32_t state;
+        uint16_t year;
+        int32_t shown;
+        const char16_t* text;
+    } cases[] = {
+        {2, 2007, 23, u""}, {1, 2007, 24, u""}, {2, 2026, 25, u"05/20 09:07"}, {0, 2008, 26, u"05/20 09:07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        tpeg->EditReceiveStatus([&](TPEGReceiveStatus& status) {
+            status.nReceiveState = c.state;
+            status.sCttTime = {c.year, 5, 3, 20, 9, 7, 0, 0};
+        });
+        Part("StatusPanelRight")->Update({16, &m_painter, 1});
+        BoardHelper helper;
+        for (int32_t id = 23; id <= 26; ++id) EXPECT_EQ(helper.IsControlShown(id), id == c.shown) << id;
+        const char16_t* text = m_host->GetControl(c.shown)->GetText(false);
+        EXPECT_EQ(std::u16string(text ? text : u""), c.text);
+    }
+    tpeg->EditReceiveStatus([](TPEGReceiveStatus& status) { status = TPEGReceiveStatus(); });
     UseLiveStatusPanelFlags(true);
 }
 
