@@ -3,8 +3,9 @@
 // draws it under the text's box, at a contrast of at least 4.5:1 (relative
 // luminance as the web's accessibility rules define it). The boards are
 // drawn without fonts, so the frame holds only what lies behind the texts.
-// The texts of a popup are checked over the popup; the buttons, toggles and
-// tabs with a dimmed face also dimmed, in their dimmed caption colour.
+// The texts of a popup, or of a panel that starts hidden, are checked over
+// it as it shows; the buttons, toggles and tabs with a dimmed face also
+// dimmed, in their dimmed caption colour.
 // Also: no text box stands half under another part of its board.
 #include <gtest/gtest.h>
 
@@ -121,7 +122,9 @@ bool StartsHidden(const NvControl* control) {
     return control->m_flags & (kNvFlagHidden | kNvFlagPopup);
 }
 
-// The item and its parents, up to the board.
+// The item and its parents, up to the board. Parent 0 is the board
+// itself, not its first item: an item without a parent shows whether or
+// not item 0 (on the drive boards a hidden full-screen part) does.
 std::vector<int> Chain(NvBoardManager& host, int layoutId) {
     std::vector<int> chain;
     for (int guard = 0; guard < 64 && layoutId >= 0; ++guard) {
@@ -129,11 +132,15 @@ std::vector<int> Chain(NvBoardManager& host, int layoutId) {
         if (!control)
             break;
         chain.push_back(layoutId);
-        if (control->m_parentLayoutId == layoutId)
+        if (control->m_parentLayoutId == layoutId || control->m_parentLayoutId == 0)
             break;
         layoutId = control->m_parentLayoutId;
     }
     return chain;
+}
+
+bool Overlaps(const NvRect& a, const NvRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 bool Holds(const NvRect& outer, const NvRect& inner) {
@@ -162,43 +169,49 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
             NvBoardManager host(ui.c_str());
             ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, colour));
             ASSERT_TRUE(host.LoadBoard(board)) << "board " << board;
-            // The board as it opens, and each popup's text over the popup: its
-            // parents and the popup's parts before it whose box holds its box
-            // (the faces the popup shows behind it). The other hidden items
-            // are panels the screens show in turn, each over its own map or
-            // strip: they are not checked here.
+            // The board as it opens, and each hidden text over what shows
+            // with it: the outermost hidden part that holds it (a popup, or a
+            // panel a screen shows when it needs it), its parents and the
+            // parts of that group before it whose box holds its box (the
+            // faces shown behind it). A text that starts hidden itself shows
+            // in place of the group's parts its box runs into without
+            // holding (the target block instead of the second turn): they
+            // are hidden for it.
             host.DrawFrame(true, true);
-            std::map<std::set<int>, DibImage565> frames;
+            // The parts shown, and the parts hidden, for a text.
+            using Scene = std::pair<std::set<int>, std::set<int>>;
+            std::map<Scene, DibImage565> frames;
             frames[{}] = window.Frame();
-            std::vector<std::set<int>> shownWith(items.size());
-            std::vector<int> popupOf(items.size(), -1);
-            std::vector<bool> unchecked(items.size());
-            for (size_t i = 0; i < items.size(); ++i) {
-                bool hidden = false;
-                for (int id : Chain(host, items[i]->layoutId)) {
-                    const NvControl* part = host.GetControl(id);
-                    hidden |= StartsHidden(part);
-                    if (part->m_flags & kNvFlagPopup)
-                        popupOf[i] = id;
-                }
-                unchecked[i] = hidden && popupOf[i] < 0;
-            }
+            std::vector<Scene> shownWith(items.size());
+            std::vector<int> groupOf(items.size(), -1);
+            for (size_t i = 0; i < items.size(); ++i)
+                for (int id : Chain(host, items[i]->layoutId))
+                    if (StartsHidden(host.GetControl(id)))
+                        groupOf[i] = id;
             for (size_t i = 0; i < items.size(); ++i) {
                 const NvControl* control = host.GetControl(items[i]->layoutId);
-                if (!control || popupOf[i] < 0 || (items[i]->textId == 0 && items[i]->font == 0))
+                if (!control || groupOf[i] < 0 || (items[i]->textId == 0 && items[i]->font == 0))
                     continue;
                 std::set<int> shown;
                 for (size_t j = 0; j <= i; ++j) {
                     const NvControl* under = host.GetControl(items[j]->layoutId);
-                    if (!under || popupOf[j] != popupOf[i] ||
+                    if (!under || groupOf[j] != groupOf[i] ||
                         (j < i && (!StartsHidden(under) || !Holds(under->m_rect, control->m_rect))))
                         continue;
                     for (int id : Chain(host, items[j]->layoutId))
                         if (StartsHidden(host.GetControl(id)))
                             shown.insert(id);
                 }
-                shownWith[i] = shown;
-                if (frames.count(shown))
+                std::set<int> replaced;
+                for (size_t j = 0; j < items.size() && StartsHidden(control); ++j) {
+                    const NvControl* beside = host.GetControl(items[j]->layoutId);
+                    if (beside && j != i && groupOf[j] == groupOf[i] && !StartsHidden(beside) &&
+                        Overlaps(beside->m_rect, control->m_rect) && !Holds(beside->m_rect, control->m_rect))
+                        replaced.insert(items[j]->layoutId);
+                }
+                const Scene scene{shown, replaced};
+                shownWith[i] = scene;
+                if (frames.count(scene))
                     continue;
                 std::vector<std::pair<NvControl*, uint16_t>> saved;
                 for (int id : shown) {
@@ -207,8 +220,13 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                     part->SetFlags(false, kNvFlagHidden | kNvFlagPopup);
                     part->LoadImagesAll(0);
                 }
+                for (int id : replaced) {
+                    NvControl* part = host.GetControl(id);
+                    saved.emplace_back(part, part->m_flags);
+                    part->SetFlags(true, kNvFlagHidden);
+                }
                 host.DrawFrame(true, true);
-                frames[shown] = window.Frame();
+                frames[scene] = window.Frame();
                 for (auto& [part, flags] : saved)
                     part->m_flags = flags;
             }
@@ -221,7 +239,7 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                 const int kind = found == controls.end() ? 0 : found->second->kind;
                 const bool dimmedFace = found != controls.end() && found->second->image[3].id != 0;
                 pressable[i] =
-                    shownWith[i].empty() && !unchecked[i] && dimmedFace &&
+                    shownWith[i].first.empty() && dimmedFace &&
                     (kind == kUiKindButton || kind == kUiKindCheckBox || kind == kUiKindRadioButton);
                 if (pressable[i])
                     NvSetControlDisable(host.GetControl(items[i]->layoutId), true, false);
@@ -232,7 +250,7 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
             for (int state : {0, 3}) {
                 for (size_t i = 0; i < items.size(); ++i) {
                     const uiwriter::LayoutItem& item = *items[i];
-                    if ((item.textId == 0 && item.font == 0) || unchecked[i] || (state == 3 && !pressable[i]))
+                    if ((item.textId == 0 && item.font == 0) || (state == 3 && !pressable[i]))
                         continue;
                     const auto found = controls.find(item.control);
                     if (found == controls.end())
@@ -255,7 +273,7 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                                  << item.layoutId << " (control " << control.id << " " << control.name
                                  << ", font " << item.font << ", "
                                  << (state == 3             ? "dimmed"
-                                     : shownWith[i].empty() ? "shown"
+                                     : shownWith[i].first.empty() ? "shown"
                                                             : "hidden")
                                  << "): " << ratio << "\n";
                     }
