@@ -46,6 +46,22 @@ RouteComparePanel* g_panel = nullptr;
 // The roads' margin on each side of their column.
 constexpr int32_t kRoadsInset = 8;
 
+// A road name as one line of the column: one too long for it ends in "…"
+// where the wrap would have carried its end onto a line of its own. It is
+// measured in the text's default face, which is larger than the cell's.
+std::u16string FitRoadName(const NvRect& inside, std::u16string name) {
+    NvTextML probe(inside);
+    probe.SetText(name.c_str());
+    if (probe.LineCount() <= 1) return name;
+    while (name.size() > 1) {
+        name.pop_back();
+        const std::u16string cut = name + u"\u2026";
+        probe.SetText(cut.c_str());
+        if (probe.LineCount() <= 1) return cut;
+    }
+    return name;
+}
+
 // The main roads one a line, in the cell style's colour, inside the
 // column's frame. The text is set first: setting it takes the default
 // style (near-black), which would stand unreadable on the dark popup.
@@ -55,8 +71,15 @@ void ShowRoads(int32_t id, const std::u16string& roads) {
     NvRect inside = c->m_rect;
     inside.x += kRoadsInset;
     inside.width -= 2 * kRoadsInset;
+    std::u16string lines;
+    for (size_t at = 0; at <= roads.size() && !roads.empty();) {
+        const size_t end = std::min(roads.find(u'\n', at), roads.size());
+        if (!lines.empty()) lines += u"\n";
+        lines += FitRoadName(inside, roads.substr(at, end - at));
+        at = end + 1;
+    }
     auto text = std::make_unique<NvTextML>(inside);
-    text->SetText(roads.c_str());
+    text->SetText(lines.c_str());
     text->SetStyle(0, 0, 0xE8, 0xEE, 0xF4, 18, 0, 4);
     text->SetLineHeight(22);
     c->SetTextML(std::move(text));

@@ -96,10 +96,11 @@ TEST_F(DemoMapTest, TollGateAndServiceArea) {
     ASSERT_EQ(tg.Open(dir->Path()), 1);
     ASSERT_EQ(sa.Open(dir->Path()), 1);
     // Gate 1 on the district's ramp: its own fare first; gate 2 on the
-    // village's exit: the fare from gate 1 first (2500 won for a car).
+    // village's exit: the fare from gate 1 first (2500 won for a car), then
+    // its own and the one from gate 4.
     const struct {
         int gate, records, firstOtherGate, firstFare;
-    } kGates[] = {{1, 4, 1, 1100}, {2, 2, 1, 2500}};
+    } kGates[] = {{1, 4, 1, 1100}, {2, 3, 1, 2500}};
     int gates = 0, areas = 0;
     for (const auto& l : links) {
         if (l.tollGate) {

@@ -98,12 +98,12 @@ TEST_F(SearchToolTest, NameKind) {
     r = Search("--kind name --text 한빛주");
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_NE(r.lines[1].find("\"main\":\"한빛로주유소\""), std::string::npos) << r.lines[1];
-    // The village east of the district has its hall, at the village
-    // (127.1215, 37.5168 degrees: x 66648276, y 19669608 in 1/524288 degree).
+    // The village east of the district has its hall, on the village street
+    // (127.1245, 37.5168 degrees: x 66649849, y 19669608 in 1/524288 degree).
     r = Search("--kind name --text 푸른마을");
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[1].rfind("{\"name\":\"푸른마을회관\",", 0), 0u) << r.lines[1];
-    EXPECT_NE(r.lines[1].find("\"x\":66648276,\"y\":19669608"), std::string::npos) << r.lines[1];
+    EXPECT_NE(r.lines[1].find("\"x\":66649849,\"y\":19669608"), std::string::npos) << r.lines[1];
     EXPECT_EQ(Search("--kind name").exitCode, 2);
 }
 

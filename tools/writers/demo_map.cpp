@@ -616,13 +616,16 @@ bool WriteLinkMap(const std::string& root, const std::vector<DemoLink>& links, s
     std::map<uint32_t, int> areaLinks;
     // The gates' fares, sorted by the other gate: gate 1 (the district's
     // ramp) its own fixed fare, then the fares toward the gates beyond the
-    // district; gate 2 (the village's exit) the fares from gate 1 and gate 4.
+    // district; gate 2 (the village's exit) the fares from gate 1, its own
+    // fixed fare for the stretch joined east of the junction with no gate
+    // of its own, and the fare from gate 4.
     if (std::any_of(links.begin(), links.end(), [](const DemoLink& l) { return l.tollGate != 0; })) {
         gates[1] = {EncodeTollFare({1, 0, 0, {1100, 1300, 1500, 1800, 2100, 900}}),
                     EncodeTollFare({2, 0, 0, {2500, 2800, 3100, 3700, 4300, 2000}}),
                     EncodeTollFare({3, kTollFareNone, 0, {}}),
                     EncodeTollFare({4, kTollFareContinue, 2, {2500, 2800, 3100, 3700, 4300, 2000}})};
         gates[2] = {EncodeTollFare({1, 0, 0, {2500, 2800, 3100, 3700, 4300, 2000}}),
+                    EncodeTollFare({2, 0, 0, {900, 1000, 1100, 1300, 1500, 700}}),
                     EncodeTollFare({4, 0, 0, {700, 800, 900, 1000, 1200, 500}})};
     }
     for (const auto& l : links) {

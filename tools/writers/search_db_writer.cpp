@@ -959,11 +959,14 @@ SearchDbSource DemoSearchSource(std::string* error) {
         }
         // The village east of the district, where the route kinds part
         // ways, has its hall to search for by name (no lot or building of
-        // its own, so the address searches are as before).
+        // its own, so the address searches are as before). It stands on the
+        // village street, past the crossing where the four ways meet, so a
+        // route to it takes each kind's own way there: a place nearer to one
+        // of the four ways would end every route on that way.
         SearchPoi hall = s.pois[10];
         hall.nameUtf8 = "푸른마을회관";
         hall.poiId = poiId++;
-        hall.pos = Deg(kDemoVillageLon - 0.0005, 37.5168);
+        hall.pos = Deg(kDemoVillageLon + 0.0025, 37.5168);
         hall.catePacked = static_cast<uint16_t>(6 << 12);   // 관공서
         hall.telArea = 0;
         hall.telNumber = 0;

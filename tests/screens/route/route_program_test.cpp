@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,51 @@ TEST_F(RouteProgramTest, OptionAllPlansFourRoutesTheTogglesSwitchBetween) {
     EXPECT_NE(fourth, std::string::npos) << output;
     EXPECT_NE(Find("[ROUTE] comparison: 4 columns, chosen column 1"), std::string::npos) << output;
     ExpectGolden(p67, "route_compare");
+}
+
+// East of the district each route option takes a road of its own to the
+// village hall 푸른마을회관 (found by the name search, route option "all",
+// each toggle touched in turn). Worked by hand from the roads between the
+// fork east of 누리5가 and the village: the main road north 10,166 m, the
+// street 6,101 m, the expressway with its ramps 11,265 m, the street with
+// the lane across its bend 5,299 m. The routes share what lies before and
+// after, so each is longer than the shortest by its road's difference; only
+// the expressway passes a toll gate. The comparison panel shows the four
+// routes side by side, a road name too long for its column ending in "…".
+TEST_F(RouteProgramTest, EachOptionTakesItsOwnRoadToTheVillageHall) {
+    const struct {
+        int option, toggleY, overShortestM;
+        bool toll;
+    } cases[] = {
+        {0x1, 96, 10166 - 5299, false},
+        {0x2, 156, 11265 - 5299, true},
+        {0x4, 216, 6101 - 5299, false},
+        {0x8, 276, 0, false},
+    };
+    WriteUiSetting("eDefaultRouteOption", "5");
+    std::string script =
+        "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\nevent 44\nwait 300\nexpect-chapter 40\n"
+        "type ㅍㅜㄹㅡㄴㅁㅏㅇㅡㄹ\nwait 600\ntouch 170 140\nwait 900\ntouch 748 448\nwait 2000\nexpect-chapter 21\n";
+    for (const auto& c : cases) script += "touch 64 " + std::to_string(c.toggleY) + "\nwait 600\n";
+    const std::string p67 = dir.File("compare.ppm");
+    ASSERT_EQ(Run(script + "touch 55 452\nwait 300\nscreenshot " + p67 + "\nquit\n"), 0) << output;
+    int lengths[4] = {}, tolls[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        char key[40];
+        std::snprintf(key, sizeof key, "[ROUTE] summary option 0x%x: ", cases[k].option);
+        const size_t at = output.rfind(key);
+        ASSERT_NE(at, std::string::npos) << key << output;
+        int seconds = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + at + std::strlen(key), "%d m, %d s, toll %d", &lengths[k], &seconds,
+                              &tolls[k]),
+                  3);
+    }
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "option " << cases[k].option);
+        EXPECT_NEAR(lengths[k] - lengths[3], cases[k].overShortestM, 3);
+        EXPECT_EQ(tolls[k] > 0, cases[k].toll) << tolls[k];
+    }
+    ExpectGolden(p67, "route_compare_east");
 }
 
 // A destination 20 km north of the district lies far from any road: the
