@@ -143,6 +143,10 @@ bool Overlaps(const NvRect& a, const NvRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+bool Same(const NvRect& a, const NvRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 bool Holds(const NvRect& outer, const NvRect& inner) {
     return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
            outer.y + outer.height >= inner.y + inner.height;
@@ -173,7 +177,8 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
             // with it: the outermost hidden part that holds it (a popup, or a
             // panel a screen shows when it needs it), its parents and the
             // parts of that group before it whose box holds its box (the
-            // faces shown behind it). A text that starts hidden itself shows
+            // faces shown behind it; a part with the very same box is one
+            // the text is shown instead of). A text that starts hidden itself shows
             // in place of the group's parts its box runs into without
             // holding (the target block instead of the second turn): they
             // are hidden for it.
@@ -196,7 +201,8 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                 for (size_t j = 0; j <= i; ++j) {
                     const NvControl* under = host.GetControl(items[j]->layoutId);
                     if (!under || groupOf[j] != groupOf[i] ||
-                        (j < i && (!StartsHidden(under) || !Holds(under->m_rect, control->m_rect))))
+                        (j < i && (!StartsHidden(under) || !Holds(under->m_rect, control->m_rect) ||
+                                   Same(under->m_rect, control->m_rect))))
                         continue;
                     for (int id : Chain(host, items[j]->layoutId))
                         if (StartsHidden(host.GetControl(id)))
