@@ -14,9 +14,12 @@
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "render/coord_system.h"
+#include "render/frame_setup.h"
 #include "support/temp_dir.h"
 #include "tools/writers/demo_style.h"
 #include "tools/writers/font_writer.h"
+#include "tools/writers/settings_writer.h"
 #include "tools/writers/style_writer.h"
 
 using namespace demostyle;
@@ -476,4 +479,39 @@ TEST_F(ConfigMapTest, FailedLoadLeavesNothing) {
     EXPECT_EQ(trace.back(), "config Initialize LoadConfig error: 2\n");
     EXPECT_EQ(style.FontCount(), 0);
     EXPECT_FALSE(manager.IsLoaded());
+}
+
+TEST_F(ConfigMapTest, EachScaleCaptionNamesTheWidthAMapPanelSpans) {
+    ASSERT_EQ(Init(), 1);
+    // A map panel is 400 px wide. At step s the view is drawn at the level
+    // table's scale of the step's level, in hundreds of metres of ground per
+    // metre of screen, at 5500 px a metre: 400 px span scale x 400 / 55 m.
+    // By hand, steps 1-14 (levels 0-9, 13, 15, 16, 17 of the demo table):
+    struct Case {
+        int step;
+        double spanM;   // 10000 x 400 / 55 = 72727, 5000 -> 36364, ...
+    };
+    const Case cases[] = {{1, 72727}, {2, 36364}, {3, 18182}, {4, 9091}, {5, 5818}, {6, 3636}, {7, 2545},
+                          {8, 1455},  {9, 727.3}, {10, 363.6}, {11, 218.2}, {12, 130.9}, {13, 72.7}, {14, 36.4}};
+    const MapPoint centre{static_cast<int32_t>(127.0 * kMapUnitsPerDegree),
+                          static_cast<int32_t>(37.5 * kMapUnitsPerDegree)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        // What the draw module spans across the panel.
+        CMneCoordSystem cs;
+        cs.SetPixelsPerMetre(5500, 5500);
+        cs.SetView(ScreenPoint{200, 150}, centre, ScreenRect{0, 0, 400, 300},
+                   0, style.ScaleOfLevel(ScaleLevelFromStep(c.step)) * kViewScalePerStyleScale, 0);
+        MapPoint left, right;
+        ASSERT_EQ(cs.ScreenToMap(ScreenPoint{0, 150}, left, 0), 1);
+        ASSERT_EQ(cs.ScreenToMap(ScreenPoint{400, 150}, right, 0), 1);
+        const double drawnM = (right.x - left.x) * GetLonMeterPerUnit(centre.y, centre.y);
+        EXPECT_NEAR(drawnM, c.spanM, c.spanM * 0.01);
+        // The caption names it to within 5 %.
+        const std::string caption = settingswriter::PanelScaleCaption(c.step);
+        const bool km = caption.size() > 2 && caption.compare(caption.size() - 2, 2, "km") == 0;
+        ASSERT_TRUE(km || (caption.size() > 1 && caption.back() == 'm')) << caption;
+        const double captionM = std::stod(caption) * (km ? 1000 : 1);
+        EXPECT_NEAR(captionM, c.spanM, c.spanM * 0.05) << caption;
+    }
 }

@@ -196,8 +196,8 @@ TEST_F(GlobalData, DemoRootSettingsAndTexts) {
     MgrText text;
     ASSERT_EQ(text.Init(data->m_uiFolder, 0), 1);
     // The scale captions run from the widest view (step 1) to the closest.
-    EXPECT_EQ(std::u16string(GetMgrText(1, 625)), u"500km");
-    EXPECT_EQ(std::u16string(GetMgrText(1, 638)), u"25m");
+    EXPECT_EQ(std::u16string(GetMgrText(1, 625)), u"70km");
+    EXPECT_EQ(std::u16string(GetMgrText(1, 638)), u"35m");
     EXPECT_EQ(std::u16string(GetMgrText(1, 1)), u"명칭 검색");
     EXPECT_EQ(std::u16string(GetMgrText(1, 9011)), u"길안내");
     EXPECT_EQ(std::u16string(GetMgrText(2, 118)), u"확인");

@@ -53,6 +53,14 @@ std::string TextFileListBytes(const std::vector<std::pair<int, std::string>>& fi
     return text;
 }
 
+const char* PanelScaleCaption(int step) {
+    // 400 px at the draw module's scale of each step (its level table's
+    // value / 55 metres a pixel), rounded to a figure read at a glance.
+    static const char* const kCaptions[] = {"70km", "35km", "18km", "9km",  "6km",  "3.6km", "2.5km",
+                                            "1.5km", "700m", "350m", "220m", "130m", "70m",  "35m"};
+    return step >= 1 && step <= 14 ? kCaptions[step - 1] : "";
+}
+
 bool WriteDemoSettings(const std::string& root, std::string* error) {
     std::string dataIni;
     if (!SettingsFileBytes({{"EXTENDWAVE", 1, "1"}, {"CROSSIMG", 1, "1"}, {"PHONEDB", 1, "0"}, {"SUBPOI", 1, "1"}, {"POIDETAIL", 1, "1"}},
@@ -97,11 +105,7 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
     general.insert(general.end(), {
 #include "tools/writers/settings_page_texts.inc"
     });
-    // Step 1 is the widest view, step 14 the closest (the draw module's
-    // scale steps).
-    static const char* const kScales[] = {"500km", "200km", "100km", "50km", "20km", "10km", "5km",
-                                          "2km",   "1km",   "500m",  "200m", "100m", "50m",  "25m"};
-    for (int level = 1; level <= 14; ++level) general.emplace_back(624 + level, kScales[level - 1]);
+    for (int step = 1; step <= 14; ++step) general.emplace_back(624 + step, PanelScaleCaption(step));
     // The placeholder screen and the start notice.
     general.insert(general.end(), {{9001, "준비 중인 화면"},
                                    {9002, "뒤로"},
@@ -232,6 +236,9 @@ bool WriteDemoSettings(const std::string& root, std::string* error) {
                                           "번째 경유지가 너무 가깝습니다.");
         map.emplace_back(169 + k, std::to_string(k) + "번째 경유지와 목적지가 너무 가깝습니다.");
     }
+    // The drive screens' zoom button (step 1 the widest view, 14 the closest).
+    static const char* const kScales[] = {"500km", "200km", "100km", "50km", "20km", "10km", "5km",
+                                          "2km",   "1km",   "500m",  "200m", "100m", "50m",  "25m"};
     for (int level = 1; level <= 14; ++level) map.emplace_back(253 + level, kScales[level - 1]);
     // The drive screen's parts: trip figures, the time labels, the
     // direction word, the highway list's filters, prices, the route

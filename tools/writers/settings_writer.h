@@ -31,6 +31,11 @@ bool TextTableBytes(const std::vector<std::pair<int, std::string>>& texts, std::
 // The text-file list: a comment line, then "index\tname\t0\t\"file\"\r\n".
 std::string TextFileListBytes(const std::vector<std::pair<int, std::string>>& files);
 
+// The scale caption of map step 1..14 (the widest view first) that the
+// map panels show (general text 624 + step): the ground width a panel
+// 400 pixels wide spans at that step. "" for other steps.
+const char* PanelScaleCaption(int step);
+
 // The demo data root's settings and text files under root (a native
 // folder). False (error set) when a file cannot be written.
 bool WriteDemoSettings(const std::string& root, std::string* error = nullptr);
