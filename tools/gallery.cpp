@@ -584,6 +584,7 @@ int Main(int argc, char** argv) {
     hide->settings.SetInt(SYS_HIDEMODE, 1);
     RunPlan* night = add("night");
     night->localTime = "2026-05-20T23:00";
+    night->system = {{"TIMESET", 0}};   // the clock stays at night under the morning's drive
     night->startEvents = {23};
     for (RunPlan* plan : {normal, second, night}) walk.Walk(*plan);
     // The start screens of the other modes are what those runs show first.

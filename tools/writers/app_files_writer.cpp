@@ -29,15 +29,17 @@ bool Save(const std::string& path, const void* data, size_t size, std::string* e
 }
 
 // The demo's system settings: the screen, the splash, the start mode, the
-// checks of the saved route, smooth lines (areas and roads) and the GPS
-// screen's log panel (record and replay).
+// checks of the saved route, smooth lines (areas and roads), the GPS
+// screen's log panel (record and replay), and the clock set from the fixes,
+// so that the status clock and the trip report read the replayed drive's
+// time alike.
 std::vector<std::pair<std::string, int>> DemoSettings() {
     return {{"SCREENWIDTH", 800}, {"SCREENHEIGHT", 480}, {"SPLASH", 1},     {"HIDEMODE", 0},
             {"DEMO", 0},          {"ROTATE", 0},         {"DEBUGVIEW", 0},  {"TPEG", 0},
             {"RTCVALID", 1},      {"GPSPREDICTION", 500}, {"RPCACHE", 10240}, {"RPCACHEINIT", 0},
             {"SWVOLUMECTRL", 0},  {"SWAMP", 0},          {"TASKBARHIDE", 0}, {"PCM", 0},
             {"VOICEWARE", 0},     {"HIL", 0},            {"DRAWANTI", 1},   {"LINEANTI", 1},
-            {"DEBUG", 2}};
+            {"DEBUG", 2},         {"TIMESET", 1}};
 }
 
 }  // namespace
