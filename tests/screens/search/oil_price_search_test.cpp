@@ -157,8 +157,9 @@ TEST_F(OilPriceRunTest, StationsOfTheSimulatedReceiverByFuelKind) {
 }
 
 // A station chosen: its preview with the distance, telephone and the date
-// of its prices. The program and the receiver run at a fixed local time, so
-// the date in the picture is always the same.
+// of its prices. The receiver stamps them at the demo drive's own time, which
+// the program's clock takes from the fixes, so the date in the picture is
+// always the same.
 TEST_F(OilPriceRunTest, StationPreviewWithThePricesDate) {
     // The prices the data root holds are stamped when it was written: only
     // the receiver's, at the fixed time, are shown.
@@ -171,11 +172,11 @@ TEST_F(OilPriceRunTest, StationPreviewWithThePricesDate) {
     ASSERT_TRUE(platform::AtomicReplaceFile(gps, StandingDrive(std::string(demo.begin(), demo.end()), 5, 900)));
     ASSERT_EQ(Run(std::string(kToDrive) + "wait 10000\nwait-traffic 5\nevent 41\nwait 500\nexpect-chapter 38\n" + kLpg +
                       "wait 300\ntouch 170 140\nwait 900\n" + Shot("oil_price_preview"),
-                  "2026-03-05T09:30"),
+                  "2026-12-10T10:00"),
               0)
         << output;
     EXPECT_TRUE(Has("[SEARCH] fuel stations from 0: 누리LPG충전소 985")) << output;
-    EXPECT_TRUE(Has("[SEARCH] fuel station preview: 현위치에서 888m (031)234-5678\\n갱신일 : 2026.03.05\n")) << output;
+    EXPECT_TRUE(Has("[SEARCH] fuel station preview: 현위치에서 888m (031)234-5678\\n갱신일 : 2026.12.10\n")) << output;
     ExpectGolden("oil_price_preview");
 }
 

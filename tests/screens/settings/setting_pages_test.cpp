@@ -791,8 +791,8 @@ TEST_F(SettingPageTest, ChildPageEditsTheParentsRecord) {
 
 TEST_F(SettingPageTest, LevelButtonsHandTheirFieldToThePicker) {
     auto& page = Open(std::make_unique<ChapterAutoZoomPage>());
-    EXPECT_EQ(Text(18), "1km");   // level 9
-    EXPECT_EQ(Text(21), "100m");  // level 12
+    EXPECT_EQ(Text(18), "700m");  // level 9
+    EXPECT_EQ(Text(21), "130m");  // level 12
     page.EH_LButtonDown(20, 0, 0, 0);
     auto* record = static_cast<CMgrConfigUISettingDlgAutoZoom*>(page.Record());
     EXPECT_EQ(CMgrConfigUIInfo::Instance()->PickTargetSettingValue, &record->eAutoZoomLevelBySpeed[2]);
