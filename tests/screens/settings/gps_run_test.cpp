@@ -5,6 +5,7 @@
 // a second search with back, sends the receiver its initialisation, and
 // tests a silent port.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <termios.h>
 
 #include <atomic>
@@ -45,6 +46,9 @@ public:
         std::filesystem::create_directories(root + "/Ports");
         for (int i = 0; i < 2; ++i) {
             m_ok = m_ok && m_ptys[i].Open(nullptr);
+            // Once the program is gone nobody reads the port: a full pty
+            // drops the sentences instead of blocking the feeder for good.
+            if (m_ok) fcntl(m_ptys[i].MasterDescriptor(), F_SETFL, O_NONBLOCK);
             if (m_ok)
                 std::filesystem::create_symlink(m_ptys[i].SlavePath(), root + "/Ports/COM" + std::to_string(i + 1));
         }
