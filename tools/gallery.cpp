@@ -552,6 +552,14 @@ int Main(int argc, char** argv) {
                              "[--allow-placeholder ID,..]\n");
         return 2;
     }
+    // Without the receiver the traffic chapters would show no data and still
+    // be taken: a gallery with pictures that lie.
+    for (const std::string* program : {&options.navi, &options.sim}) {
+        if (::access(program->c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "gallery: %s is not built\n", program->c_str());
+            return 2;
+        }
+    }
     options.root = fs::absolute(options.root).string();
     options.out = fs::absolute(options.out).string();
     fs::create_directories(options.out);
