@@ -11,6 +11,7 @@
 
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "tests/shell/navi_process.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ TEST(ExitHeap, TheProgramAndTheDrawingToolsEndWithAnEmptyHeap) {
     testsupport::TempDir dir;
     const std::string root = dir.File("root");
     const std::string build = BuildDir();
-    const ChildRun made = RunCommand(build + "/tools/make_demo_root " + root);
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
     const struct {
         const char* name;
         std::string command;

@@ -20,7 +20,6 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "shell/navi_app.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -68,11 +67,6 @@ private:
     pid_t m_pid = -1;
     std::string m_display;
 };
-
-bool WriteDemoRoot(const std::string& dir) {
-    ChildProcess make(BuiltProgram("tools/make_demo_root"), {dir});
-    return make.Wait(600000) == 0;
-}
 
 // An X screenshot of the whole display (xwd's format).
 struct XShot {
@@ -133,8 +127,7 @@ protected:
             GTEST_SKIP() << tool << " is not installed";
         }
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root-x", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     std::vector<std::string> Env(const std::string& display) const {
         // The X client libraries and the message bus SDL opens keep some

@@ -62,6 +62,39 @@ private:
     int m_fd = -1;
 };
 
+// Copies the tree at `from` into `to`, hard-linking the files of at least
+// kLinkBytes (the map layers, fonts and voice banks of a data root, which
+// neither the program nor the tests write in place: a saved file is
+// replaced whole, which gives the copy an inode of its own) and copying
+// the rest. A whole-program test then starts on a private root without
+// writing a hundred megabytes. The linked files are left read-only.
+constexpr uintmax_t kLinkBytes = 1u << 20;
+inline bool LinkOrCopyTree(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path target = to / fs::relative(it->path(), from, ec);
+        if (ec) return false;
+        if (it->is_directory(ec)) {
+            fs::create_directories(target, ec);
+        } else if (it->is_regular_file(ec)) {
+            fs::remove(target, ec);
+            const uintmax_t size = it->file_size(ec);
+            if (!ec && size >= kLinkBytes) {
+                fs::permissions(it->path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove, ec);
+                fs::create_hard_link(it->path(), target, ec);
+                if (!ec) continue;
+                ec.clear();   // another file system: a copy
+            }
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) return false;
+    }
+    return !ec;
+}
+
 }  // namespace detail
 
 // Copies the cached folder named `key` into `target` (made if missing),
@@ -109,7 +142,8 @@ inline bool CopyCachedFolder(const std::string& key, const std::function<bool(co
 // it belongs to the files that write it (writers: the tools' programs) and
 // to every file under the source folders they read, so a rebuilt tool or an
 // edited description writes it again. One process at a time writes or
-// copies it (a lock file beside it); older caches of the key go.
+// copies it (a lock file beside it); older caches of the key go. Its large
+// files are linked, not copied (detail::LinkOrCopyTree).
 inline bool CopySharedCachedFolder(const std::string& key, const std::vector<std::string>& writers,
                                    const std::vector<std::string>& sourceFolders,
                                    const std::function<bool(const std::string& dir)>& write,
@@ -151,9 +185,7 @@ inline bool CopySharedCachedFolder(const std::string& key, const std::vector<std
         fs::rename(part, cache, ec);
         if (ec) return false;
     }
-    fs::create_directories(target, ec);
-    fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return detail::LinkOrCopyTree(cache, target);
 }
 
 }  // namespace testsupport

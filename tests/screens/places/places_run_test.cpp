@@ -20,7 +20,6 @@
 #include "platform/file_io.h"
 #include "settings/my_theme.h"
 #include "settings/reg_dest.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -30,7 +29,6 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-using navitest::WriteDemoRoot;
 
 // ---- the stored files, read back ------------------------------------------------
 
@@ -161,8 +159,7 @@ class PlacesRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
         config = root + "/User/Navi/Config";
     }
     int Run(const std::string& script) {

@@ -15,7 +15,6 @@
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "shell/lcode_block.h"
-#include "support/cached_folder.h"
 #include "support/golden_ppm.h"
 #include "support/temp_dir.h"
 #include "tests/shell/navi_process.h"
@@ -25,7 +24,6 @@ namespace {
 using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
-using navitest::WriteDemoRoot;
 
 constexpr const char* kToDrive = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
 constexpr const char* kBoxOnly = "touch 400 312\n";
@@ -48,8 +46,7 @@ class PositionEntryRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.File("root");
-        navitest::ProgramLock lock;
-        ASSERT_TRUE(testsupport::CopyCachedFolder("demo-root", WriteDemoRoot, root));
+        ASSERT_TRUE(navitest::CopyDemoRoot(root));
     }
     int Run(const std::string& script) {
         dir.Write("script.txt", script + "quit\n");
