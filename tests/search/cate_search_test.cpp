@@ -534,7 +534,7 @@ TEST_F(PathOracleTest, PlacesBesideTheRouteEqualThePlainScan) {
     EXPECT_EQ(f.engine.ResultCount(), 0u);
 }
 
-TEST_F(PathOracleTest, AFullListIsReportedAsFull) {
+TEST_F(PathOracleTest, AFullListAnswers1AsAWholeOne) {
     // 16000 places of one category beside the first leg of the route.
     std::vector<writers::SearchPoi> pois;
     for (int i = 0; i < 16000; ++i) {
@@ -547,8 +547,9 @@ TEST_F(PathOracleTest, AFullListIsReportedAsFull) {
     CateFiles f(pois);
     SearchRequest q = Request(61);
     q.SearchKindID = kSearchKindPathCate;
+    // The list stops at the cap, and the search answers as for any list.
     EXPECT_EQ(f.engine.SearchPathCategory(f.folder, q, "", static_cast<uint16_t>(pts.size()), pts.data(), flags.data()),
-              2);
+              1);
     EXPECT_EQ(f.engine.ResultCount(), kCateResultCap);
     // Cancelled midway: 1 with no results.
     int asked = 0;
