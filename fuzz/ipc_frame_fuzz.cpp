@@ -21,7 +21,7 @@ struct World {
 
 // Every command block reader on the block, whatever its code: a block it
 // takes holds what the reader promises.
-void ReadBlocks(const std::vector<uint8_t>& bytes) {
+void ReadBlocks(int64_t dwData, const std::vector<uint8_t>& bytes) {
     PositionBlock place;
     if (ReadPositionBlock(bytes.data(), bytes.size(), &place)) {
         if (place.name.size() > 64 || place.name.find(u'\0') != std::u16string::npos) std::abort();
@@ -41,8 +41,11 @@ void ReadBlocks(const std::vector<uint8_t>& bytes) {
         }
     }
     SpeechResultBlock speech;
-    if (ReadSpeechResultBlock(bytes.data(), bytes.size(), &speech)) {
-        if (speech.text.size() > kSpeechTextMaxChars || bytes.size() < 4 + 2 * (speech.text.size() + 1)) std::abort();
+    if (ReadSpeechResultBlock(dwData, bytes.data(), bytes.size(), &speech)) {
+        if (speech.value != static_cast<int32_t>(dwData) || speech.text.size() > kSpeechTextMaxChars ||
+            bytes.size() < 2 * speech.text.size() || speech.text.find(u'\0') != std::u16string::npos) {
+            std::abort();
+        }
     }
 }
 
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (msg == kMsgCopyData) {
             CopyDataBlock block;
             if (!CopyDataMailbox::Instance().Take(lParam, &block)) std::abort();
-            ReadBlocks(block.bytes);
+            ReadBlocks(block.dwData, block.bytes);
         }
         return true;
     };

@@ -17,39 +17,11 @@ namespace platform {
 
 namespace {
 
-struct BaudEntry {
-    int baud;
-    speed_t constant;
-};
-
-constexpr BaudEntry kBaudTable[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000},
-};
-
-bool BaudConstant(int baud, speed_t* out) {
-    for (const BaudEntry& e : kBaudTable) {
-        if (e.baud == baud) {
-            *out = e.constant;
-            return true;
-        }
-    }
-    return false;
-}
-
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
 }  // namespace
-
-bool IsStandardBaudRate(int baud) {
-    speed_t c;
-    return BaudConstant(baud, &c);
-}
 
 bool SerialPort::Open(const std::string& devicePath, int baud, int dataBits, int parity, int stopBits,
                       std::string* error) {
@@ -57,9 +29,8 @@ bool SerialPort::Open(const std::string& devicePath, int baud, int dataBits, int
         SetError(error, "port already open");
         return false;
     }
-    speed_t speed;
-    if (!BaudConstant(baud, &speed)) {
-        SetError(error, "baud rate " + std::to_string(baud) + " has no termios constant");
+    if (baud <= 0) {
+        SetError(error, "baud rate " + std::to_string(baud) + " is not a rate");
         return false;
     }
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -94,24 +65,22 @@ bool SerialPort::Open(const std::string& devicePath, int baud, int dataBits, int
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail("tcsetattr");
+    if (!SetSerialRate(fd, baud)) return fail(("baud rate " + std::to_string(baud)).c_str());
     m_fd = fd;
     return true;
 }
 
 bool SerialPort::SetBaudRate(int baud, std::string* error) {
-    speed_t speed;
-    if (!BaudConstant(baud, &speed)) {
-        SetError(error, "baud rate " + std::to_string(baud) + " has no termios constant");
+    if (m_fd < 0) {
+        SetError(error, "port not open");
         return false;
     }
-    termios tio{};
-    if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0) return false;
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
-    return ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
+    if (!SetSerialRate(m_fd, baud)) {
+        SetError(error, "baud rate " + std::to_string(baud) + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 void SerialPort::Close() {

@@ -8,8 +8,13 @@
 
 namespace platform {
 
-// True when baud has a termios constant; only those rates can be set.
-bool IsStandardBaudRate(int baud);
+// Sets the rate of a terminal in baud, any rate and not only those with a
+// termios constant (both directions). False (errno set) when the device
+// refuses it or keeps a rate more than 3 % away from it.
+bool SetSerialRate(int fd, int baud);
+// The output rate in baud the terminal holds; -1 on failure. On the master
+// side of a pseudo-terminal it is the slave's rate (what the program set).
+int ReadSerialRate(int fd);
 
 // An open serial device in raw mode: 8 data bits, no parity, one stop bit
 // by default, no flow control of any kind, no line discipline, reads that
@@ -22,10 +27,10 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // parity 0 none, 1 odd, 2 even; stopBits 1 or 2. False with a message
-    // in error (a rate without a termios constant is refused).
+    // in error (also for a rate the device refuses).
     bool Open(const std::string& devicePath, int baud, int dataBits, int parity, int stopBits,
               std::string* error);
-    // Sets the rate on the open port; false for a rate without a constant.
+    // Sets the rate on the open port; false when the device refuses it.
     bool SetBaudRate(int baud, std::string* error);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

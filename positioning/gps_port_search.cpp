@@ -125,7 +125,7 @@ int GpsPortSearch::ProbeGroup(const std::vector<int>& ports, int* foundRate) {
         if (Cancelled(m_searchCancel)) break;
         Report(kGpsSearchProbing, probes.empty() ? 0 : probes.front().port, rate);
         for (Probe& p : probes) {
-            // A rate the system has no setting for is skipped for the port;
+            // A rate the device refuses is skipped for the port;
             // the port stays for the other rates.
             p.usable = p.serial->SetBaudRate(rate, nullptr);
             p.serial->Purge();

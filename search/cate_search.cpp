@@ -392,12 +392,13 @@ int NcSearchCatesisul::SearchPathCategory(const std::string& folder, const Searc
     if (request.nSubCode == 0 || pointCount == 0 || !points || !flags) return 0;
     if (!PrepareCateSearch(folder, request.nSubCode, request.uAreaCode)) return 0;
     pointCount = static_cast<uint16_t>(std::min<uint32_t>(pointCount, kPathPointsMax));
-    int answer = 1;
     const int entry = FindCateEntry(request.nSubCode);
-    if (entry >= 0) answer = LoadPathPOIList(static_cast<uint32_t>(entry), request, keyword, pointCount, points, flags);
+    // What the scan answers is not passed on: a full list (15000), nothing
+    // found and a cancelled scan all answer 1 as a whole list does, so the
+    // module reports status 0 for them (other programs read that status).
+    if (entry >= 0) LoadPathPOIList(static_cast<uint32_t>(entry), request, keyword, pointCount, points, flags);
     if (request.eOrderBy == 1) SortByDistance();
-    // A full list is told apart from a whole one.
-    return answer == 2 ? 2 : 1;
+    return 1;
 }
 
 void NcSearchCatesisul::SortByDistance() {

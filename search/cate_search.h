@@ -104,8 +104,9 @@ public:
     // list is full.
     int SearchCategory(const std::string& folder, const SearchRequest& request, std::string_view cp949Keyword);
     // Kind 5 over the sample points and their flags: 0 without a category
-    // or points or when the index cannot be opened; 2 when the list is
-    // full; else 1 (also when nothing was found or the scan was cancelled).
+    // or points or when the index cannot be opened; else 1 (also when
+    // nothing was found, when the list is full and when the scan was
+    // cancelled).
     int SearchPathCategory(const std::string& folder, const SearchRequest& request, std::string_view cp949Keyword,
                            uint16_t pointCount, const MapPoint* points, const uint8_t* flags);
 

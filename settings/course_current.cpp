@@ -21,6 +21,20 @@ bool SamePos(const _tagUISTRUCT_COURSEPOS& p, int32_t x, int32_t y) {
     return p.PosInfo.wcPosition.x == x && p.PosInfo.wcPosition.y == y;
 }
 
+// Moves the valid slots down over the empty ones, keeping their order.
+void CompactSlots(_tagUISTRUCT_COURSEINFO& body) {
+    for (int i = 0; i < kCourseSlots; ++i) {
+        if (body.lCoursePosInfo[i].IsValid()) continue;
+        for (int j = i + 1; j < kCourseSlots; ++j) {
+            if (body.lCoursePosInfo[j].IsValid()) {
+                body.lCoursePosInfo[i] = body.lCoursePosInfo[j];
+                body.lCoursePosInfo[j] = _tagUISTRUCT_COURSEPOS();
+                break;
+            }
+        }
+    }
+}
+
 void SwapInterchangeType(_tagUISTRUCT_COURSEPOS& p) {
     if (p.ePositionType == 1) {
         p.ePositionType = 2;
@@ -75,11 +89,14 @@ void VisitPosKeys(KeyBuffer& keys, _tagUISTRUCT_COURSEPOS& p, Visit& visit) {
     visit(keys.With(u".PosInfo.szName"), KeyField{nullptr, nullptr, p.PosInfo.szName});
 }
 
-template <typename Visit>
-void VisitBodyKeys(KeyBuffer& keys, std::u16string_view prefix, _tagUISTRUCT_COURSEINFO& body, Visit& visit) {
+// point(p, visitKeys) is called for each point with what visits its five
+// keys, so that a reader can take a point whole.
+template <typename Visit, typename Point>
+void VisitBodyKeys(KeyBuffer& keys, std::u16string_view prefix, _tagUISTRUCT_COURSEINFO& body, Visit& visit,
+                   Point& point) {
     const size_t outer = keys.Push(prefix);
     size_t mark = keys.Push(u"lStartPosInfo");
-    VisitPosKeys(keys, body.lStartPosInfo, visit);
+    point(body.lStartPosInfo, [&] { VisitPosKeys(keys, body.lStartPosInfo, visit); });
     keys.Pop(mark);
     for (int i = 0; i < kCourseSlots; ++i) {
         char digits[8];
@@ -88,7 +105,7 @@ void VisitBodyKeys(KeyBuffer& keys, std::u16string_view prefix, _tagUISTRUCT_COU
         size_t length = std::char_traits<char16_t>::length(slot);
         for (const char* d = digits; *d && length + 1 < std::size(slot); ++d) slot[length++] = static_cast<char16_t>(*d);
         mark = keys.Push(std::u16string_view(slot, length));
-        VisitPosKeys(keys, body.lCoursePosInfo[i], visit);
+        point(body.lCoursePosInfo[i], [&] { VisitPosKeys(keys, body.lCoursePosInfo[i], visit); });
         keys.Pop(mark);
     }
     visit(keys.With(u"eRouteOption"), KeyField{&body.eRouteOption});
@@ -261,18 +278,7 @@ int CMgrConfigUIInfoCourse::ClearViaPoints() {
     return 1;
 }
 
-void CMgrConfigUIInfoCourse::Compact() {
-    for (int i = 0; i < kCourseSlots; ++i) {
-        if (m_body.lCoursePosInfo[i].IsValid()) continue;
-        for (int j = i + 1; j < kCourseSlots; ++j) {
-            if (m_body.lCoursePosInfo[j].IsValid()) {
-                m_body.lCoursePosInfo[i] = m_body.lCoursePosInfo[j];
-                m_body.lCoursePosInfo[j] = _tagUISTRUCT_COURSEPOS();
-                break;
-            }
-        }
-    }
-}
+void CMgrConfigUIInfoCourse::Compact() { CompactSlots(m_body); }
 
 bool CMgrConfigUIInfoCourse::ShiftUp(int a) {
     const bool fromStart = a == kCourseSlotStart;
@@ -519,14 +525,15 @@ int CMgrConfigUIInfoCourseCurrent::GetSavedDestination(_tagUISTRUCT_COURSEPOS* o
 
 namespace {
 
-// Visits every key of the file in file order.
-template <typename Visit>
+// Visits every key of the file in file order (the keys of each point
+// through point, as VisitBodyKeys).
+template <typename Visit, typename Point>
 void VisitFileKeys(_tagUISTRUCT_COURSEINFO& current, _tagUISTRUCT_COURSEINFO& routed, int32_t& wizardOption,
                    int32_t& routeType, int32_t& viaIndex, RouteRequest& request, int32_t& drivingDistance,
-                   Visit& visit) {
+                   Visit& visit, Point& point) {
     KeyBuffer keys;
-    VisitBodyKeys(keys, u"", current, visit);
-    VisitBodyKeys(keys, u"Routed.", routed, visit);
+    VisitBodyKeys(keys, u"", current, visit, point);
+    VisitBodyKeys(keys, u"Routed.", routed, visit, point);
     visit(keys.With(u"m_nResultRouteWizardOption"), KeyField{&wizardOption});
     visit(keys.With(u"m_eRouteType"), KeyField{&routeType});
     visit(keys.With(u"m_nViaIndex"), KeyField{&viaIndex});
@@ -565,15 +572,17 @@ int CMgrConfigUIInfoCourseCurrent::Save(const char16_t* path) {
         }
         entered &= ok;
     };
+    auto everyKey = [](_tagUISTRUCT_COURSEPOS&, auto&& visitKeys) { visitKeys(); };
     VisitFileKeys(m_body, m_routed.Body(), m_nResultRouteWizardOption, m_eRouteType, m_nViaIndex, m_lRPInputData,
-                  m_nDrivingDistance, put);
+                  m_nDrivingDistance, put, everyKey);
     return FinishSave(entered);
 }
 
 int CMgrConfigUIInfoCourseCurrent::Load(const char16_t* path) {
     const NvString file = FilePathFor(path, NV_FILE_COURSE_CURRENT);
-    // The course is one record: a damaged file is not taken in part.
-    if (!OpenFile(file, path == nullptr, false)) return 0;
+    // A damaged file (set aside) gives what its good lines hold, as the
+    // other stores take theirs; a point is taken whole or not at all.
+    if (!OpenFile(file, path == nullptr)) return 0;
     Reset();
     int version = 0;
     m_configFile.GetInt(u"nVersion", &version, 1);
@@ -593,8 +602,24 @@ int CMgrConfigUIInfoCourseCurrent::Load(const char16_t* path) {
             *f.word = static_cast<uint32_t>(value);
         }
     };
+    bool dropped = false;
+    auto wholePoint = [&](_tagUISTRUCT_COURSEPOS& p, auto&& visitKeys) {
+        const int missingBefore = m_configFile.MissingKeyCount();
+        visitKeys();
+        // Half a point (its other keys are in the err copy) would put a
+        // place at a made-up position: it stays empty.
+        if (EntryDamaged(missingBefore)) {
+            p = _tagUISTRUCT_COURSEPOS();
+            dropped = true;
+        }
+    };
     VisitFileKeys(m_body, m_routed.Body(), m_nResultRouteWizardOption, m_eRouteType, m_nViaIndex, m_lRPInputData,
-                  m_nDrivingDistance, get);
+                  m_nDrivingDistance, get, wholePoint);
+    // The points keep their order without a gap where one was dropped.
+    if (dropped) {
+        CompactSlots(m_body);
+        CompactSlots(m_routed.Body());
+    }
     // A file from an older version, lacking keys, is written again
     // complete.
     return FinishLoad();

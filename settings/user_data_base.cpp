@@ -148,7 +148,7 @@ void CMgrConfigUIDataBase::RejectFile(const NvString& path, const char* why) {
     NvConfigFile::BackupErrorFile(path);
 }
 
-bool CMgrConfigUIDataBase::OpenFile(const NvString& path, bool ownFile, bool takeWholeEntries) {
+bool CMgrConfigUIDataBase::OpenFile(const NvString& path, bool ownFile) {
     m_ownFile = ownFile;
     m_countPastKeys = false;
     // A file the caller named is only read: a damaged one stays in place.
@@ -158,7 +158,7 @@ bool CMgrConfigUIDataBase::OpenFile(const NvString& path, bool ownFile, bool tak
     if (loaded) return true;
     // A damaged file has been set aside (and counted, so the driver is
     // told); what its good lines hold is taken.
-    if (takeWholeEntries && m_configFile.IsDamaged()) return true;
+    if (m_configFile.IsDamaged()) return true;
     m_configFile.Clear();
     return false;
 }

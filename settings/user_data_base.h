@@ -159,8 +159,8 @@ protected:
     // damaged copy may be set aside from); false, with m_configFile
     // cleared, for a missing file or one that does not parse. A damaged
     // file (bad lines skipped, the file set aside) is taken with its good
-    // lines unless takeWholeEntries is false.
-    bool OpenFile(const NvString& path, bool ownFile, bool takeWholeEntries = true);
+    // lines.
+    bool OpenFile(const NvString& path, bool ownFile);
     // Whether the entry read since MissingKeyCount was missingBefore lost a
     // key to damage: in a damaged file only whole entries are taken (the
     // damaged one is in the err copy). In a sound file a missing key is an

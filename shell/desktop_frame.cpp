@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/debug_trace.h"
+#include "platform/child_process.h"
 #include "platform/file_io.h"
 #include "shell/window_messages.h"
 
@@ -54,6 +55,24 @@ void ForEachCodePoint(const char* text, F&& f) {
 
 }  // namespace
 
+int ShowEndableMessageBox(const char* title, const char* text, const std::function<bool()>& endAsked) {
+    // Asked often enough that the end follows the signal at once (a signal
+    // also cuts the wait short).
+    constexpr int kPollMs = 50;
+    int shown = 1;
+    const platform::ChildRun run = platform::RunInChildProcess(
+        [&] { return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0 ? 0 : 1; }, endAsked,
+        kPollMs, &shown);
+    switch (run) {
+        case platform::ChildRun::kEnded: return shown == 0 ? 1 : 0;
+        case platform::ChildRun::kStopped:
+            DebugTrace(1, "[FRAME] message box taken down: the program is asked to end\n");
+            return -1;
+        case platform::ChildRun::kFailed: break;
+    }
+    return 0;
+}
+
 DesktopFrame::DesktopFrame() : m_impl(std::make_unique<Impl>()) {}
 
 DesktopFrame::~DesktopFrame() {
@@ -86,7 +105,7 @@ int DesktopFrame::Create(const Options& options, int32_t clientWidth, int32_t cl
     if (!fits) {
         DebugTrace(0, "[FRAME] %s\n", kResolutionMessage);
         std::fprintf(stderr, "navi: %s\n", kResolutionMessage);
-        if (options.messageBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", kResolutionMessage, nullptr);
+        if (options.messageBox) ShowEndableMessageBox("", kResolutionMessage, options.endAsked);
         return 0;
     }
     m_impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

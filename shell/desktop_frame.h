@@ -16,6 +16,13 @@
 
 inline constexpr char kResolutionMessage[] = "본 프로그램은 800x480 이상의 해상도에서만 동작합니다.";
 
+// Shows a message box of the window system and waits until the driver
+// answers it or endAsked() turns true (SIGTERM or SIGINT came): the box
+// then goes at once. The box runs in a child process, since the window
+// system's box waits for its click whatever signal comes. 1 answered, 0
+// not shown, -1 taken down by the end request.
+int ShowEndableMessageBox(const char* title, const char* text, const std::function<bool()>& endAsked);
+
 // Where the frame's messages go: (message, wParam, lParam).
 using FramePost = std::function<void(uint32_t message, uint64_t wParam, int64_t lParam)>;
 
@@ -25,6 +32,8 @@ public:
         bool headless = false;
         bool messageBox = true;   // the refusal also as a message box
         std::string title = "Navi";
+        // True once the program is asked to end: the refusal's box goes.
+        std::function<bool()> endAsked = [] { return false; };
     };
     DesktopFrame();
     ~DesktopFrame() override;

@@ -127,12 +127,24 @@ int ReadRoutePointsBlock(const uint8_t* bytes, size_t size, UIExternalPosSource 
     return r.Ok() ? 1 : 0;
 }
 
-int ReadSpeechResultBlock(const uint8_t* bytes, size_t size, SpeechResultBlock* out) {
-    if (!bytes || size < 6) return 0;
+int ReadSpeechResultBlock(int64_t dwData, const uint8_t* bytes, size_t size, SpeechResultBlock* out) {
+    if (!bytes && size > 0) return 0;
     platform::ByteReader r(bytes, size);
     SpeechResultBlock block;
-    block.value = r.I32();
-    if (!ReadTerminatedText(r, kSpeechTextMaxChars, &block.text)) return 0;
+    block.value = static_cast<int32_t>(dwData);
+    // The speech program may count the terminator in cbData or not: a text
+    // that runs to the block's end is whole.
+    bool terminated = false;
+    while (r.Has(2)) {
+        const char16_t c = static_cast<char16_t>(r.U16());
+        if (c == 0) {
+            terminated = true;
+            break;
+        }
+        if (block.text.size() == kSpeechTextMaxChars) return 0;
+        block.text.push_back(c);
+    }
+    if (!terminated && r.Remaining() != 0) return 0;   // half a character at the end
     *out = std::move(block);
     return 1;
 }

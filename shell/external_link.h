@@ -92,14 +92,16 @@ int ReadPositionBlock(const uint8_t* bytes, size_t size, PositionBlock* out);
 inline constexpr size_t kRoutePointsBlockBytes = 16 * 24;
 int ReadRoutePointsBlock(const uint8_t* bytes, size_t size, UIExternalPosSource (&out)[kUIExternalPosCount]);
 
-// Command 74: an i32 value, then a UTF-16 text with its terminator (at most
-// kSpeechTextMaxChars characters).
+// Command 74: the value is the copy data's dwData, the text the whole
+// block, UTF-16 up to its terminator or to the block's end (at most
+// kSpeechTextMaxChars characters). 0 for a longer text and for a block
+// that ends inside a character.
 inline constexpr size_t kSpeechTextMaxChars = 1024;
 struct SpeechResultBlock {
     int32_t value = 0;
     std::u16string text;
 };
-int ReadSpeechResultBlock(const uint8_t* bytes, size_t size, SpeechResultBlock* out);
+int ReadSpeechResultBlock(int64_t dwData, const uint8_t* bytes, size_t size, SpeechResultBlock* out);
 
 // ---------------------------------------------------------------------------
 // The client windows and what was last sent to them.

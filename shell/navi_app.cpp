@@ -82,6 +82,7 @@ ChapterMaker g_chapterMaker;
 // SIGTERM and SIGINT ask for the end as the window's close button does.
 volatile std::sig_atomic_t g_endAsked = 0;
 void OnEndSignal(int) { g_endAsked = 1; }
+bool EndAsked() { return g_endAsked != 0; }
 
 // How long a scripted run lets the start-up thread work (real time) before
 // its clock moves on anyway, so the module waits can run out.
@@ -420,7 +421,8 @@ void Program::ShowFailure(const std::string& text) {
     DebugTrace(0, "[MAIN] %s\n", message.c_str());
     std::fprintf(stderr, "navi: %s\n", message.c_str());
     if (!m_frame.IsHeadless() && m_options.messageBox && !m_scripted) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Navi", message.c_str(), nullptr);
+        // The end request takes the box down; the loop then ends the program.
+        ShowEndableMessageBox("Navi", message.c_str(), EndAsked);
     }
 }
 
@@ -998,6 +1000,11 @@ void Program::ReleasePrepared() {
 }
 
 int Program::Run() {
+    // Before the window system starts (which would put its own handlers
+    // in), so that the end is asked for the same way from the first moment
+    // on, also while a message box waits for its click.
+    std::signal(SIGTERM, OnEndSignal);
+    std::signal(SIGINT, OnEndSignal);
     const int prepared = Prepare();
     if (prepared >= 0) {
         ReleasePrepared();
@@ -1049,6 +1056,7 @@ int Program::Run() {
     DesktopFrame::Options frameOptions;
     frameOptions.headless = m_options.headless;
     frameOptions.messageBox = m_options.messageBox;
+    frameOptions.endAsked = EndAsked;
     frameOptions.title = global.m_pcm ? "NAVI" : platform::Utf16ToUtf8(global.m_windowName[0] ? global.m_windowName : u"Navi");
     const int created = m_frame.Create(frameOptions, settings.clientWidth, settings.clientHeight);
     if (created != 1) {
@@ -1181,8 +1189,6 @@ int Program::Run() {
         SDL_DisableScreenSaver();
     }
 
-    std::signal(SIGTERM, OnEndSignal);
-    std::signal(SIGINT, OnEndSignal);
     int exitCode = 0;
     NvSetMessageSource(this);
     if (m_scripted) {

@@ -88,6 +88,7 @@ int ProgramLink::SendOwnCommand(int32_t code, const std::string& args, int waitM
     };
     if (first == "position" || first == "text" || first == "result") {
         platform::ByteWriter w;
+        int64_t dwData = 0;
         if (first == "position") {
             double lon = 0, lat = 0;
             in >> lon >> lat;
@@ -95,14 +96,15 @@ int ProgramLink::SendOwnCommand(int32_t code, const std::string& args, int waitM
             w.F64(lat);
             utf16z(w, rest());
         } else if (first == "result") {
+            // The speech program's value goes in dwData, its text is the block.
             int32_t value = 0;
             in >> value;
-            w.I32(value);
+            dwData = value;
             utf16z(w, rest());
         } else {
             utf16z(w, rest());
         }
-        sent = m_window.CopyData(m_window.Handle(), static_cast<uint64_t>(code), 0, w.Data().data(), w.Size());
+        sent = m_window.CopyData(m_window.Handle(), static_cast<uint64_t>(code), dwData, w.Data().data(), w.Size());
     } else {
         const int64_t value = first.empty() ? 0 : std::strtoll(first.c_str(), nullptr, 0);
         sent = m_window.Post(m_window.Handle(), RegisterLinkMessage(kRegCommand), static_cast<uint64_t>(code), value);

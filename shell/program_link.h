@@ -44,7 +44,7 @@ public:
     // A script's command: "RMSG_PELOX" (code, value) to this program's own
     // window, or, with a block, copy data: "position LON LAT NAME" (the
     // place block of 1024 and 1025), "text TEXT" (a UTF-16 text), "result
-    // VALUE TEXT" (the speech result of 74). Waits, at most waitMs, until
+    // VALUE TEXT" (the speech result of 74: VALUE in dwData, TEXT the block). Waits, at most waitMs, until
     // the receive thread has put a command into the main queue (broadcasts
     // coming back meanwhile do not count). 1 when it went out and came in.
     int SendOwnCommand(int32_t code, const std::string& args, int waitMs = 2000);

@@ -12,11 +12,12 @@ SpeechRecogLink& SpeechRecogLink::Instance() {
 
 bool SpeechRecogLink::IsOn() { return CMgrConfigGlobalData::Instance().m_voiceware != 0; }
 
-int SpeechRecogLink::StoreResult(int32_t code, int64_t, const uint8_t* block, size_t size) {
+int SpeechRecogLink::StoreResult(int32_t code, int64_t value, const uint8_t* block, size_t size) {
     if (!IsOn() || code != kResultCode) return 0;
     SpeechResultBlock result;
-    if (!ReadSpeechResultBlock(block, size, &result)) {
-        DebugTrace(1, "[LINK] speech result of %zu bytes dropped: not a value and a terminated text\n", size);
+    if (!ReadSpeechResultBlock(value, block, size, &result)) {
+        DebugTrace(1, "[LINK] speech result of %zu bytes dropped: not a UTF-16 text of at most %zu characters\n", size,
+                   kSpeechTextMaxChars);
         return 0;
     }
     m_resultValue = result.value;

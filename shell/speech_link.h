@@ -4,7 +4,8 @@
 // every operation does nothing and returns 0. The program asks the speech
 // program to listen with the broadcast "BMSG_RMC_SR", tells it that the map
 // program ends with "BMSG_MAP_EXIT", and gets the recognised result as
-// command 74 (copy data: an i32 value and a UTF-16 text). Main thread only.
+// command 74 (copy data: the value in dwData, the UTF-16 text in the block).
+// Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,10 +18,10 @@ public:
     static bool IsOn();
 
     // A command the dispatcher does not handle itself: with the link on and
-    // code 74, the block's value and text become the result and the result
-    // flag is set. A block that does not read is dropped whole (traced).
-    // 1 when a result was stored.
-    int StoreResult(int32_t code, int64_t ignoredValue, const uint8_t* block, size_t size);
+    // code 74, the value (the copy data's dwData) and the block's text
+    // become the result and the result flag is set. A block that does not
+    // read is dropped whole (traced). 1 when a result was stored.
+    int StoreResult(int32_t code, int64_t value, const uint8_t* block, size_t size);
     int HasResult() const { return m_resultFlag; }
     // Results stored since start (a scripted run waits for them).
     uint64_t StoredCount() const { return m_storedCount; }

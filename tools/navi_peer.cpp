@@ -14,7 +14,8 @@
 //                     with this window's handle); 1008 at the end
 //   --text-client     the same for the text client (1020 / 1021)
 //   --speech V:TEXT   speech-program mode: every "BMSG_RMC_SR" is answered
-//                     with command 74 carrying the value and text
+//                     with command 74: the value in dwData, the text
+//                     (UTF-16 with its terminator) as the block
 //   --listen-ms MS    keep receiving this long after the actions (default
 //                     200); -1 until stdin ends (with --stdin) or forever
 //   --stdin           read further actions from stdin, one a line
@@ -22,7 +23,8 @@
 //   command CODE [VALUE]             "RMSG_PELOX" (code, value)
 //   copydata CODE VALUE [BLOCK]      WM_COPYDATA (code, dwData VALUE) with
 //     BLOCK: text TEXT               a UTF-16 text and its terminator
-//            result VALUE TEXT       an i32 and a UTF-16 text (command 74)
+//                                    (command 74: VALUE and TEXT are the
+//                                    speech result)
 //            position LON LAT NAME   two DDDMM.mmmm doubles and a name
 //            points F:LON:LAT ...    up to 16 external points (384 bytes)
 //            hex HEX                 raw bytes
@@ -195,9 +197,6 @@ public:
                 const std::string& block = a[3];
                 if (block == "text" && a.size() >= 5) {
                     PutUtf16z(w, a[4]);
-                } else if (block == "result" && a.size() >= 6) {
-                    w.I32(static_cast<int32_t>(num(4, 0)));
-                    PutUtf16z(w, a[5]);
                 } else if (block == "position" && a.size() >= 7) {
                     w.F64(std::strtod(a[4].c_str(), nullptr));
                     w.F64(std::strtod(a[5].c_str(), nullptr));
@@ -276,11 +275,12 @@ private:
         return true;
     }
 
+    // The value goes in dwData, the text (with its terminator) is the block.
     void AnswerSpeech() {
         platform::ByteWriter w;
-        w.I32(m_options.speechValue);
         PutUtf16z(w, m_options.speechText);
-        const int rc = m_window.CopyData(Target(), 74, 0, w.Data().data(), w.Size());
+        const int rc = m_window.CopyData(Target(), 74, m_options.speechValue,
+                                         w.Data().data(), w.Size());
         Report("speech-result", rc, "\"value\":" + std::to_string(m_options.speechValue));
     }
 

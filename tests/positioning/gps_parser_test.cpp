@@ -356,6 +356,65 @@ TEST(GpsFilter, PushAheadHoldWhileStoppedAndSettle) {
     EXPECT_EQ(fix.settled, 1u);
 }
 
+// The latitude the record holds, in hundredths of an arc-second.
+int32_t RecordLatitude(const GpsFixRecord& fix) {
+    return static_cast<int32_t>(fix.latitude.degrees * 360000 + fix.latitude.minutes * 6000 +
+                                std::lround(fix.latitude.seconds * 100));
+}
+
+TEST(GpsFilter, AStandingCarSettlesOnlyOnFixesBelowHdop39) {
+    struct Case {
+        int hdopX10;
+        bool taken;   // the tenth standing fix's position is taken
+    } const cases[] = {{38, true}, {39, false}, {80, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hdopX10);
+        SetGpsPredictionFactor(0.5);
+        CGPSFilter filter;
+        GpsFixRecord fix = MakeResetGpsFix();
+        // Slowing down to a stop, then ten fixes standing still.
+        for (int speed : {50, 30, 10}) filter.Filter(At(speed, 0), fix, 0);
+        for (int i = 1; i <= 10; ++i) {
+            GpsFilterInput in = At(0, 0, 13500000 + 1000 * i);
+            in.hdopX10 = static_cast<uint8_t>(c.hdopX10);
+            filter.Filter(in, fix, 0);
+        }
+        EXPECT_EQ(fix.speedKmh, 0);
+        if (c.taken) {
+            EXPECT_EQ(RecordLatitude(fix), 13510000);
+        } else {
+            EXPECT_LT(RecordLatitude(fix), 13500000 + 1000) << "held where the car stopped";
+        }
+    }
+}
+
+TEST(GpsFilter, AHeadingChangeIsTakenByTheReceiversPrecision) {
+    // A car at 50 km/h heading north; the next fix turns by a few degrees.
+    // HDOP x 10 up to 20 takes any change, up to 40 one above 5 degrees,
+    // beyond 40 one above 10.
+    struct Case {
+        int hdopX10;
+        int heading;
+        int taken;   // the record's heading after the fix
+    } const cases[] = {
+        {20, 1, 1},   {21, 5, 0},   {21, 6, 6},   {40, 5, 0},  {40, 6, 6},   {40, 354, 354},
+        {41, 10, 0},  {41, 11, 11}, {41, 349, 349}, {41, 351, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hdopX10) + " " + std::to_string(c.heading));
+        SetGpsPredictionFactor(0.5);
+        CGPSFilter filter;
+        GpsFixRecord fix = MakeResetGpsFix();
+        GpsFilterInput in = At(50, 0);
+        in.hdopX10 = static_cast<uint8_t>(c.hdopX10);
+        filter.Filter(in, fix, 0);
+        in.headingDeg = static_cast<uint16_t>(c.heading);
+        filter.Filter(in, fix, 0);
+        EXPECT_EQ(fix.headingDeg, c.taken);
+        EXPECT_EQ(fix.speedKmh, 50);
+    }
+}
+
 TEST(GpsFix, RecordBytesAndLastFixAcceptance) {
     GpsFixRecord f = MakeResetGpsFix();
     f.longitude.degrees = 127;

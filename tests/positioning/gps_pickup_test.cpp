@@ -302,4 +302,35 @@ TEST(UpcomingLinksTest, LinksUntilTheDistanceIsCovered) {
     }
 }
 
+// The tunnel watch's mean fix interval: a fix more than 150 and less than
+// 3500 ms after the one before averages in, any other interval starts it
+// again at 1000 ms. (Fixes without a link leave the watch at once after
+// this step.)
+TEST(TunnelWatch, MeanFixIntervalAveragesOnlyIntervalsBelow3500Ms) {
+    struct Step {
+        uint32_t afterMs;
+        int32_t mean;
+    } const steps[] = {
+        {3000, 2000},   // (3000 + 1000) / 2
+        {3499, 2749},
+        {3500, 1000},
+        {1400, 1200},
+        {4000, 1000},   // a 4 s interval
+        {151, 575},
+        {150, 1000},
+    };
+    CMneGPSSimulator watch;
+    _tagGpsParsedData input;
+    const tagMAPMATCHINFO noLink{};
+    uint32_t tick = 50000;
+    watch.Update(input, noLink, tick);
+    EXPECT_EQ(watch.GetMeanIntervalMs(), 1000);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.afterMs);
+        tick += s.afterMs;
+        watch.Update(input, noLink, tick);
+        EXPECT_EQ(watch.GetMeanIntervalMs(), s.mean);
+    }
+}
+
 }  // namespace

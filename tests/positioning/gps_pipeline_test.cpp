@@ -25,6 +25,7 @@
 #include "positioning/gps_port.h"
 #include "positioning/gps_testdata.h"
 #include "positioning/nmea_log_decode.h"
+#include "screens/settings/gps_setting.h"
 #include "settings/module_gps.h"
 #include "support/temp_dir.h"
 
@@ -262,13 +263,21 @@ TEST_F(GpsPipeline, ReceiveThreadStopsAtOnceWhileWaitingOnASilentPort) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST_F(GpsPipeline, PortRefusesARateWithoutAConstantAndASecondOpen) {
+TEST_F(GpsPipeline, PortRunsAtEveryRateOfTheSettingsScreenAndOpensOnce) {
     platform::PtyPair pty;
     ASSERT_TRUE(pty.Open(nullptr));
     LinkPort(pty);
     CGPSPort* port = CGPSPort::Instance();
-    EXPECT_EQ(port->Open(kCom, 14400, 8, 0, 1), 0);
-    EXPECT_NE(port->GetLastError().find("14400"), std::string::npos);
+    // The rate the device was given, read back from the other side of the
+    // pseudo-terminal: also 14400, 56000, 128000 and 256000, which have no
+    // termios constant.
+    for (int32_t rate : kGpsBaudTable) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(port->Open(kCom, rate, 8, 0, 1), 1) << port->GetLastError();
+        EXPECT_EQ(platform::ReadSerialRate(pty.MasterDescriptor()), rate);
+        EXPECT_EQ(port->Close(), 1);
+    }
+    EXPECT_EQ(port->Open(kCom, 0, 8, 0, 1), 0) << "no rate";
     EXPECT_EQ(port->IsOpen(), 0);
     ASSERT_EQ(port->Open(kCom, 9600, 8, 0, 1), 1);
     EXPECT_EQ(port->Open(kCom, 9600, 8, 0, 1), 0) << "already open";

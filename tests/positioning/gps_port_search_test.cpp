@@ -80,6 +80,18 @@ protected:
         });
     }
 
+    // COM3 carries a receiver that talks only while its port is set to
+    // talkRate (its side of the pseudo-terminal sees the rate the search set).
+    void FeedOnlyAtTalkRate() {
+        feeder = std::thread([this] {
+            const std::string nmea = "$GPRMC,030719.000,A,3747.0873,N,12718.8938,E,0.0,0.0,010109,,,A*6B\r\n";
+            while (!stopFeed) {
+                if (platform::ReadSerialRate(ptys[2].MasterDescriptor()) == talkRate.load()) ptys[2].Send(nmea);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));   // a receiver's pace, not a timing assumption
+            }
+        });
+    }
+
     // A search thread reporting into progress.
     void StartSearcher(GpsPortSearch& search, Progress& progress) {
         search.SetProgressCallback(&Progress::Callback, &progress);
@@ -90,6 +102,7 @@ protected:
     platform::PtyPair ptys[3];
     std::thread feeder;
     std::atomic<bool> stopFeed{false};
+    std::atomic<int> talkRate{0};
 };
 
 TEST_F(PortSearch, FindsThePortThatCarriesAReceiver) {
@@ -119,6 +132,28 @@ TEST_F(PortSearch, CheckOfAConfiguredPortAndOfASilentOne) {
     search.SetProgressCallback(&Progress::Callback, &second);
     search.StartPortCheck(2, 9600);
     EXPECT_EQ(second.WaitFinal({kGpsSearchCheckOk, kGpsSearchCheckFailed})[0], kGpsSearchCheckFailed);
+}
+
+TEST_F(PortSearch, RatesWithoutATermiosConstantAreSearchedAndChecked) {
+    talkRate = 14400;
+    FeedOnlyAtTalkRate();
+    Progress progress;
+    GpsPortSearch search;
+    StartSearcher(search, progress);
+    search.StartSearch();
+    EXPECT_EQ(progress.WaitFinal({kGpsSearchFound, kGpsSearchNotFound}),
+              (std::vector<int>{kGpsSearchFound, 3, 14400}));
+    // The check takes any rate the settings screen offers.
+    for (int rate : {256000, 128000, 56000, 14400}) {
+        SCOPED_TRACE(rate);
+        talkRate = rate;
+        Progress check;
+        search.SetProgressCallback(&Progress::Callback, &check);
+        search.StartPortCheck(3, rate);
+        EXPECT_EQ(check.WaitFinal({kGpsSearchCheckOk, kGpsSearchCheckFailed}),
+                  (std::vector<int>{kGpsSearchCheckOk, 3, rate}));
+    }
+    search.StopThread();
 }
 
 TEST_F(PortSearch, CancelledSearchEndsWithNotFoundWithinABound) {

@@ -138,9 +138,9 @@ protected:
         SpeechRecogLink::Instance().Reset();
         CMgrConfigGlobalData::Instance().m_voiceware = 0;
     }
-    static std::vector<uint8_t> SpeechBlock(int32_t area, const std::u16string& text) {
+    // The speech program's text block (its area goes in dwData).
+    static std::vector<uint8_t> SpeechBlock(const std::u16string& text) {
         platform::ByteWriter w;
-        w.I32(area);
         for (char16_t c : text) w.U16(c);
         w.U16(0);
         return w.Data();
@@ -148,8 +148,9 @@ protected:
 };
 
 TEST_F(NameSearchScreenTest, A200CharacterSpeechTextBecomesA36CharacterKeywordAndAnUnstartedSearchAnEmptyList) {
-    const std::vector<uint8_t> block = SpeechBlock(1030, std::u16string(200, u'빛'));
-    ASSERT_EQ(SpeechRecogLink::Instance().StoreResult(SpeechRecogLink::kResultCode, 0, block.data(), block.size()), 1);
+    const std::vector<uint8_t> block = SpeechBlock(std::u16string(200, u'빛'));
+    ASSERT_EQ(SpeechRecogLink::Instance().StoreResult(SpeechRecogLink::kResultCode, 1030, block.data(), block.size()),
+              1);
     ChapterSchByName screen;
     screen.TakeVoiceResult();
     EXPECT_EQ(screen.KeywordText(), std::u16string(36, u'빛'));

@@ -329,6 +329,24 @@ TEST_F(CateOracleTest, CancellationDropsTheResults) {
     EXPECT_EQ(files->engine.SearchCategory(files->folder, Request(1), ""), 1);
 }
 
+TEST(CateSearchTest, APlaceExactlyAtTheRadiusIsFound) {
+    // Three places of one category east of the centre, the radius the
+    // middle one's distance: it and the nearer one are within it.
+    const MapPoint centre{66650000, 19560000};
+    const std::vector<writers::SearchPoi> pois = {Place("가", Packed(1, 0), centre.x + 100, centre.y),
+                                                  Place("나", Packed(1, 0), centre.x + 200, centre.y),
+                                                  Place("다", Packed(1, 0), centre.x + 300, centre.y)};
+    uint32_t d[3];
+    for (int i = 0; i < 3; ++i) d[i] = GetApproxDistance(centre, pois[static_cast<size_t>(i)].pos);
+    ASSERT_LT(d[0], d[1]);
+    ASSERT_LT(d[1], d[2]);
+    CateFiles f(pois);
+    EXPECT_EQ(f.engine.SearchCategory(f.folder, Request(1, u"", 0, d[1], centre, 1), ""), 1);
+    ASSERT_EQ(f.engine.ResultCount(), 2u);
+    EXPECT_EQ(f.engine.Entry(0).nDistance, d[0]);
+    EXPECT_EQ(f.engine.Entry(1).nDistance, d[1]);
+}
+
 TEST(CateSearchTest, WithoutCategoryAtMostThirteenEntriesAreWalked) {
     // An index of three entries written by hand: the scan must not take
     // the list bytes behind them for entries 3 to 12.
@@ -534,7 +552,7 @@ TEST_F(PathOracleTest, PlacesBesideTheRouteEqualThePlainScan) {
     EXPECT_EQ(f.engine.ResultCount(), 0u);
 }
 
-TEST_F(PathOracleTest, AFullListIsReportedAsFull) {
+TEST_F(PathOracleTest, AFullListAnswers1AsAWholeOne) {
     // 16000 places of one category beside the first leg of the route.
     std::vector<writers::SearchPoi> pois;
     for (int i = 0; i < 16000; ++i) {
@@ -547,8 +565,9 @@ TEST_F(PathOracleTest, AFullListIsReportedAsFull) {
     CateFiles f(pois);
     SearchRequest q = Request(61);
     q.SearchKindID = kSearchKindPathCate;
+    // The list stops at the cap, and the search answers as for any list.
     EXPECT_EQ(f.engine.SearchPathCategory(f.folder, q, "", static_cast<uint16_t>(pts.size()), pts.data(), flags.data()),
-              2);
+              1);
     EXPECT_EQ(f.engine.ResultCount(), kCateResultCap);
     // Cancelled midway: 1 with no results.
     int asked = 0;

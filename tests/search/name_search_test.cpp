@@ -766,6 +766,56 @@ TEST(NameMerge, KeepsTheMainNameOfEachPlace) {
     EXPECT_EQ(records, (std::vector<uint32_t>{0, 2, 3, 4}));
 }
 
+TEST(NameMerge, FiveHundredHitsAreMergedFiveHundredAndOneAreNot) {
+    // Places whose names begin with 솔숲: one place under two names (the
+    // second marked by bit 4), the others under one each.
+    for (int others : {498, 499}) {
+        SCOPED_TRACE(others + 2);
+        testsupport::TempDir dir;
+        writers::SearchDbSource source = writers::DemoSearchSource();
+        writers::SearchPoi park;
+        park.poiId = 600000;
+        park.catePacked = source.pois[0].catePacked;
+        park.areaCode = source.pois[0].areaCode;
+        park.pos = source.pois[0].pos;
+        park.nameUtf8 = "솔숲공원";
+        source.pois.push_back(park);
+        park.nameUtf8 = "솔숲공원입구";
+        park.flags = 0x10;
+        source.pois.push_back(park);
+        for (int i = 0; i < others; ++i) {
+            writers::SearchPoi p = park;
+            p.flags = 0;
+            p.poiId = 600001 + static_cast<uint32_t>(i);
+            p.nameUtf8 = "솔숲" + std::to_string(1000 + i);
+            source.pois.push_back(p);
+        }
+        int hits = 0;
+        for (const auto& p : source.pois) hits += p.nameUtf8.rfind("솔숲", 0) == 0;
+        ASSERT_EQ(hits, others + 2);
+        ASSERT_TRUE(writers::WriteSearchDb(platform::ResolveUnder(dir.Path(), "Search"), source));
+        CMneSearchManager manager;
+        manager.SetFolders(dir.Path());
+        manager.LoadEngines();
+        const SearchRequest q = Request(kSearchKindName, u"솔숲");
+        int count = 0;
+        EXPECT_EQ(manager.SearchName(q, Cp949Of(u"솔숲"), &count), 1);
+        std::vector<std::u16string> names;
+        SearchResult page[15];
+        for (int start = 0; start < count;) {
+            const int n = manager.GetNameRows(start, 15, kSearchKindName, page);
+            if (n <= 0) break;
+            for (int i = 0; i < n; ++i) names.emplace_back(SearchText(page[i].szName, kSchNameChars));
+            start += n;
+        }
+        const bool merged = hits <= 500;
+        EXPECT_EQ(count, merged ? hits - 1 : hits);
+        EXPECT_EQ(static_cast<int>(names.size()), count);
+        EXPECT_EQ(std::count(names.begin(), names.end(), u"솔숲공원입구"), merged ? 0 : 1);
+        EXPECT_EQ(std::count(names.begin(), names.end(), u"솔숲공원"), 1);
+    }
+}
+
 // ---- the module: name searches on the worker --------------------------------
 
 // The demo district with 20,000 generated places behind it, so that a

@@ -193,6 +193,49 @@ TEST_F(SearchKindsModuleTest, ListsWithRoomForOneRowWriteOneRow) {
     ExpectOneRowWritten<SearchTelAreaRow>("telephone areas", [&](SearchTelAreaRow* r) { return module->GetTelAreaCodeList(r, 1); });
 }
 
+// More places of one category (61) beside a route than the category engine
+// keeps (15000): along the route the full list is status 0, as every list
+// of that kind is; around a point it is status 1.
+class FullCategoryModuleTest : public searchtest::SearchModuleTest {
+protected:
+    void WriteData() override {
+        writers::SearchDbSource source = writers::DemoSearchSource();
+        start = source.pois[0].pos;
+        for (int i = 0; i < 16000; ++i) {
+            writers::SearchPoi p;
+            const char16_t name[] = {static_cast<char16_t>(0xAC00 + i / 100), static_cast<char16_t>(0xAC00 + i % 100), 0};
+            p.nameUtf8 = platform::Utf16ToUtf8(name);
+            p.poiId = 300000 + static_cast<uint32_t>(i);
+            p.catePacked = 2 << 12 | 1 << 6;
+            p.areaCode = source.pois[0].areaCode;
+            // A quarter of the way along the route's first leg.
+            p.pos = {start.x + 150, start.y + 175};
+            source.pois.push_back(p);
+        }
+        ASSERT_TRUE(writers::WriteSearchDb(platform::ResolveUnder(dir.Path(), "Search"), source));
+    }
+    MapPoint start;
+};
+
+TEST_F(FullCategoryModuleTest, AlongTheRouteAFullListIsStatus0) {
+    module->SetRouteSampler([&](MapPoint* points, uint8_t* flags, int maxPoints, uint32_t) {
+        if (maxPoints < 2) return 0;
+        points[0] = start;
+        points[1] = {start.x + 600, start.y + 700};
+        flags[0] = flags[1] = 0;
+        return 2;
+    });
+    SearchRequest q;
+    q.SearchKindID = kSearchKindPathCate;
+    q.nSubCode = 61;
+    EXPECT_EQ(Search(q), 15000);
+    EXPECT_EQ(module->GetSearchStatus(), kSchStatusComplete);
+    q.SearchKindID = kSearchKindCate;
+    EXPECT_EQ(Search(q), 15000);
+    EXPECT_EQ(module->GetSearchStatus(), kSchStatusCapped);
+    module->SetRouteSampler(nullptr);
+}
+
 // ---- themes and interchanges through the module -----------------------------
 
 class ThemeModuleTest : public searchtest::SearchModuleTest {

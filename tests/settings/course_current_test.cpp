@@ -466,60 +466,86 @@ TEST_F(CourseFileTest, NamesOver64CharactersAreCut) {
     EXPECT_EQ(name.ToUtf8(), std::string(64, 'N'));
 }
 
-TEST_F(CourseFileTest, DamagedFilesAreSetAsideBeforeTheyAreReplaced) {
+TEST_F(CourseFileTest, DamagedFilesAreSetAsideAndTheirWholePointsTaken) {
     Fill(m_course);
     ASSERT_EQ(m_course.Save(nullptr), 1);
     const std::string good = FileBytes();
     const size_t x3 = good.find("lCoursePosInfo003.PosInfo.wcPosition.x");
     ASSERT_NE(x3, std::string::npos);
     const size_t x3End = good.find("\r\n", x3) + 2;
+    const size_t name3 = good.find("lCoursePosInfo003.PosInfo.szName");
+    const size_t type3 = good.find("lCoursePosInfo003.ePositionType|1=") + 34;
     const size_t name0 = good.find("szName|2=") + 9;
 
+    // The course filled: start at x -5, slots 0..15 via points at x 1000 +
+    // slot, slot 16 the destination.
     struct Damage {
         const char* what;
         std::string bytes;
-        int loads;          // Load's result
-        bool courseKept;    // the previous course in memory stays
+        bool setAside;    // kept under the err name, the driver told
+        int points;       // valid slots loaded
+        int32_t slot3X;   // x of the point in slot 3 after the load (0: empty)
     } const cases[] = {
-        {"cut inside a line", good.substr(0, x3 + 10), 0, true},
+        // A cut leaves its last line without its line end: what stands
+        // before it is taken, but never half a point.
+        {"cut inside a point's name", good.substr(0, name3 + 20), true, 3, 0},
+        // A bad line inside a point drops that point; the later ones close up.
+        {"bad line inside a point", good.substr(0, type3) + "x" + good.substr(good.find("\r\n", type3)), true, 16,
+         1004},
         // Keys missing (an older file) keep their reset values.
-        {"cut after a line", good.substr(0, x3End), 1, false},
-        {"one key removed", good.substr(0, x3) + good.substr(x3End), 1, false},
+        {"cut after a line", good.substr(0, x3End), false, 3, 1003},
+        {"one key removed", good.substr(0, x3) + good.substr(x3End), false, 16, 0},
         // A key that is not CP949 is skipped; a value that is not reads
         // empty ("\xBC" is half a Hangul syllable).
-        {"key not CP949", good.substr(0, x3) + "\x80\x80|1=1\r\n", 1, false},
-        {"value not CP949", good.substr(0, name0) + "\xBC" + good.substr(good.find("\r\n", name0)), 1, false},
+        {"key not CP949", good.substr(0, x3) + "\x80\x80|1=1\r\n", false, 3, 0},
+        {"value not CP949", good.substr(0, name0) + "\xBC" + good.substr(good.find("\r\n", name0)), false, 17, 1003},
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.what);
         CMgrConfigUIInfoCourseCurrent course;
         Build(course, "K", Letters("L"), 1);
         m_dir.Write("CourseCurrent.idt", d.bytes);
-        EXPECT_EQ(course.Load(nullptr), d.loads);
-        // Only a file that does not parse is kept under the err name.
-        if (d.loads) {
-            EXPECT_FALSE(platform::FileExists(m_dir.File("CourseCurrent.err")));
-            EXPECT_EQ(TakeSettingsFileErrorCount(), 0);
-        } else {
+        EXPECT_EQ(course.Load(nullptr), 1);
+        if (d.setAside) {
             EXPECT_EQ(m_dir.Read("CourseCurrent.err"), d.bytes);
             EXPECT_EQ(TakeSettingsFileErrorCount(), 1);
-        }
-        if (d.courseKept) {
-            EXPECT_EQ(Describe(course), "K|L");
         } else {
-            // What the file held is loaded, and the file is complete again.
-            _tagUISTRUCT_COURSEPOS p;
-            EXPECT_EQ(course.GetStartPoint(&p), 1);
-            EXPECT_EQ(p.PosInfo.wcPosition.x, -5);
-            EXPECT_EQ(course.GetPoint(2, &p), 1);
-            EXPECT_EQ(p.PosInfo.wcPosition.x, 1002);
-            CMgrConfigUIInfoCourseCurrent again;
-            ASSERT_EQ(again.Load(nullptr), 1);
+            EXPECT_FALSE(platform::FileExists(m_dir.File("CourseCurrent.err")));
             EXPECT_EQ(TakeSettingsFileErrorCount(), 0);
-            ExpectSame(course, again);
         }
+        // What the file held is loaded, and the file is complete again.
+        _tagUISTRUCT_COURSEPOS p;
+        EXPECT_EQ(course.GetStartPoint(&p), 1);
+        EXPECT_EQ(p.PosInfo.wcPosition.x, -5);
+        EXPECT_EQ(course.GetPoint(2, &p), 1);
+        EXPECT_EQ(p.PosInfo.wcPosition.x, 1002);
+        EXPECT_EQ(course.GetValidPointCount(0, 1), d.points);
+        EXPECT_EQ(course.Body().lCoursePosInfo[3].PosInfo.wcPosition.x, d.slot3X);
+        CMgrConfigUIInfoCourseCurrent again;
+        ASSERT_EQ(again.Load(nullptr), 1);
+        EXPECT_EQ(TakeSettingsFileErrorCount(), 0);
+        ExpectSame(course, again);
         std::remove(m_dir.File("CourseCurrent.err").c_str());
     }
+}
+
+TEST_F(CourseFileTest, CutAtItsEndTheCourseStaysWhole) {
+    Fill(m_course);
+    ASSERT_EQ(m_course.Save(nullptr), 1);
+    const std::string good = FileBytes();
+    // Cut inside "m_nDrivingDistance|1=123456\r\n", the last line.
+    m_dir.Write("CourseCurrent.idt", good.substr(0, good.size() - 4));
+    CMgrConfigUIInfoCourseCurrent loaded;
+    ASSERT_EQ(loaded.Load(nullptr), 1);
+    EXPECT_EQ(TakeSettingsFileErrorCount(), 1);
+    EXPECT_EQ(m_dir.Read("CourseCurrent.err"), good.substr(0, good.size() - 4));
+    // Start, via points, destination, options, the routed course and the
+    // route request: all but the cut line's value.
+    m_course.m_nDrivingDistance = 0;
+    ExpectSame(m_course, loaded);
+    _tagUISTRUCT_COURSEPOS goal;
+    ASSERT_EQ(loaded.GetDestination(&goal), 1);
+    EXPECT_EQ(goal.PosInfo.wcPosition.x, 0x7FFFFFFF);
 }
 
 TEST_F(CourseFileTest, NamesTheFileCannotHoldAreMadeSafe) {

@@ -93,14 +93,6 @@ std::vector<uint8_t> PointsBytes(const std::vector<std::tuple<int32_t, double, d
     return w.Data();
 }
 
-std::vector<uint8_t> SpeechBytes(int32_t value, const std::u16string& text) {
-    platform::ByteWriter w;
-    w.I32(value);
-    const std::vector<uint8_t> t = Utf16z(text);
-    w.Bytes(t.data(), t.size());
-    return w.Data();
-}
-
 // The program's window and a peer's, each with its receive thread; the test
 // thread plays the main window.
 class ExternalLinkTest : public ::testing::Test {
@@ -534,34 +526,52 @@ TEST_F(ExternalLinkTest, LedStatusesOncePerTurnAndCamera) {
 
 TEST_F(ExternalLinkTest, SpeechResultOnlyWithVoiceware) {
     SpeechRecogLink& speech = SpeechRecogLink::Instance();
-    CopyCommand(74, 0, SpeechBytes(3, u"집으로"));
+    CopyCommand(74, 3, Utf16z(u"집으로"));
     EXPECT_EQ(speech.HasResult(), 0);
     EXPECT_EQ(RequestSpeechInput(), 0);
     EXPECT_EQ(AnnounceMapExit(), 0);
     EXPECT_TRUE(PeerGetsUntilMarker().empty());
 
     CMgrConfigGlobalData::Instance().m_voiceware = 1;
-    CopyCommand(74, 0, SpeechBytes(3, u"집으로"));
-    EXPECT_EQ(speech.HasResult(), 1);
-    EXPECT_EQ(speech.GetResultValue(), 3);
-    EXPECT_EQ(speech.GetResultText(), u"집으로");
-    // A second result replaces the first.
-    CopyCommand(74, 0, SpeechBytes(4, u"회사"));
-    EXPECT_EQ(speech.GetResultValue(), 4);
-    EXPECT_EQ(speech.GetResultText(), u"회사");
-    speech.ClearResult();
+    // The value is the copy data's dwData, the text the whole block; each
+    // result replaces the one before.
+    std::vector<uint8_t> unterminated = Utf16z(u"회사");
+    unterminated.resize(unterminated.size() - 2);
+    std::vector<uint8_t> trailing = Utf16z(u"집");
+    trailing.push_back(0x41);
+    struct Good {
+        const char* what;
+        int64_t dwData;
+        std::vector<uint8_t> block;
+        int32_t value;
+        std::u16string text;
+    } const goods[] = {
+        {"a phrase", 7, Utf16z(u"서울역"), 7, u"서울역"},
+        {"one character", 8, Utf16z(u"역"), 8, u"역"},
+        {"no terminator: the block's end ends it", 9, unterminated, 9, u"회사"},
+        {"bytes after the terminator", 10, trailing, 10, u"집"},
+        {"no text", -1, {}, -1, u""},
+        {"the longest text", 11, Utf16z(std::u16string(1024, u'a')), 11, std::u16string(1024, u'a')},
+    };
+    for (const Good& g : goods) {
+        SCOPED_TRACE(g.what);
+        CopyCommand(74, g.dwData, g.block);
+        EXPECT_EQ(speech.HasResult(), 1);
+        EXPECT_EQ(speech.GetResultValue(), g.value);
+        EXPECT_EQ(speech.GetResultText(), g.text);
+        speech.ClearResult();
+    }
     // Bad blocks are dropped whole; codes other than 74 are ignored, and so
     // is 74 as a posted command (it needs its block).
-    std::vector<uint8_t> unterminated = SpeechBytes(5, u"AB");
-    unterminated.resize(unterminated.size() - 2);
-    for (const std::vector<uint8_t>& bad :
-         {std::vector<uint8_t>{1, 2, 3}, unterminated, SpeechBytes(5, std::u16string(1025, u'a'))}) {
-        CopyCommand(74, 0, bad);
+    std::vector<uint8_t> halfCharacter = unterminated;
+    halfCharacter.push_back(0x41);
+    for (const std::vector<uint8_t>& bad : {halfCharacter, Utf16z(std::u16string(1025, u'a'))}) {
+        CopyCommand(74, 5, bad);
     }
-    CopyCommand(75, 0, SpeechBytes(6, u"x"));
+    CopyCommand(75, 6, Utf16z(u"x"));
     Command(74, 0);
     EXPECT_EQ(speech.HasResult(), 0);
-    EXPECT_EQ(speech.GetResultValue(), 4);
+    EXPECT_EQ(speech.GetResultValue(), 11);
 
     EXPECT_EQ(RequestSpeechInput(), 1);
     EXPECT_EQ(AnnounceMapExit(), 1);

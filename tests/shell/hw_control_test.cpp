@@ -385,6 +385,31 @@ TEST_F(HwControlTest, VolumeFollowsSpeedFromABaselineAtFortyKmh) {
     EXPECT_EQ(FakeDevice::volume, 9);
 }
 
+TEST_F(HwControlTest, TheDriversOwnVolumeIsTheBaselineFromTheSpeedItWasSetAt) {
+    DeviceMode();
+    FakeDevice::volume = 8;
+    AutoBrightness& a = AutoBrightness::Instance();
+    struct Step {
+        int speedKmh;
+        int userVolume;  // -1: the driver leaves it
+        int volume;      // the device volume after the step
+    };
+    const Step steps[] = {
+        {40, -1, 8},  // the baseline: 8 at 40 km/h
+        {60, -1, 9},
+        {75, 3, 3},   // the driver turns it down to 3: the baseline is now 3 at 75 km/h
+        {85, -1, 3},  // less than 20 km/h from there
+        {95, -1, 4},
+        {55, -1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.speedKmh);
+        if (s.userVolume >= 0) FakeDevice::volume = s.userVolume;
+        a.AdjustVolumeBySpeed(s.speedKmh);
+        EXPECT_EQ(FakeDevice::volume, s.volume);
+    }
+}
+
 TEST_F(HwControlTest, VolumeStepBroadcastsHalfTheSpeedStepWithoutDevice) {
     CMgrConfigGlobalData::Instance().m_autoSoundBrightness = 1;
     AutoBrightness& a = AutoBrightness::Instance();

@@ -85,7 +85,7 @@ TEST_F(NaviPeerTest, PositionBlockAsTheToolWritesIt) {
 
 TEST_F(NaviPeerTest, SpeechModeAnswersTheListenRequest) {
     CMgrConfigGlobalData::Instance().m_voiceware = 1;
-    auto peer = StartPeer({"--speech", "3:집으로"});
+    auto peer = StartPeer({"--speech", "7:서울역"});
     EXPECT_EQ(RequestSpeechInput(), 1);
     // The listen broadcast reaches this window too; then the answer.
     ASSERT_TRUE(m_got.WaitFor([](const std::vector<Received>& items) {
@@ -97,11 +97,14 @@ TEST_F(NaviPeerTest, SpeechModeAnswersTheListenRequest) {
     for (const Received& r : m_got.Items()) {
         if (r.message != kMsgCopyData) continue;
         EXPECT_EQ(r.wParam, 74u);
+        // The value in dwData, the text (and its terminator) the block.
+        EXPECT_EQ(r.block.dwData, 7);
+        EXPECT_EQ(r.block.bytes.size(), 8u);
         DispatchExternalCommand(74, r.block.dwData, r.block.bytes.data(), r.block.bytes.size(), true);
     }
     EXPECT_EQ(SpeechRecogLink::Instance().HasResult(), 1);
-    EXPECT_EQ(SpeechRecogLink::Instance().GetResultValue(), 3);
-    EXPECT_EQ(SpeechRecogLink::Instance().GetResultText(), u"집으로");
+    EXPECT_EQ(SpeechRecogLink::Instance().GetResultValue(), 7);
+    EXPECT_EQ(SpeechRecogLink::Instance().GetResultText(), u"서울역");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(UiFormatTest, DistanceForms) {
         {"Km", FormatDistanceKm, 99, "0.0 km"},
         {"Km", FormatDistanceKm, 100, "0.1 km"},
         {"Km", FormatDistanceKm, 999, "0.9 km"},
+        {"Km", FormatDistanceKm, 1000, "1.0 km"},
         {"Km", FormatDistanceKm, 1050, "1.0 km"},
         {"Km", FormatDistanceKm, 12399, "12.3 km"},
         // Rounded up to ten metres first.
@@ -56,12 +57,14 @@ TEST(UiFormatTest, DistanceForms) {
         {"MOrKm", FormatDistanceMOrKm, 1989, "1km"},
         // Rounded only below 1000 m.
         {"Number", FormatDistanceNumber, 991, "1000"},
+        {"Number", FormatDistanceNumber, 1000, "1.0"},   // 1000 m itself is a kilometre
         {"Number", FormatDistanceNumber, 15, "20"},
         {"Number", FormatDistanceNumber, 1999, "1.9"},
         {"Number", FormatDistanceNumber, 99999, "99.9"},
         {"Number", FormatDistanceNumber, 100000, "100"},
         {"Number", FormatDistanceNumber, 123456, "123"},
         {"WithUnit", FormatDistanceWithUnit, 991, "1000 m"},
+        {"WithUnit", FormatDistanceWithUnit, 1000, "1.0 km"},
         {"WithUnit", FormatDistanceWithUnit, 0, "0 m"},
         {"WithUnit", FormatDistanceWithUnit, 5432, "5.4 km"},
         {"WithUnit", FormatDistanceWithUnit, 123456, "123 km"},

@@ -1,8 +1,9 @@
 // The program's real window on a private X display (Xvfb, started and
 // stopped by the test): an 800 x 480 window whose X screenshot shows what
 // the program drew (the splash, then the map screen as the headless run
-// draws it), and the refusal on a 640 x 480 display. Skipped where Xvfb is
-// not installed, except in CI (CI=true), where that is a failure.
+// draws it), and the refusal on a 640 x 480 display, whose message box an
+// end signal takes down. Skipped where Xvfb is not installed, except in CI
+// (CI=true), where that is a failure.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +108,24 @@ bool ReadXwd(const std::vector<uint8_t>& b, XShot& out) {
 int Field(const std::string& text, const std::string& name) {
     const size_t at = text.find(name);
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+}
+
+// The windows of the display's top level that are shown (a message box
+// is one of them).
+int ViewableTopWindows(const std::string& display) {
+    ChildProcess tree("/usr/bin/xwininfo", {"-display", display, "-root", "-children"});
+    if (tree.Wait() != 0) return -1;
+    int viewable = 0;
+    std::istringstream lines(tree.Output());
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos || line.compare(at, 2, "0x") != 0) continue;
+        const std::string id = line.substr(at, line.find(' ', at) - at);
+        ChildProcess info("/usr/bin/xwininfo", {"-display", display, "-id", id});
+        if (info.Wait() == 0 && info.Output().find("Map State: IsViewable") != std::string::npos) ++viewable;
+    }
+    return viewable;
 }
 
 bool Near(uint32_t a, uint32_t b) {
@@ -278,6 +298,54 @@ TEST_F(XWindowTest, SmallDisplayIsRefusedWithTheMessage) {
     EXPECT_EQ(navi.Wait(), kExitFrameRefused) << navi.Output();
     EXPECT_NE(navi.Output().find("본 프로그램은 800x480 이상의 해상도에서만 동작합니다."), std::string::npos)
         << navi.Output();
+}
+
+// The refusal's message box waits for a click; SIGTERM or SIGINT still
+// ends the program at once, with the refusal's exit code, and takes the
+// box down with it.
+TEST_F(XWindowTest, EndSignalEndsTheRefusalWhileItsMessageBoxIsShown) {
+    PrivateXServer x("640x480x24");
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--ipc", dir.File("ipc")}, Env(x.Display()));
+        // The refusal draws no window of its own: the first one shown is
+        // the box (two minutes at most).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool boxShown = false;
+        while (!boxShown && std::chrono::steady_clock::now() < end) {
+            boxShown = ViewableTopWindows(x.Display()) > 0;
+            if (!boxShown) std::this_thread::sleep_for(std::chrono::milliseconds(20));   // polling slice
+        }
+        ASSERT_TRUE(boxShown) << navi.Output();
+        const auto signalled = std::chrono::steady_clock::now();
+        navi.Signal(sig);
+        EXPECT_EQ(navi.Wait(30000), kExitFrameRefused) << navi.Output();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
+        EXPECT_EQ(ViewableTopWindows(x.Display()), 0) << "the box went with the program";
+    }
+}
+
+// A start-up that fails shows its failure in the window and in a message
+// box; an end signal ends the program with the failure's exit code and
+// takes the box down. The modules get 1 ms to come up, which they never do.
+TEST_F(XWindowTest, EndSignalEndsAFailedStartWhileItsMessageBoxIsShown) {
+    PrivateXServer x("1024x768x24");
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--ipc", dir.File("ipc"), "--module-wait", "1"},
+                      Env(x.Display()));
+    ASSERT_TRUE(navi.WaitFor("The program could not start")) << navi.Output();
+    // The window with the failure, then the box over it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int shown = 0;
+    while (shown < 2 && std::chrono::steady_clock::now() < end) {
+        shown = ViewableTopWindows(x.Display());
+        if (shown < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));   // polling slice
+    }
+    ASSERT_EQ(shown, 2) << navi.Output();
+    navi.Signal(SIGTERM);
+    EXPECT_EQ(navi.Wait(30000), kExitStartupFailed) << navi.Output();
+    EXPECT_EQ(ViewableTopWindows(x.Display()), 0);
 }
 
 }  // namespace

@@ -214,12 +214,12 @@ TEST_F(DriveScreensRerouteTest, ActivationTakesTheResumedRouteAndASpeechResultLe
         EXPECT_EQ(g_bAdoptRouteOnDrive, 0) << "the resumed route is taken once";
         EXPECT_EQ(g_bGuideStartPromptPending, 0) << "the guide-start prompt is queued";
         TakeChapterEvents();
+        // The area in dwData, the text the block.
         platform::ByteWriter w;
-        w.I32(1030);
         for (char16_t c : std::u16string(u"한빛")) w.U16(c);
         w.U16(0);
         const std::vector<uint8_t> block = w.Data();
-        ASSERT_EQ(SpeechRecogLink::Instance().StoreResult(SpeechRecogLink::kResultCode, 0, block.data(), block.size()),
+        ASSERT_EQ(SpeechRecogLink::Instance().StoreResult(SpeechRecogLink::kResultCode, 1030, block.data(), block.size()),
                   1);
         const uint32_t frames = draw.frame;
         screen->Update();
