@@ -13,10 +13,11 @@ int DecodeThemeDescription(const uint8_t* data, size_t size, std::u16string* out
     if (!reader.Ok() || length == 0 || length > kThemeDescriptionMaxBytes || size <= 4) return 0;
     std::string text(length, '\0');
     uLongf unpacked = length;
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &unpacked, data + 4, static_cast<uLong>(size - 4)) != Z_OK ||
-        unpacked != length)
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &unpacked, data + 4, static_cast<uLong>(size - 4)) != Z_OK)
         return 0;
-    // A text that stops early (a NUL inside) ends there.
+    // A text shorter than its length word is shown as far as it unpacks; one
+    // that stops early (a NUL inside) ends there.
+    text.resize(unpacked);
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
     std::u16string wide;
     platform::Cp949ToUtf16(text, wide);

@@ -6,8 +6,9 @@
 // style marks ('#' and a digit, "\n" breaks).
 //
 // The length is checked before anything is unpacked: 0 or above 100000
-// bytes is no description, and the text must unpack to exactly that many
-// bytes; a package that says less or more than it holds gives none.
+// bytes is no description. The text is unpacked into that many bytes: one
+// that unpacks to fewer is taken as far as it goes; one that does not fit,
+// or a packing that does not unpack, gives none.
 #include <cstddef>
 #include <cstdint>
 #include <string>

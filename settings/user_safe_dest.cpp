@@ -272,6 +272,27 @@ int CMgrConfigUIDataUserSafeDest::GetItem(int position, _tagUISTRUCT_USERSAFEDES
     return CopyItemAt(m_items, m_sortMode, position, buffer, mode, [this](int p, int m) { return MapPosition(p, m); });
 }
 
+CMgrConfigUIDataUserSafeDest::Snapshot CMgrConfigUIDataUserSafeDest::TakeSnapshot() const {
+    Snapshot snapshot;
+    for (int i = 0; i < m_items.GetCount(); ++i) snapshot.items.push_back(*m_items.GetAt(i));
+    snapshot.filtered = m_filtered;
+    snapshot.byTile = m_byTile;
+    snapshot.nextNumber = m_nextNumber;
+    snapshot.networkVersion = m_networkVersion;
+    snapshot.relinkPending = m_relinkPending;
+    return snapshot;
+}
+
+void CMgrConfigUIDataUserSafeDest::RestoreSnapshot(const Snapshot& snapshot) {
+    m_items.RemoveAll();
+    for (const _tagUISTRUCT_USERSAFEDEST& item : snapshot.items) m_items.Add(item);
+    m_filtered = snapshot.filtered;
+    m_byTile = snapshot.byTile;
+    m_nextNumber = snapshot.nextNumber;
+    m_networkVersion = snapshot.networkVersion;
+    m_relinkPending = snapshot.relinkPending;
+}
+
 // ---- lists
 
 int CMgrConfigUIDataUserSafeDest::SearchByName(const char16_t* text) {

@@ -132,6 +132,20 @@ public:
     // increased).
     int TakeNextNumber() { return m_nextNumber++; }
 
+    // The store as it is now (the points, both lists, the counter and the
+    // network they are linked against), and the same put back: a screen
+    // undoes a change it could not save.
+    struct Snapshot {
+        std::vector<_tagUISTRUCT_USERSAFEDEST> items;
+        std::vector<int> filtered;
+        std::vector<int> byTile;
+        int nextNumber = 0;
+        NvString networkVersion;
+        bool relinkPending = false;
+    };
+    Snapshot TakeSnapshot() const;
+    void RestoreSnapshot(const Snapshot& snapshot);
+
     int GetSortMode() const { return m_sortMode; }
     const NvString& GetSearchText() const { return m_searchText; }
     // The road-network date text the points are linked against.

@@ -30,8 +30,6 @@ bool IsNameChar(char16_t c) {
            c == u'_' || c == u'-';
 }
 
-bool IsPathChar(char16_t c) { return IsNameChar(c) || c == u'/' || c == u'%' || c == u'~'; }
-
 bool IsHostChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
@@ -101,6 +99,8 @@ bool IsAllowedAdLine(std::u16string_view line) {
     if (line.empty() || line.size() > kMaxLineChars) return false;
     constexpr std::u16string_view kHttp = u"http://";
     if (line.substr(0, kHttp.size()) == kHttp) {
+        // The host and port go into the request as they are: they must be
+        // one. The path may hold anything (it is escaped on the request).
         const std::u16string_view rest = line.substr(kHttp.size());
         const size_t slash = rest.find(u'/');
         if (slash == std::u16string_view::npos || slash == 0) return false;
@@ -113,13 +113,44 @@ bool IsAllowedAdLine(std::u16string_view line) {
                 if (c < u'0' || c > u'9') return false;
             host = host.substr(0, colon);
         }
-        if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostChar)) return false;
-        const std::u16string_view path = rest.substr(slash);
-        if (path.find(u"..") != std::u16string_view::npos) return false;
-        return std::all_of(path.begin(), path.end(), IsPathChar);
+        return !host.empty() && std::all_of(host.begin(), host.end(), IsHostChar);
     }
-    if (line.front() == u'.' || line.find(u"..") != std::u16string_view::npos) return false;
-    return std::all_of(line.begin(), line.end(), IsNameChar);
+    // Another kind of address cannot be fetched.
+    if (line.find(u"://") != std::u16string_view::npos) return false;
+    // A path stays under the server's folder: not from the top, not on a
+    // drive, no step up.
+    if (line.front() == u'/' || line.front() == u'\\') return false;
+    if (line.size() >= 2 && line[1] == u':' &&
+        ((line[0] >= u'a' && line[0] <= u'z') || (line[0] >= u'A' && line[0] <= u'Z')))
+        return false;
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t end = std::min(line.find_first_of(u"/\\", start), line.size());
+        if (line.substr(start, end - start) == u"..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string AdRequestPath(std::string_view utf8Path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : utf8Path) {
+        const auto c = static_cast<unsigned char>(ch);
+        // Kept: letters, digits and the marks a path, a query or an escape
+        // uses; everything else (blanks, controls, the bytes of Korean
+        // letters) as %XX.
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          std::strchr("-._~!$&'()*+,;=:@/%?", c) != nullptr;
+        if (kept && c != 0) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- parser
@@ -351,12 +382,12 @@ void AdListManager::RunDownload(std::string host, int port) {
             const std::string rest = text.substr(7);
             const size_t slash = rest.find('/');
             std::string authority = rest.substr(0, slash);
-            path = rest.substr(slash);
+            path = AdRequestPath(rest.substr(slash));
             const size_t colon = authority.find(':');
             fetchPort = colon == std::string::npos ? 80 : std::atoi(authority.c_str() + colon + 1);
             fetchHost = authority.substr(0, colon);
         } else {
-            path = "/_ad/" + text;
+            path = AdRequestPath("/_ad/" + text);
         }
         std::string bytes;
         if (!AdHttpGet(fetchHost, fetchPort, path, m_timeoutMs, kPictureBytes, &bytes, nullptr) || bytes.empty()) {

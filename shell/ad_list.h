@@ -13,11 +13,13 @@
 // The list the server sends: lines separated by CR LF, headed by "PeloxWiz
 // PC cf list ver. 1.0"; lines beginning with '=' or '#' are separators and
 // comments; every other line names one advertisement, ending in ".swf",
-// ".jpg" or ".gif" (all lower or all upper case). A line is taken only in
-// an allowed form within 259 characters: a plain file name of letters,
-// digits, '.', '_' and '-' (a picture in the server's "/_ad/" folder), or an
-// "http://" address of such characters, '/', '%' and '~' with an optional
-// port.
+// ".jpg" or ".gif" (all lower or all upper case). A line is a URL or a path
+// as the list gives it, within 259 characters: an "http://" address (a
+// host of letters, digits, '.' and '-', an optional port, then any path),
+// or a path of a picture under the server's "/_ad/" folder (blanks, Korean
+// letters and sub-folders included). A path that leaves that folder (from
+// the top, on a drive or a ".." step) and an address of another kind are
+// refused. The request escapes what a request line cannot carry.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,10 @@ inline constexpr const char* kAdListPath = "/_ad/peloxpc_ad_list.html";
 int AdKindOfName(std::u16string_view name);
 // A downloaded line in an allowed form (see above).
 bool IsAllowedAdLine(std::u16string_view line);
+// The path of a request as it goes on the wire: the bytes of a UTF-8 path
+// with blanks, controls, non-ASCII bytes and the marks a path does not
+// carry written as %XX ('/', '%' and the marks of a query kept).
+std::string AdRequestPath(std::string_view utf8Path);
 
 // One taken line of the server's list.
 struct AdListLine {

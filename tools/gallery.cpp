@@ -3,7 +3,8 @@
 // transition table by the chapter events its screens post (the buttons a
 // driver touches post them), beside the simulated traffic receiver and with
 // a route planned and guided, and takes a picture of each chapter in the
-// states that matter. Writes into the output folder:
+// states that matter (a chapter that shows what the driver chose before it
+// is reached by the touches that choose it). Writes into the output folder:
 //   <id>_<state>.png    one picture per chapter and state
 //   index.html          the contact sheet: the pictures in a grid, each with
 //                       its chapter id, class and what it shows
@@ -294,6 +295,39 @@ const std::vector<Shot> kExtraStates = {
 // Chapters also taken at night (a run whose calendar stands at night).
 const std::set<int32_t> kNightChapters = {16, 19, 21, 31, 33, 6};
 
+// Chapters that show what the driver chose on the chapter before them: by
+// their events alone nothing would be handed over and they would show an
+// empty screen. They are reached as a driver reaches them: the chapter
+// before by its events, then the touches there (which post the events
+// given, for the way back).
+struct Arrival {
+    int32_t via = 0;
+    std::string steps;
+    std::vector<int32_t> posts;
+    const char* how = "";
+};
+const std::map<int32_t, Arrival> kArrivals = {
+    // 경부고속도로 on the main roads' menu: its congestion map, and (the
+    // section cannot be watched, so button 8 leads on) its speed table.
+    {132, {136, "touch 210 232\nwait 500\n", {131}, "경부고속도로 chosen on 136"}},
+    {133, {136, "touch 210 232\nwait 500\ntouch 400 440\nwait 500\n", {131, 130},
+           "경부고속도로 chosen on 136, its speed table on 132"}},
+    // The first safety point chosen on the list, then its modify button.
+    {150, {149, "touch 170 139\nwait 900\ntouch 150 450\nwait 500\n", {61}, "the first point chosen on 149, modify"}},
+};
+
+// The events that bring a plan to a chapter (for an arrival by touches,
+// those of the chapter before and the events its touches post); empty when
+// the plan does not reach it.
+bool EventsTo(const RunPlan& plan, int32_t id, std::vector<int32_t>* events) {
+    const auto arrival = kArrivals.find(id);
+    const auto path = plan.paths.find(arrival == kArrivals.end() ? id : arrival->second.via);
+    if (path == plan.paths.end() || !plan.paths.count(id)) return false;
+    *events = path->second;
+    if (arrival != kArrivals.end()) events->insert(events->end(), arrival->second.posts.begin(), arrival->second.posts.end());
+    return true;
+}
+
 // The start of a scripted run up to the map screen, and the route planned
 // to 가람로한식당 by the name search and guided from its route information.
 const char* kStartNotice =
@@ -482,11 +516,16 @@ RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& 
     if (plan.route) script += std::string(kPlanRoute) + kTypeDestination + kStartGuidance;
     for (const Shot& shot : shots) {
         if (shot.id == 3) continue;   // the start
-        auto path = plan.paths.find(shot.id);
-        if (path == plan.paths.end()) continue;
+        std::vector<int32_t> events;
+        if (!EventsTo(plan, shot.id, &events)) continue;
         script += "note gallery " + std::to_string(shot.id) + " " + shot.state + "\n";
-        for (int32_t e : path->second) script += "event " + std::to_string(e) + "\nwait 300\n";
-        script += "wait 500\n" + shot.steps;
+        // An arrival by touches: the chapter before by its events.
+        const auto arrival = kArrivals.find(shot.id);
+        if (arrival != kArrivals.end()) events = plan.paths.at(arrival->second.via);
+        for (int32_t e : events) script += "event " + std::to_string(e) + "\nwait 300\n";
+        script += "wait 500\n";
+        if (arrival != kArrivals.end()) script += arrival->second.steps;
+        script += shot.steps;
         script += "screenshot " + std::to_string(shot.id) + "_" + shot.state + ".png\n";
         for (int32_t e : plan.homes[shot.id]) script += "event " + std::to_string(e) + "\nwait 300\n";
     }
@@ -608,8 +647,9 @@ int Main(int argc, char** argv) {
         const auto shows = kShows.find(id);
         Shot main{id, "main", shows == kShows.end() ? "" : shows->second, ""};
         RunPlan* plan = nullptr;
+        std::vector<int32_t> events;
         for (RunPlan* p : {normal, second, demo, hide})
-            if (p->paths.count(id)) {
+            if (EventsTo(*p, id, &events)) {
                 plan = p;
                 break;
             }
@@ -631,8 +671,11 @@ int Main(int argc, char** argv) {
     // and one missed in a fresh run is given up.
     for (auto& plan : plans) {
         const std::vector<Shot>& list = shots[plan->name];
-        for (const Shot& shot : list)
-            if (!plan->homes.count(shot.id)) plan->homes[shot.id] = walk.HomeFrom(*plan, plan->paths[shot.id]);
+        for (const Shot& shot : list) {
+            std::vector<int32_t> events;
+            if (!plan->homes.count(shot.id) && EventsTo(*plan, shot.id, &events))
+                plan->homes[shot.id] = walk.HomeFrom(*plan, events);
+        }
         size_t from = 0;
         for (int attempt = 0; from < list.size(); ++attempt) {
             const std::string runName = plan->name + (attempt ? "-" + std::to_string(attempt) : "");
@@ -651,7 +694,11 @@ int Main(int argc, char** argv) {
                 Result r;
                 r.shot = shot;
                 r.run = runName;
-                r.how = plan->paths[shot.id].empty() ? "the program's start" : PathText(plan->paths[shot.id]);
+                const auto arrival = kArrivals.find(shot.id);
+                if (arrival != kArrivals.end())
+                    r.how = PathText(plan->paths[arrival->second.via]) + ", then " + arrival->second.how;
+                else
+                    r.how = plan->paths[shot.id].empty() ? "the program's start" : PathText(plan->paths[shot.id]);
                 const Segment& seg = segments[std::to_string(shot.id) + " " + shot.state];
                 r.reached = seg.shown.count(shot.id) != 0 || (!seg.note.empty() && seg.atShot == shot.id);
                 for (const Drawn& d : seg.drawn)

@@ -8,11 +8,14 @@
 #include "settings/handover.h"
 #include "shell/board_helper.h"
 #include "shell/ui_format.h"
+#include "uikit/image_resource.h"
 
 using namespace places;
 
 namespace {
 constexpr int kTextNoIcon = 312;
+// The icons are image resources from 1128 on: icon n is image 1127 + n.
+constexpr int kIconImageBase = 1127;
 }  // namespace
 
 ChapterEditMyTheme::ChapterEditMyTheme(int32_t chapterId)
@@ -49,10 +52,18 @@ int32_t ChapterEditMyTheme::OnActivate() {
 void ChapterEditMyTheme::OnRefresh() {
     BoardHelper helper;
     helper.SetControlText(kTitle, IsModify() ? u"마이테마 수정" : u"마이테마 추가");
-    // The icon images of the data folder are not drawn here: the icon shows
-    // by its number.
-    helper.SetControlText(kIcon, m_record.nIcon != 0 ? FormatWide("아이콘 %d", m_record.nIcon).c_str()
-                                                      : TableText(kTextNoIcon).c_str());
+    if (m_record.nIcon != 0 && helper.SetControlAltImages(kIcon, kIconImageBase + m_record.nIcon, 0) == 1) {
+        // The icon stands in the middle of the button.
+        if (NvControl* button = BoardHelper::Control(kIcon); button && button->m_images[4]) {
+            NvRect& at = button->m_images[4]->m_rect;
+            at.x = (button->GetRect().width - at.width) / 2;
+            at.y = (button->GetRect().height - at.height) / 2;
+        }
+        helper.SetControlText(kIcon, u"");
+    } else {
+        helper.SetControlText(kIcon, m_record.nIcon != 0 ? FormatWide("아이콘 %d", m_record.nIcon).c_str()
+                                                          : TableText(kTextNoIcon).c_str());
+    }
     helper.SetControlText(kVoice, TableText(MyThemeVoiceTextId(m_record.nVoice)).c_str());
     helper.SetControlText(kFolder, FolderLabel(*m_store, m_record.nFolder).c_str());
     m_form.Refresh();

@@ -216,10 +216,11 @@ void PlaceListChapter::ActiveChapter() {
             box->SetItemText(i, text.c_str());
         }
     }
-    SetKeywordBox();
     // The folder list may have changed the folder (or the folders).
     if (m_variant.kind != kRecent) m_source->SetFolder(m_folder);
     ApplyFilter();
+    // The box's count once the places are counted.
+    SetKeywordBox();
     if (NvCtrlListScroll* scroll = Scroll()) {
         scroll->SetTotalCount(m_placeCount);
         scroll->SetTopIndex(m_topIndex);
@@ -499,10 +500,16 @@ void PlaceListChapter::OnDeleteAll() {
         Notice(kNotDeleted);
         return;
     }
-    m_placeCount = 0;
+    // The count read again (0), the page back at the top.
     m_topIndex = 0;
     m_selectedIndex = -1;
-    ApplyFilter();
+    m_source->SetFilter(m_textInput.GetDisplayText(), RadiusM());
+    m_placeCount = std::max(0, m_source->Count());
+    if (NvCtrlListScroll* scroll = Scroll()) {
+        scroll->SetTotalCount(m_placeCount);
+        scroll->SetTopIndex(0);
+    }
+    Refill();
     ShowKeyboard(0);
     if (!m_source->Save()) DebugTrace(1, "[PLACES] chapter %d: the store was not saved\n", m_chapterId);
     // The recent keywords and areas of every search screen go too.

@@ -126,12 +126,21 @@ int32_t ChapterRegCurPosSafeLoc::OnControlEvent(int32_t id, int32_t /*value*/, i
     if (!m_valid || !m_target) return 1;
     m_target->nLimit = limit;
     if (m_addMode) {
+        // A point that cannot be saved leaves the store as it was: it is not
+        // kept in memory for a later save either.
+        const CMgrConfigUIDataUserSafeDest::Snapshot before = m_store->TakeSnapshot();
         m_record.nIndex = m_store->TakeNextNumber();
         const int added = m_store->AddItem(m_record, 1);
         const int saved = added == 1 ? m_store->Save(nullptr) : 0;
         DebugTrace(2, "[PLACES] chapter %d: safety point \"%s\" limit %d link %d added %d saved %d\n", m_chapterId,
                    platform::Utf16ToUtf8(FieldText(m_record.PosInfo.szName, kCourseNameUnits)).c_str(), limit,
                    m_record.LinkID, added, saved);
+        if (added != 1 || saved != 1) {
+            m_store->RestoreSnapshot(before);
+            // Said as it is; the screen stays for another try or back.
+            Notice(u"지점을 저장하지 못했습니다.");
+            return 1;
+        }
         Notice(u"현재 위치가 안전운전지점으로\n등록되었습니다.");
     }
     ChapterManager::PostChapterEvent(kEventDone);
@@ -368,7 +377,9 @@ void ChapterEditRegSafeLoc::OnInitBoard() {
     m_record = m_info->PendingSafeDest;
     m_info->PendingSafeDestIndex = 0;
     CMgrConfigUIDataUserSafeDest::ResetItem(&m_info->PendingSafeDest);
-    m_name.SetText(FitText(FieldText(m_record.PosInfo.szName, kCourseNameUnits), kNameChars).c_str());
+    // The stored name whole, also one longer than can be typed (an area
+    // name registered on 148): what the driver does not edit is kept.
+    m_name.SetText(FieldText(m_record.PosInfo.szName, kCourseNameUnits).c_str());
 }
 
 void ChapterEditRegSafeLoc::ActiveChapter() {
@@ -416,12 +427,19 @@ int32_t ChapterEditRegSafeLoc::OnControlEvent(int32_t id, int32_t value, int32_t
             return 1;
         case kSave: {
             // The point is replaced by its place in the store (handed over by
-            // the list), never through the list's current filter.
+            // the list), never through the list's current filter. A change
+            // that cannot be saved is undone in memory too.
+            const CMgrConfigUIDataUserSafeDest::Snapshot before = m_store->TakeSnapshot();
             const int stored = m_store->SetItem(m_storedIndex, m_record, 0, 1);
             const int saved = stored == 1 ? m_store->Save(nullptr) : 0;
             DebugTrace(2, "[PLACES] chapter 150: point %d \"%s\" limit %d stored %d saved %d\n", m_storedIndex,
                        platform::Utf16ToUtf8(FieldText(m_record.PosInfo.szName, kCourseNameUnits)).c_str(),
                        m_record.nLimit, stored, saved);
+            if (stored != 1 || saved != 1) {
+                m_store->RestoreSnapshot(before);
+                Notice(u"지점을 저장하지 못했습니다.");
+                return 1;
+            }
             Notice(u"지점이 수정되었습니다.");
             ChapterManager::PostChapterEvent(kEventBack);
             return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
@@ -19,6 +20,7 @@
 #include "uikit/ctrl_keyboard.h"
 #include "uikit/ctrl_list.h"
 #include "uikit/ctrl_value.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -199,7 +201,10 @@ void ChapterSchByOilPrice::FillRows() {
         std::replace(sub.begin(), sub.end(), u'\r', u' ');
         list->SetRowText(i, main.c_str(), false, false);
         list->SetRowText(i, sub.c_str(), true, false);
-        list->SetRowIconRsc(i, 0, kNoSymbolImage, false);
+        // The map symbol of the station's brand, else the image without one.
+        const std::unique_ptr<NvImageData> symbol = SearchRowSymbol(static_cast<uint32_t>(row.nBrandImage));
+        if (!symbol || !list->SetRowIconImage(i, 0, symbol.get(), false))
+            list->SetRowIconRsc(i, 0, kNoSymbolImage, false);
         list->SetRowIconPos(i, 0, 6, 15, false);
     }
     list->SetRowAttr(kRowIconAttr);

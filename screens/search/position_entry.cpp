@@ -104,10 +104,11 @@ bool ReadTypedAngle(const TypedAngle& typed, DmsAngle& out) {
 bool TypedLatLonToPoint(const TypedAngle& latitude, const TypedAngle& longitude, bool bessel, MapPoint& out) {
     DmsAngle lat, lon;
     if (!ReadTypedAngle(latitude, lat) || !ReadTypedAngle(longitude, lon)) return false;
-    // The typed degrees are checked, before any shift.
-    if (!DegreesInRange(lon, lat)) return false;
+    // The ranges are those of WGS-84: a Bessel position is shifted first,
+    // as the position code is.
     DmsAngle wgsLon = lon, wgsLat = lat;
     if (bessel) ConvertDatumDms(0, lon, lat, wgsLon, wgsLat);
+    if (!DegreesInRange(wgsLon, wgsLat)) return false;
     return DmsToPoint(wgsLon, wgsLat, out);
 }
 

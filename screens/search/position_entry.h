@@ -34,9 +34,9 @@ struct TypedAngle {
 // The angle of typed fields; false when a field is empty or not digits,
 // or the minutes or the seconds are 60 or more.
 bool ReadTypedAngle(const TypedAngle& typed, DmsAngle& out);
-// The place of a typed latitude and longitude: the degrees must lie in
-// 33..39 and 124..131 as typed; a Bessel position is shifted to WGS-84
-// before it becomes a map point. False when refused.
+// The place of a typed latitude and longitude: a Bessel position is first
+// shifted to WGS-84; the WGS-84 degrees must lie in 33..39 and 124..131.
+// False when refused.
 bool TypedLatLonToPoint(const TypedAngle& latitude, const TypedAngle& longitude, bool bessel, MapPoint& out);
 // A ten-digit position code as the program shows it (latitude half, then
 // longitude half; blanks ignored) to a map point on WGS-84; false when the

@@ -126,13 +126,11 @@ int BuildUnitedOverlays(const std::vector<tagCTTSUMLINK>& links, int region, con
             inUse = it->summaryIndex;
             if (!fetch(inUse, summary)) return 0;
         }
-        // The level byte names the picture as it is, 0 and the levels past 4
-        // included; from 10 on it would name another position's picture (p x 10
-        // + L), and a position outside the summary has no level at all.
+        // The level byte names the picture as it is, 0, 255 and every other
+        // value included: the united pack names its pictures so. A position
+        // outside the summary has no level at all.
         if (it->position < 1 || it->position > summary.count) continue;
-        const uint8_t level = summary.LevelAt(it->position);
-        if (level > 9) continue;
-        if (ids) ids->push_back(UnitedOverlayId(region, inUse, it->position, level));
+        if (ids) ids->push_back(UnitedOverlayId(region, inUse, it->position, summary.LevelAt(it->position)));
     }
     return 1;
 }

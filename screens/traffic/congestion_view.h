@@ -45,8 +45,9 @@ int64_t UnitedOverlayId(int region, int32_t summary, int p, uint8_t level);
 std::u16string IdImageName(int64_t id);       // "ID_%08d"
 std::u16string UnitedImageName(int64_t id);   // "%09d"
 
-// The united map: the overlays of one region's link records. The walk
-// stops at the region's last record and skips positions without data.
+// The united map: the overlays of one region's link records, each named
+// by its position's level byte as it is. The walk stops at the region's
+// last record and skips positions outside their summary.
 // 1 when every summary was fetched; 0 when one failed (the overlays
 // gathered so far are kept). *time gets the first summary's data time.
 int BuildUnitedOverlays(const std::vector<tagCTTSUMLINK>& links, int region, const CttsumFetch& fetch,

@@ -1,6 +1,7 @@
 // The theme item's description entry: a text packed by the writer reads
-// back; a length field that is 0, above 100000 or not what the packed text
-// holds, a damaged packing and a short entry give no description.
+// back, also when the length field says more than the text holds; a length
+// field that is 0, above 100000 or below the text, a damaged packing and a
+// short entry give no description.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +31,21 @@ TEST(ThemeDescriptionTest, ReadsBackTheWritersText) {
     EXPECT_EQ(out, text);
 }
 
+// The length word is the room the text is unpacked into: a text that
+// unpacks to fewer bytes is shown as far as it goes.
+TEST(ThemeDescriptionTest, ALengthAboveTheTextReadsTheWholeText) {
+    const std::u16string text = u"#1누리몰\n주차 가능";
+    std::vector<uint8_t> entry = EncodeThemeDescription(Cp949(text));
+    ASSERT_GT(entry.size(), 4u);
+    for (const uint32_t length : {static_cast<uint32_t>(Cp949(text).size() + 1), kThemeDescriptionMaxBytes}) {
+        SCOPED_TRACE(length);
+        SetLength(entry, length);
+        std::u16string out;
+        ASSERT_EQ(DecodeThemeDescription(entry.data(), entry.size(), &out), 1);
+        EXPECT_EQ(out, text);
+    }
+}
+
 TEST(ThemeDescriptionTest, EntriesThatGiveNoDescription) {
     const std::string text = Cp949(u"누리몰 설명");
     const std::vector<uint8_t> good = EncodeThemeDescription(text);
@@ -45,7 +61,6 @@ TEST(ThemeDescriptionTest, EntriesThatGiveNoDescription) {
     };
     cases.push_back({"length 0", withLength(0)});
     cases.push_back({"length above 100000", withLength(100001)});
-    cases.push_back({"length above the text", withLength(static_cast<uint32_t>(text.size() + 1))});
     cases.push_back({"length below the text", withLength(static_cast<uint32_t>(text.size() - 1))});
     std::vector<uint8_t> damaged = good;
     damaged[6] ^= 0xFF;

@@ -56,10 +56,15 @@ TEST(AdListParser, LinesByTheListRules) {
         {"kinds by the ending, all lower or all upper case",
          {"a.swf\r\nb.JPG\r\nc.gif\r\nd.SWF\r\ne.Swf\r\nf.jpeg\r\ng.Gif\r\nh.txt\r\n"},
          {"a.swf:0", "b.JPG:1", "c.gif:2", "d.SWF:0"}},
-        {"addresses and names in the allowed form only",
-         {"http://ads.example/x/y.jpg\r\nhttp://127.0.0.1:8080/a%20b.gif\r\n../up.jpg\r\n/abs.jpg\r\n"
-          "a b.jpg\r\nftp://h/x.jpg\r\nhttp:///x.jpg\r\nhttp://h/../x.jpg\r\n.hidden.jpg\r\nok_1-2.gif\r\n"},
-         {"http://ads.example/x/y.jpg:1", "http://127.0.0.1:8080/a%20b.gif:2", "ok_1-2.gif:2"}},
+        {"addresses and paths as the list gives them",
+         {"http://ads.example/x/y.jpg\r\nhttp://127.0.0.1:8080/a%20b.gif\r\nhttp://h/../x y.jpg\r\n"
+          "a b.jpg\r\nspring/sale.jpg\r\n.hidden.jpg\r\nok_1-2.gif\r\nsub\\x..y.gif\r\n"},
+         {"http://ads.example/x/y.jpg:1", "http://127.0.0.1:8080/a%20b.gif:2", "http://h/../x y.jpg:1", "a b.jpg:1",
+          "spring/sale.jpg:1", ".hidden.jpg:1", "ok_1-2.gif:2", "sub\\x..y.gif:2"}},
+        {"paths that leave the server's folder and addresses that cannot be fetched",
+         {"../up.jpg\r\n/abs.jpg\r\n\\abs.jpg\r\na/../../b.jpg\r\nsub\\..\\x.gif\r\nC:\\ads\\x.jpg\r\n"
+          "ftp://h/x.jpg\r\nhttp:///x.jpg\r\nhttp://h\r\nhttp://h x/y.jpg\r\nhttp://h:80a/y.jpg\r\n"},
+         {}},
         {"259 characters fit an entry, 260 do not",
          {name260 + "\r\n" + name259 + "\r\n"},
          {name259 + ":1"}},
@@ -72,11 +77,25 @@ TEST(AdListParser, LinesByTheListRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(c.chunks), c.lines) << c.what;
 
+    // Korean letters (the list is in the ANSI code page) are taken too.
+    std::string korean;
+    platform::Utf16ToCp949(u"봄 세일/새 광고.jpg\r\n", korean);
+    EXPECT_EQ(Parse({korean}), (std::vector<std::string>{"봄 세일/새 광고.jpg:1"}));
+
     // At most the room given (20 in all, local files first).
     std::string many;
     for (int i = 0; i < 25; ++i) many += "p" + std::to_string(i) + ".jpg\r\n";
     EXPECT_EQ(Parse({many}).size(), 20u);
     EXPECT_EQ(Parse({many}, 3), (std::vector<std::string>{"p0.jpg:1", "p1.jpg:1", "p2.jpg:1"}));
+}
+
+// What a request line cannot carry is escaped; the marks of a path, a query
+// and an escape stay.
+TEST(AdListParser, RequestPathsEscapeWhatALineCannotCarry) {
+    EXPECT_EQ(AdRequestPath("/_ad/a b.jpg"), "/_ad/a%20b.jpg");
+    EXPECT_EQ(AdRequestPath("/_ad/봄.jpg"), "/_ad/%EB%B4%84.jpg");
+    EXPECT_EQ(AdRequestPath("/x/a%20b.gif?v=2"), "/x/a%20b.gif?v=2");
+    EXPECT_EQ(AdRequestPath(std::string("/a\r\nb\\c#d\"e", 11)), "/a%0D%0Ab%5Cc%23d%22e");
 }
 
 // Three 550 x 40 pictures (two JPEG, one GIF) drawn by the demo's writer.
@@ -228,25 +247,32 @@ TEST_F(AdListTest, TheServersPicturesAreCachedAndListedAfterTheLocalOnes) {
     const std::string jpg = server.Read("srv/a.jpg"), gif = server.Read("srv/b.gif");
     dir.Write("UI/local.jpg", server.Read("srv/c.jpg"));
     // One server holds a picture under "/pics"; the other serves the list,
-    // which names a picture in its "/_ad/" folder by name and the first
-    // server's by address; a movie, a missing picture and a comment add
-    // nothing.
+    // which names a picture in its "/_ad/" folder by name, one in a folder
+    // of it by a path with blanks and Korean letters (the list in the ANSI
+    // code page, the request escaped from UTF-8), and the first server's by
+    // address; a movie, a missing picture and a comment add nothing.
     LoopbackServer pictures({{"/pics/two.gif", gif}});
+    std::string korean;
+    platform::Utf16ToCp949(u"봄 세일/새 광고.jpg", korean);
     const std::string list = "PeloxWiz PC cf list ver. 1.0\r\n# today\r\none.jpg\r\nhttp://127.0.0.1:" +
-                             std::to_string(pictures.Port()) + "/pics/two.gif\r\nmovie.swf\r\nmissing.jpg\r\n";
-    LoopbackServer withList({{"/_ad/peloxpc_ad_list.html", list}, {"/_ad/one.jpg", jpg}});
+                             std::to_string(pictures.Port()) + "/pics/two.gif\r\nmovie.swf\r\nmissing.jpg\r\n" +
+                             korean + "\r\n";
+    LoopbackServer withList({{"/_ad/peloxpc_ad_list.html", list},
+                             {"/_ad/one.jpg", jpg},
+                             {"/_ad/%EB%B4%84%20%EC%84%B8%EC%9D%BC/%EC%83%88%20%EA%B4%91%EA%B3%A0.jpg", jpg}});
     AdListManager& manager = AdListManager::Instance();
     manager.SetServer("127.0.0.1:" + std::to_string(withList.Port()));
     manager.DownloadAdList();
     EXPECT_EQ(manager.GetCount(), 1);   // the local file at once
     ASSERT_TRUE(WaitDownload());
     EXPECT_TRUE(manager.Poll());
-    ASSERT_EQ(manager.GetCount(), 3);
+    ASSERT_EQ(manager.GetCount(), 4);
     EXPECT_TRUE(manager.Entries()[0].local);
     EXPECT_FALSE(manager.Entries()[1].local);
     EXPECT_EQ(manager.Entries()[1].kind, kAdJpeg);
     EXPECT_EQ(manager.Entries()[2].kind, kAdGif);
-    for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(manager.Entries()[3].kind, kAdJpeg);
+    for (int i = 1; i < 4; ++i) {
         const std::string& cached = manager.Entries()[static_cast<size_t>(i)].path;
         EXPECT_EQ(std::filesystem::path(cached).parent_path(), std::filesystem::path(dir.File("UI/AdCache")));
         std::vector<uint16_t> pixels;

@@ -1,19 +1,25 @@
 // The region, category, area-code and fuel-brand pickers and the search
 // menus on their demo boards, over the search module started on the demo
 // district: what each list holds, how far a choice descends, what it
-// writes where and which event it posts, and back to the parent.
+// writes where and which event it posts, and back to the parent; the
+// category search's radius buttons and the fuel-price rows' brand symbols
+// (over the traffic module loaded on a few stations).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
+#include "screens/search/category_search.h"
 #include "screens/search/code_pickers.h"
+#include "screens/search/oil_price_search.h"
 #include "screens/search/phone_search.h"
 #include "screens/search/search_parts.h"
 #include "screens/search/search_menus.h"
 #include "search/module_sch.h"
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
+#include "settings/module_gps.h"
 #include "settings/ui_setting.h"
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
@@ -21,6 +27,7 @@
 #include "tools/writers/traffic_writer.h"
 #include "traffic/module_tpeg.h"
 #include "uikit/ctrl_keyboard.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -312,28 +319,57 @@ TEST_F(CodePickerTest, FuelBrandPickerListCodeAndAFailedList) {
     ui.eOilFilter = filter;
 }
 
+// The traffic module on three filling stations near 127 E / 37.5 N (two of
+// gasoline, brands 1 and 2; one of LPG, brand 5) with their prices of now,
+// loaded on first use and kept for the rest of the program (a module loads
+// once in a process); stopped at the program's end.
+class StationTraffic : public ::testing::Environment {
+public:
+    static constexpr int32_t kX = 127 * kMapUnitsPerDegree;
+    static constexpr int32_t kY = static_cast<int32_t>(37.5 * kMapUnitsPerDegree);
+    static bool Load() {
+        CModuleTPEG* tpeg = CModuleTPEG::Instance();
+        if (s_loaded) return tpeg->IsLoaded() == 1;
+        s_loaded = true;
+        static testsupport::TempDir traffic;
+        std::string error;
+        if (!writers::WriteTrafficTables(traffic.Path(), {{100, 0}, {200, 1}}, {0, 1},
+                                         {{11, "한빛주유소", 1, 1, {kX, kY}, 2, 0},
+                                          {12, "가람주유소", 1, 2, {kX + 100, kY}, 2, 0},
+                                          {13, "누리충전소", 2, 5, {kX, kY + 100}, 2, 0}},
+                                         &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        const auto now = static_cast<uint32_t>(platform::LocalToEpochSeconds(platform::GetLocalTime()));
+        const std::vector<writers::PriceItem> prices = {
+            {11, now, {{1, 1700}, {2, 1500}}}, {12, now, {{1, 1650}, {2, 1480}}}, {13, now, {{129, 985}}}};
+        if (!writers::WriteTrafficFile(traffic.Path(), "EVT_OPI_TRANSFER_0.bin", writers::BuildOpi(prices), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        TrafficModuleSettings settings;
+        settings.dataRoot = traffic.Path();
+        settings.runtimeDir = traffic.Path();
+        if (tpeg->Initialize(settings) != 1) return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!tpeg->IsLoaded() && tpeg->GetInitState() >= 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return tpeg->IsLoaded() == 1;
+    }
+    void TearDown() override {
+        if (s_loaded) CModuleTPEG::Instance()->Shutdown();
+    }
+
+private:
+    static inline bool s_loaded = false;
+};
+const auto* const g_traffic = ::testing::AddGlobalTestEnvironment(new StationTraffic);
+
 // With the traffic module loaded on a few stations: the head row and the
 // brands of list 10, the head row's choice stores the list code itself.
 TEST_F(CodePickerTest, FuelBrandPickerListsTheBrandsAndStoresTheChosenCode) {
-    testsupport::TempDir traffic;
-    std::string error;
-    const int32_t x = 127 * kMapUnitsPerDegree, y = static_cast<int32_t>(37.5 * kMapUnitsPerDegree);
-    ASSERT_TRUE(writers::WriteTrafficTables(traffic.Path(), {{100, 0}, {200, 1}}, {0, 1},
-                                            {{11, "한빛주유소", 1, 1, {x, y}, 2, 0},
-                                             {12, "가람주유소", 1, 2, {x + 100, y}, 2, 0},
-                                             {13, "누리충전소", 2, 5, {x, y + 100}, 2, 0}},
-                                            &error))
-        << error;
-    TrafficModuleSettings settings;
-    settings.dataRoot = traffic.Path();
-    settings.runtimeDir = traffic.Path();
-    CModuleTPEG* tpeg = CModuleTPEG::Instance();
-    ASSERT_EQ(tpeg->Initialize(settings), 1);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!tpeg->IsLoaded() && tpeg->GetInitState() >= 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(tpeg->IsLoaded(), 1) << tpeg->GetInitState();
-
+    ASSERT_TRUE(StationTraffic::Load()) << CModuleTPEG::Instance()->GetInitState();
     UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
     const int32_t filter = ui.eOilFilter, code = ui.nOilCateCode;
     ui.eOilFilter = 1;
@@ -358,7 +394,79 @@ TEST_F(CodePickerTest, FuelBrandPickerListsTheBrandsAndStoresTheChosenCode) {
     EXPECT_EQ(m_first, static_cast<uint32_t>(brand));
     ui.eOilFilter = filter;
     ui.nOilCateCode = code;
-    EXPECT_EQ(tpeg->Shutdown(), 1);
+}
+
+// Each station's row shows the map symbol of its brand code (the gasoline
+// brands are 50100 + brand), else the image without a symbol.
+TEST_F(CodePickerTest, FuelPriceRowsShowTheMapSymbolOfTheirBrand) {
+    ASSERT_TRUE(StationTraffic::Load()) << CModuleTPEG::Instance()->GetInitState();
+    // Only brand 1 has a symbol: a green one.
+    SetSearchSymbolSource([](uint32_t code) -> std::unique_ptr<NvImageData> {
+        if (code != 50101) return nullptr;
+        return std::unique_ptr<NvImageData>(NvCreateImageData(12, 10, 0x00FF00, false));
+    });
+    tagMAPMATCHINFO here;
+    here.status = 1;
+    here.x = StationTraffic::kX - 50;
+    here.y = StationTraffic::kY;
+    CMgrConfigModuleGPS::Instance()->SetMatchInfo(here);
+    UISettingRecord& ui = CMgrConfigUISetting::Instance()->Record();
+    const int32_t filter = ui.eOilFilter, code = ui.nOilCateCode;
+    ui.eOilFilter = 1;
+    ui.nOilCateCode = 10;
+    ChapterSchByOilPrice& screen = Open(std::make_unique<ChapterSchByOilPrice>(kChapterSchByOilPrice));
+    EXPECT_EQ(screen.StationCount(), 2);
+    NvCtrlList* list = List(ChapterSchByOilPrice::kList);
+    ASSERT_NE(list, nullptr);
+    int symbols = 0, plain = 0;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(RowText(ChapterSchByOilPrice::kList, row));
+        ASSERT_NE(list->Row(row)->m_images[4], nullptr);
+        const NvImageData* icon = list->Row(row)->m_images[4]->Current();
+        ASSERT_NE(icon, nullptr);
+        const bool hanbit = RowText(ChapterSchByOilPrice::kList, row).rfind("한빛주유소", 0) == 0;
+        if (hanbit) {
+            ++symbols;
+            EXPECT_EQ(icon->width, 12);
+            EXPECT_EQ(icon->Pixel(5, 5), 0x07E0);
+        } else {
+            ++plain;
+            EXPECT_TRUE(icon->pooled);  // the shared image without a symbol
+        }
+    }
+    EXPECT_EQ(symbols, 1);
+    EXPECT_EQ(plain, 1);
+    SetSearchSymbolSource(nullptr);
+    CMgrConfigModuleGPS::Instance()->SetMatchInfo(tagMAPMATCHINFO{});
+    ui.eOilFilter = filter;
+    ui.nOilCateCode = code;
+}
+
+// The category search around the route: its radius buttons read and
+// search 경로상 (on the route), 200 m, 1 km, 5 km and 10 km; around the car
+// none, 1, 5, 10 and 20 km.
+TEST_F(CodePickerTest, CategorySearchRadiusButtonsAroundTheRouteAndTheCar) {
+    struct Case {
+        int32_t mode;
+        std::vector<std::string> labels;
+        std::vector<uint32_t> metres;
+    } cases[] = {
+        {kAroundRoute, {"경로상", "200m", "1km", "5km", "10km"}, {0, 200, 1000, 5000, 10000}},
+        {kAroundCurrent, {"전체", "1km", "5km", "10km", "20km"}, {0, 1000, 5000, 10000, 20000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ChapterSchByCate& screen = Open(std::make_unique<ChapterSchByCate>(kChapterSchByCateAround), c.mode);
+        ASSERT_EQ(screen.AroundMode(), c.mode);
+        // From the last button down, so that each press is a change.
+        for (int i = 4; i >= 0; --i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Text(15 + i), c.labels[static_cast<size_t>(i)]);
+            screen.OnControlEvent(15 + i, 0, 0);
+            EXPECT_EQ(screen.Request().nRadius, c.metres[static_cast<size_t>(i)]);
+        }
+        m_screen.reset();
+    }
 }
 
 TEST_F(CodePickerTest, PhoneAndCompanyMenuOpensItsSearches) {

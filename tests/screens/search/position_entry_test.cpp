@@ -1,7 +1,8 @@
-// The typed places: latitude and longitude fields (their ranges, refused
-// before any datum shift; minutes and seconds below 60), the number pad of
-// both screens, and the ten-digit position code read in the order the
-// program shows it.
+// The typed places: latitude and longitude fields (their ranges, held on
+// WGS-84 after a Bessel entry is shifted; minutes and seconds below 60;
+// the decimals of the seconds), the number pad of both screens, the
+// position-code screen's buttons by the code's length, and the ten-digit
+// position code read in the order the program shows it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,9 @@
 #include "foundation/coords.h"
 #include "foundation/geodesy.h"
 #include "screens/search/position_entry.h"
+#include "shell/board_helper.h"
 #include "shell/lcode_block.h"
+#include "tests/shell/shell_board_fixture.h"
 
 namespace {
 
@@ -17,33 +20,52 @@ MapPoint Deg(double lon, double lat) {
     return {static_cast<int32_t>(lon * kMapUnitsPerDegree + 0.5), static_cast<int32_t>(lat * kMapUnitsPerDegree + 0.5)};
 }
 
+// The ranges hold on WGS-84: a Bessel entry is shifted first (in this area
+// by about 10" north and 8" west), so near an edge the datum decides.
 TEST(TypedLatLon, RangesAndFieldsDecide) {
     struct Case {
         const char* name;
         TypedAngle lat, lon;
-        bool accepted;
+        bool wgs84, bessel;   // accepted on either datum
     };
     const Case cases[] = {
-        {"latitude 32", {u"32", u"0", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false},
-        {"latitude 40", {u"40", u"0", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false},
-        {"longitude 123", {u"37", u"0", u"0", u"0"}, {u"123", u"59", u"59", u"9"}, false},
-        {"longitude 132", {u"37", u"0", u"0", u"0"}, {u"132", u"0", u"0", u"0"}, false},
-        {"latitude 33", {u"33", u"0", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, true},
-        {"latitude 39", {u"39", u"59", u"59", u"99"}, {u"127", u"0", u"0", u"0"}, true},
-        {"longitude 124", {u"37", u"0", u"0", u"0"}, {u"124", u"0", u"0", u"0"}, true},
-        {"longitude 131", {u"37", u"0", u"0", u"0"}, {u"131", u"59", u"59", u"9"}, true},
+        {"latitude 32", {u"32", u"0", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false, false},
+        {"latitude 40", {u"40", u"0", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false, false},
+        {"32 59' 55\" (33 00' 07\" on WGS-84)", {u"32", u"59", u"55", u"0"}, {u"127", u"0", u"0", u"0"}, false, true},
+        {"39 59' 55\" (40 00' 04\" on WGS-84)", {u"39", u"59", u"55", u"0"}, {u"127", u"0", u"0", u"0"}, true, false},
+        {"latitude 33", {u"33", u"0", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, true, true},
+        {"latitude 39 59' 59.99\"", {u"39", u"59", u"59", u"99"}, {u"127", u"0", u"0", u"0"}, true, false},
+        {"longitude 123 59' 59.9\"", {u"37", u"0", u"0", u"0"}, {u"123", u"59", u"59", u"9"}, false, false},
+        {"longitude 132", {u"37", u"0", u"0", u"0"}, {u"132", u"0", u"0", u"0"}, false, true},
+        {"longitude 132 1'", {u"37", u"0", u"0", u"0"}, {u"132", u"1", u"0", u"0"}, false, false},
+        {"longitude 124", {u"37", u"0", u"0", u"0"}, {u"124", u"0", u"0", u"0"}, true, false},
+        {"longitude 131 59' 59.9\"", {u"37", u"0", u"0", u"0"}, {u"131", u"59", u"59", u"9"}, true, true},
         // 37 degrees 75 minutes is no angle (read as is it would be 38.25).
-        {"minutes 75", {u"37", u"75", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false},
-        {"minutes 60", {u"37", u"0", u"0", u"0"}, {u"127", u"60", u"0", u"0"}, false},
-        {"seconds 60", {u"37", u"0", u"60", u"0"}, {u"127", u"0", u"0", u"0"}, false},
-        {"an empty field", {u"37", u"", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false},
+        {"minutes 75", {u"37", u"75", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false, false},
+        {"minutes 60", {u"37", u"0", u"0", u"0"}, {u"127", u"60", u"0", u"0"}, false, false},
+        {"seconds 60", {u"37", u"0", u"60", u"0"}, {u"127", u"0", u"0", u"0"}, false, false},
+        {"an empty field", {u"37", u"", u"0", u"0"}, {u"127", u"0", u"0", u"0"}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (bool bessel : {false, true}) {
-            MapPoint p;
-            EXPECT_EQ(TypedLatLonToPoint(c.lat, c.lon, bessel, p), c.accepted) << bessel;
-        }
+        MapPoint p;
+        EXPECT_EQ(TypedLatLonToPoint(c.lat, c.lon, false, p), c.wgs84) << "WGS-84";
+        EXPECT_EQ(TypedLatLonToPoint(c.lat, c.lon, true, p), c.bessel) << "Bessel";
+    }
+}
+
+// The decimals field is read as a number divided by 10 until it is below
+// 1: "25" is 0.25", "10" and "1" are 0.1".
+TEST(TypedLatLon, DecimalsAreTheFractionOfTheSeconds) {
+    const std::pair<const char16_t*, double> cases[] = {
+        {u"25", 15.25}, {u"10", 15.1}, {u"1", 15.1}, {u"5", 15.5}, {u"0", 15.0}, {u"99", 15.99}, {u"00", 15.0},
+    };
+    for (const auto& [decimals, seconds] : cases) {
+        SCOPED_TRACE(std::string(decimals, decimals + std::char_traits<char16_t>::length(decimals)));
+        DmsAngle angle;
+        ASSERT_TRUE(ReadTypedAngle({u"37", u"30", u"15", decimals}, angle));
+        EXPECT_NEAR(angle.seconds, seconds, 1e-9);
+        EXPECT_EQ(angle.minutes, 30);
     }
 }
 
@@ -133,6 +155,30 @@ TEST(BookCodeKeypad, SeventeenDigitsAndTheCaret) {
     screen.OnKey(10);
     EXPECT_EQ(screen.Code(), u"");
     EXPECT_EQ(screen.Caret(), 0);
+}
+
+// On board 59 show (6) and route (7) take a code of 4 (the second code
+// file), 6 (a map-book code) or 10 digits (a position code) and no other.
+class BookCodeBoardTest : public shelltest::ShellBoardTest {
+protected:
+    void SetUp() override { StartHost(); }
+};
+
+TEST_F(BookCodeBoardTest, ShowAndRouteAreEnabledForCodesOfFourSixOrTenDigits) {
+    ChapterSchByBookCode screen(kChapterSchByBookCode);
+    screen.ActiveChapter();
+    bool enabled[12] = {};
+    for (int length = 1; length <= 11; ++length) {
+        screen.OnKey(length % 9);
+        NvControl* show = BoardHelper::Control(ChapterSchByBookCode::kShow);
+        NvControl* route = BoardHelper::Control(ChapterSchByBookCode::kRoute);
+        ASSERT_TRUE(show && route);
+        EXPECT_EQ(show->IsDimmed(), route->IsDimmed()) << length;
+        enabled[length] = !show->IsDimmed();
+    }
+    for (int length = 1; length <= 11; ++length)
+        EXPECT_EQ(enabled[length], length == 4 || length == 6 || length == 10) << length << " digits";
+    screen.DeActiveChapter();
 }
 
 }  // namespace

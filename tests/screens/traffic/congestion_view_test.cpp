@@ -101,27 +101,28 @@ TEST(OverlayIds, LevelsChooseThePictureOfEachBroadcaster) {
     EXPECT_EQ(UnitedImageName(100000000), u"100000000");
 }
 
-TEST(UnitedWalk, StaysInTheRegionAndSkipsPositionsWithoutData) {
+TEST(UnitedWalk, StaysInTheRegionAndTakesEveryLevelByteAsItIs) {
     FakeEngine engine;
-    engine.Add(9005, {1, 255, 3, 0, 5, 9, 10});
+    engine.Add(9005, {1, 3, 255, 0, 5, 9, 10});
     engine.Add(9006, {4, 2});
     engine.summaries[9005].time.wHour = 9;
-    const std::vector<tagCTTSUMLINK> links = {{1, 9005, 1}, {1, 9005, 2}, {1, 9006, 1}, {2, 9005, 3},
+    const std::vector<tagCTTSUMLINK> links = {{1, 9005, 1}, {1, 9005, 3}, {1, 9006, 1}, {2, 9005, 2},
                                               {2, 9005, 4}, {2, 9006, 2}, {3, 9006, 1}};
     std::vector<int64_t> ids;
     TPEGSystemTime time;
+    // Level 255 at position 3 of 9005 on region 1: 1 x 100000000 + 9005 x
+    // 10000 + 3 x 10 + 255.
     ASSERT_EQ(BuildUnitedOverlays(links, 1, engine.Fetch(), &ids, &time), 1);
-    EXPECT_EQ(ids, (std::vector<int64_t>{190050011, 190060014}));
+    EXPECT_EQ(ids, (std::vector<int64_t>{190050011, 190050285, 190060014}));
     EXPECT_EQ(time.wHour, 9);
     // Region 2 begins with 9005 again: no picture of region 3 joins it.
     ASSERT_EQ(BuildUnitedOverlays(links, 2, engine.Fetch(), &ids, &time), 1);
-    EXPECT_EQ(ids, (std::vector<int64_t>{290050033, 290050040, 290060022}));
-    // The level names the picture as it is, 0 and 5 to 9 included; from 10 on
-    // (255 too) it would name a picture of another position: none.
-    ASSERT_EQ(BuildUnitedOverlays({{6, 9005, 4}, {6, 9005, 5}, {6, 9005, 6}, {6, 9005, 7}, {6, 9005, 2}}, 6,
-                                  engine.Fetch(), &ids, &time),
+    EXPECT_EQ(ids, (std::vector<int64_t>{290050023, 290050040, 290060022}));
+    // 0, 5, 9 and 10 as they are too.
+    ASSERT_EQ(BuildUnitedOverlays({{6, 9005, 4}, {6, 9005, 5}, {6, 9005, 6}, {6, 9005, 7}}, 6, engine.Fetch(), &ids,
+                                  &time),
               1);
-    EXPECT_EQ(ids, (std::vector<int64_t>{690050040, 690050055, 690050069}));
+    EXPECT_EQ(ids, (std::vector<int64_t>{690050040, 690050055, 690050069, 690050080}));
     // A position past the summary's size has no data.
     ASSERT_EQ(BuildUnitedOverlays({{4, 9006, 3}}, 4, engine.Fetch(), &ids, &time), 1);
     EXPECT_TRUE(ids.empty());
@@ -129,7 +130,7 @@ TEST(UnitedWalk, StaysInTheRegionAndSkipsPositionsWithoutData) {
     // A summary that fails ends the walk with 0.
     engine.summaries.erase(9006);
     EXPECT_EQ(BuildUnitedOverlays(links, 1, engine.Fetch(), &ids, &time), 0);
-    EXPECT_EQ(ids, (std::vector<int64_t>{190050011}));
+    EXPECT_EQ(ids, (std::vector<int64_t>{190050011, 190050285}));
     // No record for the region: summary 0 is asked for the time.
     engine.asked.clear();
     EXPECT_EQ(BuildUnitedOverlays(links, 5, engine.Fetch(), &ids, &time), 0);
