@@ -786,17 +786,25 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
 // ------------------------------------------------------------- periodic
 
 int CModuleSVC::UpdatePosition(int voiceAllowed, int newFix) {
-    (void)newFix;
     if (!CMgrConfigModuleGPS::Instance()) return -1;
     if (!CMgrConfigModuleSVC::Instance()) return -2;
-    return UpdateGuidance(voiceAllowed);
+    return GuidanceStep(voiceAllowed, 1, newFix == 1 ? 1 : 0);
 }
 
-int CModuleSVC::UpdatePositionSimple(int voiceAllowed) { return UpdatePosition(voiceAllowed, 1); }
+int CModuleSVC::UpdatePositionSimple(int voiceAllowed) {
+    if (!CMgrConfigModuleGPS::Instance()) return -1;
+    if (!CMgrConfigModuleSVC::Instance()) return -2;
+    return GuidanceStep(voiceAllowed, 1, TakeNewMatchData());
+}
 
-int CModuleSVC::UpdateGuidance(int withVoice) { return GuidanceStep(withVoice, 1); }
+int CModuleSVC::UpdateGuidance(int withVoice) { return GuidanceStep(withVoice, 1, TakeNewMatchData()); }
 
-int CModuleSVC::UpdateGuidanceStatus() { return GuidanceStep(0, 0); }
+int CModuleSVC::UpdateGuidanceStatus() { return GuidanceStep(0, 0, TakeNewMatchData()); }
+
+int CModuleSVC::TakeNewMatchData() {
+    CMgrConfigModuleGPS* gps = m_gps ? m_gps : CMgrConfigModuleGPS::Instance();
+    return gps && gps->TakeNewMatchData() ? 1 : 0;
+}
 
 void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding,
                                   tagSVCGUIDESTATE& state) {
@@ -847,7 +855,7 @@ void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixReco
     m_trip.Update(u);
 }
 
-int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
+int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision, int newFix) {
     CMgrConfigModuleGPS* gps = m_gps ? m_gps : CMgrConfigModuleGPS::Instance();
     CMgrConfigModuleSVC* data = m_data ? m_data : CMgrConfigModuleSVC::Instance();
     if (!data) return -2;
@@ -880,11 +888,16 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         m_guide.BindSlot(m_activePresent ? &m_active : nullptr, m_activePresent);
         if (m_guide.Update(matchState, match, linkLength, linkTime, at, &state) != 1) return -1;
         m_lastMatchedLink = match.linkId;
-        RunSmallServices(match, fix, moduleState == kSvcStateGuiding || moduleState == kSvcStateSuspended, state);
+        // The position is followed on every tick; a fix is counted, checked
+        // and spoken about once.
+        if (newFix)
+            RunSmallServices(match, fix, moduleState == kSvcStateGuiding || moduleState == kSvcStateSuspended, state);
 
         m_voice.BindRoute(m_activePresent ? &m_active : nullptr);
         m_voice.SetDriveInfo(fix.speedKmh, in.paused);
-        if (voiceDecision) {
+        // Between fixes the sentence handed over last stays for the shell
+        // to play.
+        if (newFix && voiceDecision) {
             const bool kindQuiet = state.matchState != kSvcMatchOnRoute && state.matchState != kSvcMatchNoRoute &&
                                    state.matchState != kSvcMatchArrived;
             if (!withVoice || (kindQuiet && m_voice.IsIdle())) {
@@ -894,7 +907,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
             } else {
                 haveSentence = m_voice.NextAnnouncement(state, &sentence) == 1;
             }
-        } else {
+        } else if (newFix) {
             clearVoice = true;
         }
         m_lastState = state;
@@ -908,5 +921,5 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         data->StoreGuideStateKind(state.matchState);
     else
         data->StoreGuideState(state);
-    return 1;
+    return newFix ? 1 : -1;
 }
