@@ -11,6 +11,7 @@
 #include "platform/byte_cursor.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "settings/course_current.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
 #include "settings/module_svc.h"
@@ -457,7 +458,7 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
     // A new route to the goal of the running trip (a re-route) does not
     // start the trip again: the report at arrival covers the whole drive
     // against the route planned first.
-    m_trip.StartOrContinueTrip(startName, goalName, goal, routeLengthM);
+    m_trip.StartOrContinueTrip(startName, goalName, goal, routeLengthM, CMgrConfigUIInfoCourseCurrent::Instance());
     return 1;
 }
 
@@ -769,6 +770,7 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         DebugTrace(1, "[SVC] the restored route changed while it was gathered; not taken\n");
         return 0;
     }
+    MapPoint goal{};
     {
         MgrLock hold(m_dataLock);
         m_active = std::move(gathered);
@@ -777,9 +779,13 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         if (m_data) m_data->SetAlternativeHeld(0);
         m_lastState = tagSVCGUIDESTATE();
         m_guide.ResetRoute();
+        if (!m_active.routePoints.empty()) goal = m_active.routePoints.back().position;
     }
     m_restoreTickMs.store(Now(), std::memory_order_release);
     m_guideStartMs.store(Now(), std::memory_order_release);
+    // The route's trip goes on from what was saved of it, and a new route
+    // to the same goal (the car found off the resumed route) goes on with it.
+    m_trip.Restore(goal);
     return 1;
 }
 

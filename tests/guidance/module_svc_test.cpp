@@ -13,6 +13,7 @@
 
 #include "mapdb/mgr_map.h"
 #include "platform/codepage.h"
+#include "settings/course_current.h"
 #include "settings/global_data.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
@@ -363,6 +364,25 @@ TEST_F(ModuleSvcTest, PlacesAndThemePointsNearTheCarAreAnnounced) {
     EXPECT_EQ(said, (std::vector<int32_t>{15, 121}));
 }
 
+// A route whose start has no name of its own ("출발지") starts a trip
+// named after the current course's start when that has a name, which is
+// then taken out of the course.
+TEST_F(ModuleSvcTest, ANewTripTakesTheStartNameOfTheCurrentCourse) {
+    module()->ResetTripInfo(1);
+    Plan(kRoute, {kViaLink});
+    ASSERT_EQ(module()->DoSimpleGathering(), 1);
+    ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
+    CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    const MapPoint start = Middle(kRoute.front());
+    course->SetPoint(kCourseSlotStart, MakeCoursePos(start.x, start.y, u"한빛역"));
+    ASSERT_EQ(module()->SetGuideRouteSlot(0), 1);
+    EXPECT_EQ(std::u16string(module()->GetTripRecord().startName), u"한빛역");
+    _tagUISTRUCT_COURSEPOS taken;
+    ASSERT_EQ(course->GetStartPoint(&taken), 1);
+    EXPECT_TRUE(CoursePosName(taken).empty());
+    course->Reset();
+}
+
 TEST_F(ModuleSvcTest, OffTheRouteWithAndWithoutReroute) {
     GatherAndGuide();
     Drive(21, LengthM(21) - ToMiddleM(21) - 10);
@@ -522,8 +542,11 @@ TEST_F(ModuleSvcTest, SavedRouteIsTakenBackWithOrWithoutItsPointRecords) {
         route.routeWord = 0x104;
         ASSERT_EQ(data()->SetSlotRoute(0, std::move(route), c.records.data(), static_cast<int>(c.records.size())), 1);
         ASSERT_EQ(data()->SelectSlot(0), 1);
+        module()->ResetTripInfo(1);
         ASSERT_EQ(module()->RestoreGuideRoute(static_cast<int>(c.records.size()), c.records.data(), 1, 0), 1);
         EXPECT_EQ(module()->AttachGuideRoute(), 1);
+        // The route's trip is taken up again with it.
+        EXPECT_EQ(module()->GetTripPanelFigures(0, 1).active, 1);
         tagSVCROUTEDATA active;
         ASSERT_EQ(module()->GetActiveRoute(&active), 1);
         EXPECT_EQ(active.routePoints.size(), c.routePoints);
