@@ -8,6 +8,7 @@
 #include "screens/drive/button_bar.h"
 #include "screens/drive/junction_parts.h"
 #include "screens/drive/map_painter.h"
+#include "screens/drive/map_view_popups.h"
 #include "screens/drive/status_bar.h"
 
 #include "drive_parts_fixture.h"
@@ -560,6 +561,14 @@ TEST_F(PanelPartsTest, LeavingWideViewRestoresTheZoomButAtMost12) {
     BoardHelper().SetCheckBoxChecked(280, 0);
     Press(280);
     EXPECT_EQ(r.eRightZoomLevel, 5);
+    // The driver zooms by hand in wide view: the zoom popups set the level
+    // to come back to (13), so leaving wide view gives 12, not 5.
+    BoardHelper().SetCheckBoxChecked(280, 1);
+    Press(280);
+    OverviewRestoreLevel = 13;
+    BoardHelper().SetCheckBoxChecked(280, 0);
+    Press(280);
+    EXPECT_EQ(r.eRightZoomLevel, 12);
 }
 
 TEST_F(PanelPartsTest, TheSimulationScreenTakesTheRouteButtonsWithoutActing) {
