@@ -52,9 +52,9 @@ TEST_F(TripInfoTest, ReplayedDrive) {
         {1.0, 8, 30},
         {2.0, 19, 40},
         {3.0, 33, 95},     // a jump of 55 km/h: taken as 40 + 10
-        {4.6, 55, 60},     // 1.6 s counts as 2
-        {16.6, 205, 60},   // a gap of 12 s and a step of 150 m add nothing
-        {17.6, 215, 260},  // over 250 km/h counts as 0
+        {4.5, 55, 60},     // 1.5 s counts as 2
+        {16.5, 205, 60},   // a gap of 12 s (exactly) and a step of 150 m add nothing
+        {17.5, 215, 260},  // over 250 km/h counts as 0
     };
     int32_t metres = 0;
     for (size_t k = 0; k < std::size(drive); ++k) {
