@@ -785,7 +785,10 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
     m_guideStartMs.store(Now(), std::memory_order_release);
     // The route's trip goes on from what was saved of it, and a new route
     // to the same goal (the car found off the resumed route) goes on with it.
-    m_trip.Restore(goal);
+    const int saved = m_trip.Restore(goal);
+    const TripRecord trip = m_trip.Record();
+    DebugTrace(2, "[SVC] the resumed route's trip goes on from %d m in %d s%s\n", trip.drivenM, trip.drivingS,
+               saved ? "" : " (none was saved)");
     return 1;
 }
 
