@@ -21,6 +21,11 @@
 //   UpdatePositionSimple(voice) the same step in the replay mode, on the
 //                               GPS settings' new-data flag
 //   UpdateGuidanceStatus        UpdateGuidance without the voice
+//   SaveProgress/RestoreProgress the 728-byte progress block = the trip record
+//   ResetProgressTimer          stamps the reference tick of GetGuideElapsed
+//   ResetGuideData              ClearGuideRoute, ClearRouteSlots and the
+//                               guidance status cleared
+//   RestoreGuideRoute           the start-up's restore of the saved route
 //
 // The periodic step follows the position on every tick (observer, route
 // guidance, the published guidance state); what belongs to a new position
@@ -28,11 +33,6 @@
 // checks, the trip update and the voice decision. The receiver gives a fix
 // a second and the shell ticks every 150 ms, so the trip would otherwise
 // take one speed six or seven times.
-//   SaveProgress/RestoreProgress the 728-byte progress block = the trip record
-//   ResetProgressTimer          stamps the reference tick of GetGuideElapsed
-//   ResetGuideData              ClearGuideRoute, ClearRouteSlots and the
-//                               guidance status cleared
-//   RestoreGuideRoute           the start-up's restore of the saved route
 //
 // Locks: m_dataLock guards the gathered slots, the active route and the
 // services that read them (observer, route guidance, the small services,
