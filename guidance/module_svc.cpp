@@ -511,6 +511,10 @@ void CModuleSVC::ClearGuideRoute() {
         if (m_data) m_data->SetAlternativeHeld(0);
         m_voice.Reset();
         m_ando.Reset();
+        // The cameras of the route that ended are no longer warned of; the
+        // next fix looks again.
+        m_sectionCamera = tagSVCCAMERASTATE();
+        m_overSpeed = 0;
     }
     if (m_data) {
         m_data->ClearGuideData();
@@ -797,7 +801,10 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
 int CModuleSVC::UpdatePosition(int voiceAllowed, int newFix) {
     if (!CMgrConfigModuleGPS::Instance()) return -1;
     if (!CMgrConfigModuleSVC::Instance()) return -2;
-    return GuidanceStep(voiceAllowed, 1, newFix == 1 ? 1 : 0);
+    // A simulated position put in meanwhile is new as well (and its flag
+    // does not wait for the route simulation to come back).
+    const int simulated = TakeNewMatchData();
+    return GuidanceStep(voiceAllowed, 1, newFix == 1 || simulated ? 1 : 0);
 }
 
 int CModuleSVC::UpdatePositionSimple(int voiceAllowed) {

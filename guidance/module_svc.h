@@ -17,7 +17,8 @@
 //   SuspendGuidance             simulated guidance start (3 -> 4)
 //   ResumeGuidance              simulated guidance stop (4 -> 3)
 //   UpdatePosition (voice, fix) UpdateGuidance (voice) with the caller's
-//                               word on whether the tick took a new fix
+//                               word on whether the tick took a new fix (a
+//                               simulated position counts as well)
 //   UpdatePositionSimple(voice) the same step in the replay mode, on the
 //                               GPS settings' new-data flag
 //   UpdateGuidanceStatus        UpdateGuidance without the voice
@@ -212,8 +213,8 @@ public:
     // 1 after a guidance step on a new position, -1 otherwise (no new fix,
     // no fix yet, or the step failed) and without the GPS settings, -2
     // without the guidance settings. UpdatePosition takes newFix (1: the
-    // tick picked up a new fix); the others take the GPS settings'
-    // new-data flag.
+    // tick picked up a new fix) or the GPS settings' new-data flag (a
+    // simulated position); the others take the flag alone.
     int UpdatePosition(int voiceAllowed, int newFix);
     int UpdatePositionSimple(int voiceAllowed);
     int UpdateGuidance(int withVoice);

@@ -134,9 +134,9 @@ public:
     void ClearNewFix() { m_newFix.store(0, std::memory_order_release); }
     // Set with the first fix ever published; never cleared.
     int IsFixReceived() const { return m_fixReceived.load(std::memory_order_acquire); }
-    // The new-data flag of the route simulation: its step has put a new
-    // match record here that guidance has not stepped on yet. Guidance
-    // takes it (exchanged to 0): 1 when it was set.
+    // The new-data flag of the route simulation: a step, a jump or its start
+    // has put a new match record here that guidance has not stepped on yet.
+    // Guidance takes it (exchanged to 0): 1 when it was set.
     void SetNewMatchData() { m_newMatchData.store(1, std::memory_order_release); }
     int TakeNewMatchData() { return m_newMatchData.exchange(0, std::memory_order_acq_rel); }
 

@@ -330,6 +330,10 @@ TEST_F(ModuleSvcTest, BetweenFixesThePositionIsFollowedAndNothingIsSaid) {
     EXPECT_EQ(v.count, 1);
     EXPECT_EQ(v.clips[0], 501);
     EXPECT_EQ(module()->UpdatePositionSimple(1), -1);
+    // A simulated position counts on the normal tick as well.
+    gps()->SetNewMatchData();
+    EXPECT_EQ(module()->UpdatePosition(1, 0), 1);
+    EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
 }
 
 // The driver's own places and theme points near the car are announced by
@@ -425,6 +429,16 @@ TEST_F(ModuleSvcTest, OffTheRouteCamerasAreThoseOfTheRoadAhead) {
     EXPECT_EQ(cam.shown, 0);
     EXPECT_EQ(cam.announce, 0) << "camera " << cam.camera.id << " type " << cam.camera.warningType;
 
+    module()->StopGuidance();
+    module()->ResetGuideData();
+    planner()->FreeAllResults();
+    GatherAndGuide();
+    // Until the next fix no camera of the route that ended is shown.
+    Drive(10, 30);
+    ASSERT_EQ(data()->GetCameraState().shown, 1);
+    module()->ClearGuideRoute();
+    EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
+    EXPECT_EQ(data()->GetCameraState().shown, 0);
     module()->StopGuidance();
     module()->ResetGuideData();
     planner()->FreeAllResults();
