@@ -11,6 +11,7 @@
 #include "platform/byte_cursor.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "settings/course_current.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
 #include "settings/module_svc.h"
@@ -457,7 +458,7 @@ int CModuleSVC::SetGuideRouteSlot(int slot) {
     // A new route to the goal of the running trip (a re-route) does not
     // start the trip again: the report at arrival covers the whole drive
     // against the route planned first.
-    m_trip.StartOrContinueTrip(startName, goalName, goal, routeLengthM);
+    m_trip.StartOrContinueTrip(startName, goalName, goal, routeLengthM, CMgrConfigUIInfoCourseCurrent::Instance());
     return 1;
 }
 
@@ -510,6 +511,10 @@ void CModuleSVC::ClearGuideRoute() {
         if (m_data) m_data->SetAlternativeHeld(0);
         m_voice.Reset();
         m_ando.Reset();
+        // The cameras of the route that ended are no longer warned of; the
+        // next fix looks again.
+        m_sectionCamera = tagSVCCAMERASTATE();
+        m_overSpeed = 0;
     }
     if (m_data) {
         m_data->ClearGuideData();
@@ -769,6 +774,7 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         DebugTrace(1, "[SVC] the restored route changed while it was gathered; not taken\n");
         return 0;
     }
+    MapPoint goal{};
     {
         MgrLock hold(m_dataLock);
         m_active = std::move(gathered);
@@ -777,26 +783,44 @@ int CModuleSVC::RestoreGuideRoute(int pointCount, const GuideRoutePoint* points,
         if (m_data) m_data->SetAlternativeHeld(0);
         m_lastState = tagSVCGUIDESTATE();
         m_guide.ResetRoute();
+        if (!m_active.routePoints.empty()) goal = m_active.routePoints.back().position;
     }
     m_restoreTickMs.store(Now(), std::memory_order_release);
     m_guideStartMs.store(Now(), std::memory_order_release);
+    // The route's trip goes on from what was saved of it, and a new route
+    // to the same goal (the car found off the resumed route) goes on with it.
+    const int saved = m_trip.Restore(goal);
+    const TripRecord trip = m_trip.Record();
+    DebugTrace(2, "[SVC] the resumed route's trip goes on from %d m in %d s%s\n", trip.drivenM, trip.drivingS,
+               saved ? "" : " (none was saved)");
     return 1;
 }
 
 // ------------------------------------------------------------- periodic
 
 int CModuleSVC::UpdatePosition(int voiceAllowed, int newFix) {
-    (void)newFix;
     if (!CMgrConfigModuleGPS::Instance()) return -1;
     if (!CMgrConfigModuleSVC::Instance()) return -2;
-    return UpdateGuidance(voiceAllowed);
+    // A simulated position put in meanwhile is new as well (and its flag
+    // does not wait for the route simulation to come back).
+    const int simulated = TakeNewMatchData();
+    return GuidanceStep(voiceAllowed, 1, newFix == 1 || simulated ? 1 : 0);
 }
 
-int CModuleSVC::UpdatePositionSimple(int voiceAllowed) { return UpdatePosition(voiceAllowed, 1); }
+int CModuleSVC::UpdatePositionSimple(int voiceAllowed) {
+    if (!CMgrConfigModuleGPS::Instance()) return -1;
+    if (!CMgrConfigModuleSVC::Instance()) return -2;
+    return GuidanceStep(voiceAllowed, 1, TakeNewMatchData());
+}
 
-int CModuleSVC::UpdateGuidance(int withVoice) { return GuidanceStep(withVoice, 1); }
+int CModuleSVC::UpdateGuidance(int withVoice) { return GuidanceStep(withVoice, 1, TakeNewMatchData()); }
 
-int CModuleSVC::UpdateGuidanceStatus() { return GuidanceStep(0, 0); }
+int CModuleSVC::UpdateGuidanceStatus() { return GuidanceStep(0, 0, TakeNewMatchData()); }
+
+int CModuleSVC::TakeNewMatchData() {
+    CMgrConfigModuleGPS* gps = m_gps ? m_gps : CMgrConfigModuleGPS::Instance();
+    return gps && gps->TakeNewMatchData() ? 1 : 0;
+}
 
 void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding,
                                   tagSVCGUIDESTATE& state) {
@@ -847,7 +871,7 @@ void CModuleSVC::RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixReco
     m_trip.Update(u);
 }
 
-int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
+int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision, int newFix) {
     CMgrConfigModuleGPS* gps = m_gps ? m_gps : CMgrConfigModuleGPS::Instance();
     CMgrConfigModuleSVC* data = m_data ? m_data : CMgrConfigModuleSVC::Instance();
     if (!data) return -2;
@@ -880,11 +904,16 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         m_guide.BindSlot(m_activePresent ? &m_active : nullptr, m_activePresent);
         if (m_guide.Update(matchState, match, linkLength, linkTime, at, &state) != 1) return -1;
         m_lastMatchedLink = match.linkId;
-        RunSmallServices(match, fix, moduleState == kSvcStateGuiding || moduleState == kSvcStateSuspended, state);
+        // The position is followed on every tick; a fix is counted, checked
+        // and spoken about once.
+        if (newFix)
+            RunSmallServices(match, fix, moduleState == kSvcStateGuiding || moduleState == kSvcStateSuspended, state);
 
         m_voice.BindRoute(m_activePresent ? &m_active : nullptr);
         m_voice.SetDriveInfo(fix.speedKmh, in.paused);
-        if (voiceDecision) {
+        // Between fixes the sentence handed over last stays for the shell
+        // to play.
+        if (newFix && voiceDecision) {
             const bool kindQuiet = state.matchState != kSvcMatchOnRoute && state.matchState != kSvcMatchNoRoute &&
                                    state.matchState != kSvcMatchArrived;
             if (!withVoice || (kindQuiet && m_voice.IsIdle())) {
@@ -894,7 +923,7 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
             } else {
                 haveSentence = m_voice.NextAnnouncement(state, &sentence) == 1;
             }
-        } else {
+        } else if (newFix) {
             clearVoice = true;
         }
         m_lastState = state;
@@ -908,5 +937,5 @@ int CModuleSVC::GuidanceStep(int withVoice, int voiceDecision) {
         data->StoreGuideStateKind(state.matchState);
     else
         data->StoreGuideState(state);
-    return 1;
+    return newFix ? 1 : -1;
 }

@@ -16,15 +16,24 @@
 //   IsReady                     the start-up's ready poll
 //   SuspendGuidance             simulated guidance start (3 -> 4)
 //   ResumeGuidance              simulated guidance stop (4 -> 3)
-//   UpdatePosition (voice, fix) UpdateGuidance (voice); the fix argument is
-//                               not used
-//   UpdatePositionSimple(voice) the same step in the replay mode
+//   UpdatePosition (voice, fix) UpdateGuidance (voice) with the caller's
+//                               word on whether the tick took a new fix (a
+//                               simulated position counts as well)
+//   UpdatePositionSimple(voice) the same step in the replay mode, on the
+//                               GPS settings' new-data flag
 //   UpdateGuidanceStatus        UpdateGuidance without the voice
 //   SaveProgress/RestoreProgress the 728-byte progress block = the trip record
 //   ResetProgressTimer          stamps the reference tick of GetGuideElapsed
 //   ResetGuideData              ClearGuideRoute, ClearRouteSlots and the
 //                               guidance status cleared
 //   RestoreGuideRoute           the start-up's restore of the saved route
+//
+// The periodic step follows the position on every tick (observer, route
+// guidance, the published guidance state); what belongs to a new position
+// runs once per fix: the cameras, the slogan, user place and user theme
+// checks, the trip update and the voice decision. The receiver gives a fix
+// a second and the shell ticks every 150 ms, so the trip would otherwise
+// take one speed six or seven times.
 //
 // Locks: m_dataLock guards the gathered slots, the active route and the
 // services that read them (observer, route guidance, the small services,
@@ -201,8 +210,11 @@ public:
     void ResetProgressTimer();
 
     // --- periodic guidance (drive screens, main thread)
-    // 1 after a guidance step on the latest match, -1 when none ran, -1
-    // without the GPS settings, -2 without the guidance settings.
+    // 1 after a guidance step on a new position, -1 otherwise (no new fix,
+    // no fix yet, or the step failed) and without the GPS settings, -2
+    // without the guidance settings. UpdatePosition takes newFix (1: the
+    // tick picked up a new fix) or the GPS settings' new-data flag (a
+    // simulated position); the others take the flag alone.
     int UpdatePosition(int voiceAllowed, int newFix);
     int UpdatePositionSimple(int voiceAllowed);
     int UpdateGuidance(int withVoice);
@@ -245,7 +257,8 @@ private:
     // guidance settings keep it (both from the one gathering).
     int GatherInto(const std::vector<int32_t>& links, const std::vector<int32_t>& traffic,
                    const std::vector<tagSVCROUTEPOINTIN>& points, tagSVCROUTEDATA* out, GuideRoute* tables = nullptr);
-    int GuidanceStep(int withVoice, int voiceDecision);
+    int GuidanceStep(int withVoice, int voiceDecision, int newFix);
+    int TakeNewMatchData();
     void RunSmallServices(const tagMAPMATCHINFO& match, const GpsFixRecord& fix, int guiding, tagSVCGUIDESTATE& state)
         NAVI_REQUIRES(m_dataLock);
 

@@ -254,10 +254,12 @@ void CMgrTripService::Reset() {
     ResetLocked();
 }
 
-int CMgrTripService::Restore() {
+int CMgrTripService::Restore(const MapPoint& goal) {
     MgrLock hold(m_lock);
     if (m_loaded) m_record = m_image;
     m_started = m_active = true;
+    m_goal = goal;
+    m_cancelText.clear();
     return m_loaded ? 1 : 0;
 }
 
@@ -296,12 +298,12 @@ void CMgrTripService::StartTrip(const std::u16string& startName, const std::u16s
 }
 
 bool CMgrTripService::StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName,
-                                          const MapPoint& goal, int32_t courseM) {
+                                          const MapPoint& goal, int32_t courseM, CMgrConfigUIInfoCourse* course) {
     {
         MgrLock hold(m_lock);
         if (m_active && !(goal.x == 0 && goal.y == 0) && goal == m_goal) return false;
     }
-    StartTrip(startName, destName, nullptr, courseM);
+    StartTrip(startName, destName, course, courseM);
     MgrLock hold(m_lock);
     m_goal = goal;
     return true;

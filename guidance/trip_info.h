@@ -148,8 +148,10 @@ public:
     int InitAt(const std::string& nativePath, bool tripSave);
     // Clears the live values and the record; arms saving.
     void Reset();
-    // Takes the loaded trip again and makes it started and active.
-    int Restore();
+    // Takes the loaded trip again and makes it started and active; goal is
+    // the goal of the route it belongs to (a new route there goes on with
+    // the trip). 1 with a loaded trip, 0 when the trip starts empty.
+    int Restore(const MapPoint& goal = {});
     // A new trip: "출발지" is replaced by the course's start name when it
     // has one (which is then cleared in the course). courseM is the planned
     // route's length in metres (the record's course value). The saved image
@@ -159,10 +161,11 @@ public:
     // A route handed to guidance, with its goal: while a trip to the same
     // goal runs (a re-route, a skipped via point, a road avoided) that trip
     // goes on with its names, its counters and its planned length;
-    // otherwise a new trip starts as StartTrip does. True when a new trip
-    // started.
+    // otherwise a new trip starts as StartTrip does, with the course the
+    // route was planned from (the program's current course). True when a
+    // new trip started.
     bool StartOrContinueTrip(const std::u16string& startName, const std::u16string& destName, const MapPoint& goal,
-                             int32_t courseM);
+                             int32_t courseM, CMgrConfigUIInfoCourse* course = nullptr);
     // Ends the active trip at the last date and time; unless keepText, the
     // cancel text becomes the area name of the last position (through
     // areaName, when given) followed by "에서 취소".

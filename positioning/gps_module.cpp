@@ -370,7 +370,12 @@ void CModuleGPS::StoreSimulatorRecord(bool tick) {
     GpsRouteSimulatorSeam* sim = Simulator();
     CMgrConfigModuleGPS* block = m_block ? m_block : CMgrConfigModuleGPS::Instance();
     tagMAPMATCHINFO record;
-    if (block && sim->GetRecord(&record)) block->SetMatchInfo(record);
+    if (block && sim->GetRecord(&record)) {
+        block->SetMatchInfo(record);
+        // A new simulated position (a step, a jump, the start) for guidance
+        // to step on once.
+        block->SetNewMatchData();
+    }
     if (tick) sim->SetStepTick(platform::GetTickCount());
 }
 

@@ -177,7 +177,8 @@ private:
     bool PipelineStarted() const;
     // True when every pipeline thread ended before until.
     bool StopPipeline(std::chrono::steady_clock::time_point until);
-    // Copies the simulator's record into the block; tick: and the step tick.
+    // Copies the simulator's record into the block, marked as new match
+    // data; tick: and the step tick.
     void StoreSimulatorRecord(bool tick);
 
     std::unique_ptr<CGPSFileThread> m_fileThread;

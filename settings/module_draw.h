@@ -68,6 +68,9 @@ public:
     uint8_t area60[60] = {};
     uint8_t paneBytes[3][kPaneCount] = {{1, 1}, {0, 0}, {0, 0}};
     std::atomic<int32_t> routeChanged{0};
+    // 1: the car mark of navigation mode 1 is the drawn arrow whatever the
+    // car-mark style; 0 at start.
+    std::atomic<int32_t> carArrow{0};
 
     // A course a screen previews instead of the current course (a saved
     // course, a theme course): set before the screen asks for a course

@@ -134,6 +134,11 @@ public:
     void ClearNewFix() { m_newFix.store(0, std::memory_order_release); }
     // Set with the first fix ever published; never cleared.
     int IsFixReceived() const { return m_fixReceived.load(std::memory_order_acquire); }
+    // The new-data flag of the route simulation: a step, a jump or its start
+    // has put a new match record here that guidance has not stepped on yet.
+    // Guidance takes it (exchanged to 0): 1 when it was set.
+    void SetNewMatchData() { m_newMatchData.store(1, std::memory_order_release); }
+    int TakeNewMatchData() { return m_newMatchData.exchange(0, std::memory_order_acq_rel); }
 
     void SetMatchInfo(const tagMAPMATCHINFO& match);
     void GetMatchInfo(tagMAPMATCHINFO* out) const;
@@ -178,6 +183,7 @@ private:
 
     std::atomic<int32_t> m_fixReceived{0};
     std::atomic<int32_t> m_newFix{0};
+    std::atomic<int32_t> m_newMatchData{0};
     std::atomic<int32_t> m_simulatorSpeedKmh{0};
     ModuleStateWord m_state;
     std::atomic<uint32_t> m_consumeTick{0};

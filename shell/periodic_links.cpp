@@ -177,8 +177,9 @@ public:
         return gps ? gps->RunPendingCommand() : 0;
     }
     void SetNewDataFlag() override {
-        // The simulator's record is already the latest match; nothing waits
-        // for a flag of its own yet.
+        // The simulator's record is already the latest match; guidance steps
+        // on it once.
+        if (CMgrConfigModuleGPS* gps = CMgrConfigModuleGPS::Instance()) gps->SetNewMatchData();
     }
 
     int GetRouteLinkCount() override {

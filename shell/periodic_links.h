@@ -39,7 +39,8 @@ public:
     // ---- guidance
     virtual GuidanceSnapshot Guidance() { return {}; }
     virtual void PushVoiceId(int32_t sentenceId) { (void)sentenceId; }
-    // Guidance reacts to the latest position; 1 when it stepped.
+    // Guidance reacts to the latest position (newFix: this tick picked up
+    // a new fix); 1 when it stepped on a new position.
     virtual int UpdatePosition(int voiceAllowed, int newFix) { (void)voiceAllowed, (void)newFix; return -1; }
     virtual int UpdatePositionSimple(int voiceAllowed) { (void)voiceAllowed; return -1; }
     // Takes the sentence waiting to be played (its clips into ids, at most
@@ -78,6 +79,7 @@ public:
     // The replay and simulator step of the route simulation screen; 1 when
     // it moved.
     virtual int RunReplayStep() { return 0; }
+    // The GPS settings' new-data flag: the replay step's record is new.
     virtual void SetNewDataFlag() {}
     // The GPS settings' current position (the matched position) moves there.
     virtual void SetCurrentPosition(int32_t x, int32_t y) { (void)x, (void)y; }

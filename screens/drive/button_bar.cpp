@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "screens/drive/map_painter.h"
+#include "screens/drive/map_view_popups.h"
 #include "settings/course_current.h"
 #include "settings/global_data.h"
 #include "settings/module_tpeg.h"
@@ -160,11 +161,13 @@ int DriveButtonBarSceneHandler::OnControlEvent(const SceneEventRecord& e) {
     if (id == m_ids.wide) {
         bool right = true;
         int32_t& level = WideZoomSetting(chapter, &right);
+        // The level to come back to is shared with the zoom popups: a zoom
+        // by hand in wide view makes it 13, so the view comes back at 12.
         if (m_helper.IsControlChecked(id)) {
-            m_rememberedZoom = level;
+            OverviewRestoreLevel = level;
             level = kWideViewZoomLevel;
         } else {
-            level = std::min(m_rememberedZoom > 0 ? m_rememberedZoom : kWideViewRestoreMax, kWideViewRestoreMax);
+            level = std::min(OverviewRestoreLevel > 0 ? OverviewRestoreLevel : kWideViewRestoreMax, kWideViewRestoreMax);
         }
         if (CMgrConfigUISetting* ui = UISetting()) ui->SaveMapSetting();
         (right ? ManualZoomRightTick : ManualZoomLeftTick) = CurrentTickCount();

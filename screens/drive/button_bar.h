@@ -30,8 +30,6 @@ public:
     void Update(const SceneDrawRecord& record) override;
     int OnControlEvent(const SceneEventRecord& record) override;
 
-    int32_t RememberedZoom() const { return m_rememberedZoom; }
-
 private:
     int32_t& WideZoomSetting(int32_t chapterId, bool* right);
     void TripPanel(const DriveGuideView& v);
@@ -39,5 +37,4 @@ private:
     int32_t m_chapter = 16;
     ButtonBarIds m_ids{};
     BoardSection m_speechRect;
-    int32_t m_rememberedZoom = 0;
 };

@@ -7,6 +7,7 @@
 #include "positioning/gps_module.h"
 #include "render/dib_image.h"
 #include "screens/drive/map_painter.h"
+#include "settings/module_draw.h"
 #include "settings/module_gps.h"
 #include "settings/ui_setting.h"
 #include "uikit/image_resource.h"
@@ -228,7 +229,9 @@ void CarMarkSceneHandler::Update(const SceneDrawRecord& record) {
     if (ui) mapMode = screenMode == 2 ? ui->Record().eLeftMapMode : ui->Record().eRightMapMode;
     const bool second = mapMode == 2;
     const bool fixValid = id == 16 ? (g_fixValidity ? g_fixValidity() : ProgramFixValid()) : true;
-    const bool arrow = m_naviMode == 1 && m_style == 1;
+    CMgrConfigModuleDraw* draw = CMgrConfigModuleDraw::Instance();
+    const bool arrowFlag = draw && draw->carArrow.load(std::memory_order_acquire) == 1;
+    const bool arrow = m_naviMode == 1 && (m_style == 1 || arrowFlag);
     if (arrow) {
         if (DrawCarArrow(*target, left, 0, right, height, view->carX, view->carY, view->carHeadingDeg, second,
                          fixValid))

@@ -1,8 +1,9 @@
 #pragma once
 // The car position mark over the map picture of every map screen: an image
 // of the chosen car-mark style (an eight-frame animation in navigation
-// mode 2), or the drawn arrow, green with a valid fix and red without. A
-// mark that would cross an edge of its area is not drawn at all.
+// mode 2), or the drawn arrow, green with a valid fix and red without (in
+// navigation mode 1 with style 1, or while the draw settings' arrow flag is
+// 1). A mark that would cross an edge of its area is not drawn at all.
 //
 // The second part of the family only hides board control 41.
 #include <cstdint>

@@ -13,6 +13,7 @@
 
 #include "mapdb/mgr_map.h"
 #include "platform/codepage.h"
+#include "settings/course_current.h"
 #include "settings/global_data.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
@@ -266,6 +267,126 @@ TEST_F(ModuleSvcTest, TheTripKeepsThePlannedLengthOverAReroute) {
     EXPECT_LT(shorter, total);
 }
 
+// The receiver gives a fix a second and the shell ticks every 150 ms: the
+// trip takes each fix once, whatever the ticks between. By hand from the
+// trip rules: 30 then 60 km/h are two speeds with a best five-mean of 45; a
+// jump from 30 to 90 km/h is taken as 40, so the best mean is 35 and the
+// sum 70.
+TEST_F(ModuleSvcTest, TheTripTakesEachFixOnceHoweverManyTicksFollow) {
+    struct Case {
+        const char* what;
+        int firstKmh, secondKmh;
+        int32_t count, maxKmh, sum;
+    };
+    const Case cases[] = {
+        {"30 then 60 km/h", 30, 60, 2, 45, 90},
+        {"30 then a jump to 90 km/h", 30, 90, 2, 35, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        module()->ResetTripInfo(1);
+        module()->StopGuidance();
+        module()->ResetGuideData();
+        planner()->FreeAllResults();
+        GatherAndGuide();
+        ASSERT_EQ(module()->GetTripRecord().speedCount, 0);
+        int32_t remain = LengthM(21) - ToMiddleM(21) - 10;
+        for (int kmh : {c.firstKmh, c.secondKmh}) {
+            Drive(21, remain, kmh);
+            // The six ticks until the next fix follow the same position.
+            for (int tick = 0; tick < 6; ++tick) EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
+            remain -= 15;
+        }
+        const TripRecord r = module()->GetTripRecord();
+        EXPECT_EQ(r.speedCount, c.count);
+        EXPECT_EQ(r.maxSpeedKmh, c.maxKmh);
+        EXPECT_EQ(r.speedSum, c.sum);
+    }
+}
+
+// The voice is decided once per fix too; the ticks between follow the
+// position (the published state moves with a new match record) and leave
+// the sentence waiting for the shell alone.
+TEST_F(ModuleSvcTest, BetweenFixesThePositionIsFollowedAndNothingIsSaid) {
+    GatherAndGuide();
+    const int32_t origin = ToMiddleM(21);
+    Drive(21, LengthM(21) - origin - 10);
+    data()->ClearPendingVoice();
+    module()->PushVoiceId(501);
+    EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
+    EXPECT_EQ(data()->HasPendingVoice(), 0);
+    tagMAPMATCHINFO m;
+    gps()->GetMatchInfo(&m);
+    m.distanceToEndM -= 20;
+    gps()->SetMatchInfo(m);
+    EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
+    EXPECT_EQ(data()->GetGuideState().travelLengthM, 30);
+    EXPECT_EQ(data()->HasPendingVoice(), 0);
+    // The route simulation's step: its new-data flag is taken once.
+    gps()->SetNewMatchData();
+    EXPECT_EQ(module()->UpdatePositionSimple(1), 1);
+    SvcPendingVoice v;
+    ASSERT_EQ(data()->GetPendingVoice(&v), 1);
+    EXPECT_EQ(v.count, 1);
+    EXPECT_EQ(v.clips[0], 501);
+    EXPECT_EQ(module()->UpdatePositionSimple(1), -1);
+    // A simulated position counts on the normal tick as well.
+    gps()->SetNewMatchData();
+    EXPECT_EQ(module()->UpdatePosition(1, 0), 1);
+    EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
+}
+
+// The driver's own places and theme points near the car are announced by
+// the per-fix services: a registered place of kind 1 (sentence 15) and a
+// theme point of kind 1 (sentence 121), both 100 m north of the car.
+TEST_F(ModuleSvcTest, PlacesAndThemePointsNearTheCarAreAnnounced) {
+    GatherAndGuide();
+    const MapPoint car = Driven(21).back();
+    const MapPoint near{car.x, car.y + static_cast<int32_t>(100.0 * kMapUnitsPerDegree / 111000.0)};
+    auto onePoint = [near]() {
+        SvcPointSource s;
+        s.count = [] { return 1; };
+        s.read = [near](int, int32_t* kind, MapPoint* position) {
+            *kind = 1;
+            *position = near;
+            return 1;
+        };
+        return s;
+    };
+    module()->SetUserPointSources(onePoint(), onePoint());
+    std::vector<int32_t> said;
+    Drive(21, 5);
+    for (int fix = 0; fix < 6; ++fix) {
+        SvcPendingVoice v;
+        if (data()->GetPendingVoice(&v) == 1 && v.count == 1 && (v.clips[0] == 15 || v.clips[0] == 121))
+            said.push_back(v.clips[0]);
+        data()->ClearPendingVoice();
+        EXPECT_EQ(module()->UpdatePosition(1, 1), 1);
+    }
+    module()->SetUserPointSources({}, {});
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<int32_t>{15, 121}));
+}
+
+// A route whose start has no name of its own ("출발지") starts a trip
+// named after the current course's start when that has a name, which is
+// then taken out of the course.
+TEST_F(ModuleSvcTest, ANewTripTakesTheStartNameOfTheCurrentCourse) {
+    module()->ResetTripInfo(1);
+    Plan(kRoute, {kViaLink});
+    ASSERT_EQ(module()->DoSimpleGathering(), 1);
+    ASSERT_TRUE(WaitFor([] { return module()->IsGatheringIdle() == 1; }));
+    CMgrConfigUIInfoCourseCurrent* course = CMgrConfigUIInfoCourseCurrent::Instance();
+    const MapPoint start = Middle(kRoute.front());
+    course->SetPoint(kCourseSlotStart, MakeCoursePos(start.x, start.y, u"한빛역"));
+    ASSERT_EQ(module()->SetGuideRouteSlot(0), 1);
+    EXPECT_EQ(std::u16string(module()->GetTripRecord().startName), u"한빛역");
+    _tagUISTRUCT_COURSEPOS taken;
+    ASSERT_EQ(course->GetStartPoint(&taken), 1);
+    EXPECT_TRUE(CoursePosName(taken).empty());
+    course->Reset();
+}
+
 TEST_F(ModuleSvcTest, OffTheRouteWithAndWithoutReroute) {
     GatherAndGuide();
     Drive(21, LengthM(21) - ToMiddleM(21) - 10);
@@ -308,6 +429,16 @@ TEST_F(ModuleSvcTest, OffTheRouteCamerasAreThoseOfTheRoadAhead) {
     EXPECT_EQ(cam.shown, 0);
     EXPECT_EQ(cam.announce, 0) << "camera " << cam.camera.id << " type " << cam.camera.warningType;
 
+    module()->StopGuidance();
+    module()->ResetGuideData();
+    planner()->FreeAllResults();
+    GatherAndGuide();
+    // Until the next fix no camera of the route that ended is shown.
+    Drive(10, 30);
+    ASSERT_EQ(data()->GetCameraState().shown, 1);
+    module()->ClearGuideRoute();
+    EXPECT_EQ(module()->UpdatePosition(1, 0), -1);
+    EXPECT_EQ(data()->GetCameraState().shown, 0);
     module()->StopGuidance();
     module()->ResetGuideData();
     planner()->FreeAllResults();
@@ -425,8 +556,11 @@ TEST_F(ModuleSvcTest, SavedRouteIsTakenBackWithOrWithoutItsPointRecords) {
         route.routeWord = 0x104;
         ASSERT_EQ(data()->SetSlotRoute(0, std::move(route), c.records.data(), static_cast<int>(c.records.size())), 1);
         ASSERT_EQ(data()->SelectSlot(0), 1);
+        module()->ResetTripInfo(1);
         ASSERT_EQ(module()->RestoreGuideRoute(static_cast<int>(c.records.size()), c.records.data(), 1, 0), 1);
         EXPECT_EQ(module()->AttachGuideRoute(), 1);
+        // The route's trip is taken up again with it.
+        EXPECT_EQ(module()->GetTripPanelFigures(0, 1).active, 1);
         tagSVCROUTEDATA active;
         ASSERT_EQ(module()->GetActiveRoute(&active), 1);
         EXPECT_EQ(active.routePoints.size(), c.routePoints);

@@ -1,10 +1,12 @@
 // Which routes the position observer can follow: guidance is moved to a
 // gathered slot only when this holds, so a slot it cannot take never ends
-// the guidance of the route before it.
+// the guidance of the route before it; and how it moves on past a route
+// point.
 #include <gtest/gtest.h>
 
 #include "guidance/collect_data.h"
 #include "guidance/observe_pos.h"
+#include "settings/guide_state.h"
 
 namespace {
 
@@ -38,6 +40,50 @@ TEST(ObservePos, BindsOnlyARouteWithLinksLengthsAStartAndAGoal) {
         EXPECT_EQ(observer.IsBound(), c.bound ? 1 : 0);
     }
     EXPECT_FALSE(CMneObserveCurrentPos::CanBind(nullptr));
+}
+
+// Four links of 200 m, a via point 100 m into the second (at 300 m from
+// the start) and the goal 100 m into the fourth. A car first seen on the
+// link after the via point's has passed the point when it is at most 100 m
+// past it; further on the via point was never reached and stays the next.
+TEST(ObservePos, OnTheLinkAfterARoutePointTheIndexMovesOnlyWithin100MetresOfIt) {
+    tagSVCROUTEDATA d;
+    for (int32_t i = 0; i < 4; ++i) {
+        d.linkIds.push_back(100 + i);
+        d.lengthM.push_back(200);
+        d.cumLengthM.push_back(200 * (i + 1));
+        d.timeS.push_back(20);
+        d.nextGuidePoint.push_back(0);
+    }
+    d.routePoints.resize(3);
+    d.routePoints[0].linkIndex = 0;
+    d.routePoints[1].linkIndex = 1;
+    d.routePoints[1].measureM = 300;
+    d.routePoints[2].linkIndex = 3;
+    d.routePoints[2].measureM = 700;
+    struct Case {
+        const char* what;
+        int32_t travelM;  // from the route's start, on the third link (400..600)
+        int32_t next;
+    };
+    const Case cases[] = {
+        {"100 m past the via point", 400, 2},
+        {"101 m past it", 401, 1},
+        {"150 m past it", 450, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMneObserveCurrentPos observer;
+        ASSERT_EQ(observer.Bind(&d), 1);
+        tagMAPMATCHINFO m;
+        m.status = 1;
+        m.linkId = 102;
+        m.distanceToEndM = 600 - c.travelM;
+        SvcObserveResult at;
+        EXPECT_EQ(observer.Observe(m, SvcObserveInput{}, &at, nullptr, nullptr), kSvcMatchOnRoute);
+        EXPECT_EQ(at.linkIndex, 2);
+        EXPECT_EQ(at.routePointIndex, c.next);
+    }
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST_F(TripInfoTest, ReplayedDrive) {
         {1.0, 8, 30},
         {2.0, 19, 40},
         {3.0, 33, 95},     // a jump of 55 km/h: taken as 40 + 10
-        {4.6, 55, 60},     // 1.6 s counts as 2
-        {16.6, 205, 60},   // a gap of 12 s and a step of 150 m add nothing
-        {17.6, 215, 260},  // over 250 km/h counts as 0
+        {4.5, 55, 60},     // 1.5 s counts as 2
+        {16.5, 205, 60},   // a gap of 12 s (exactly) and a step of 150 m add nothing
+        {17.5, 215, 260},  // over 250 km/h counts as 0
     };
     int32_t metres = 0;
     for (size_t k = 0; k < std::size(drive); ++k) {
@@ -361,10 +361,18 @@ TEST_F(TripInfoTest, SavedFileAndItsRestore) {
     CMgrTripService again;
     ASSERT_EQ(again.InitAt(dir.File("TripInfo.dat"), true), 1);
     EXPECT_TRUE(again.IsLoaded());
-    EXPECT_EQ(again.Restore(), 1);
+    const MapPoint library = North(5000);
+    EXPECT_EQ(again.Restore(library), 1);
     EXPECT_TRUE(again.IsActive());
     EXPECT_EQ(again.Record().drivenM, saved.drivenM);
     EXPECT_EQ(std::u16string(again.Record().destName), u"한빛도서관");
+    // A new route to the restored route's goal (the car found off it) goes
+    // on with the trip; one elsewhere starts a new one.
+    EXPECT_FALSE(again.StartOrContinueTrip(u"출발지", u"한빛도서관", library, 4000));
+    EXPECT_EQ(again.Record().drivenM, saved.drivenM);
+    EXPECT_EQ(again.Record().startPoint, North(0));
+    EXPECT_TRUE(again.StartOrContinueTrip(u"출발지", u"새솔약국", North(-3000), 4000));
+    EXPECT_EQ(again.Record().drivenM, 0);
 
     // A foreign marker is not taken; the file starts again.
     b = FileBytes();
@@ -397,6 +405,12 @@ TEST_F(TripInfoTest, StartNameFromTheCourseAndCancelText) {
     EXPECT_EQ(std::u16string(trip.Record().startName), u"출발지");
     trip.StartTrip(u"한빛역", u"x", &course);
     EXPECT_EQ(std::u16string(trip.Record().startName), u"한빛역");
+    // A route handed to guidance starts its trip the same way.
+    course.SetPoint(kCourseSlotStart, MakeCoursePos(100, 200, u"한빛역 앞"));
+    EXPECT_TRUE(trip.StartOrContinueTrip(kTripStartDefault, u"새솔약국", North(3000), 1800, &course));
+    EXPECT_EQ(std::u16string(trip.Record().startName), u"한빛역 앞");
+    ASSERT_EQ(course.GetStartPoint(&start), 1);
+    EXPECT_TRUE(CoursePosName(start).empty());
 
     TripUpdate u;
     u.position = North(0);

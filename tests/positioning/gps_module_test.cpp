@@ -274,19 +274,25 @@ TEST_F(GpsModule, SimulatorCommandsReachTheSimulator) {
     module->SetRouteSimulator(&sim);
     CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
 
+    block->TakeNewMatchData();
     module->StartRouteSimulation(80);
     EXPECT_EQ(sim.Take(), "load, speed 80, start, tick");
     EXPECT_EQ(block->GetSimulatorSpeedKmh(), 80);
     tagMAPMATCHINFO match;
     block->GetMatchInfo(&match);
     EXPECT_EQ(match.x, 66700000);
+    // Each simulated position is new for guidance, once.
+    EXPECT_EQ(block->TakeNewMatchData(), 1);
+    EXPECT_EQ(block->TakeNewMatchData(), 0);
     // 1234 m of 5000: entry 1234 x 100 / 5000 = 24, and 1234 - 5000 x 24 / 100 = 34 m beyond.
     module->JumpTo(1234, 5000);
     EXPECT_EQ(sim.Take(), "entry 24 +34, tick");
     module->JumpTo(10, 0);
     EXPECT_EQ(sim.Take(), "tick") << "a route without length moves nowhere";
+    block->TakeNewMatchData();
     module->StepAndPause();
     EXPECT_EQ(sim.Take(), "step, pause");
+    EXPECT_EQ(block->TakeNewMatchData(), 1);
     module->Resume();
     EXPECT_EQ(sim.Take(), "clock, unpause");
     module->Resume();

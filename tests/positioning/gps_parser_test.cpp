@@ -473,6 +473,39 @@ TEST(GpsFix, FirstFixGoesOutStillAndAStandingCarSavesAtOnce) {
     EXPECT_EQ(fixes, 600) << "600 valid fixes rewrite it while driving";
 }
 
+// After a save, a stop (3 km/h or less) that follows a drive of 20 km/h or
+// more saves once 60 valid fixes are counted: the 60th, not the 61st.
+TEST(GpsFix, AStopAfterADriveSavesFromTheSixtiethFix) {
+    struct Case {
+        const char* what;
+        int drivingFixes;  // valid fixes at 50 km/h after the save, before the stop
+        int stopKmh;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"stop as the 60th fix", 59, 3, true},
+        {"stop as the 59th fix", 58, 3, false},
+        {"4 km/h is no stop", 59, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpsFixPublisher publisher;
+        GpsFixRecord f = MakeResetGpsFix();
+        f.status = 'A';
+        bool save = false;
+        publisher.Prepare(f, &save);  // the first fix goes out still
+        publisher.OnSaved();
+        f.speedKmh = 50;
+        for (int k = 0; k < c.drivingFixes; ++k) {
+            publisher.Prepare(f, &save);
+            ASSERT_FALSE(save) << k;
+        }
+        f.speedKmh = static_cast<uint8_t>(c.stopKmh);
+        publisher.Prepare(f, &save);
+        EXPECT_EQ(save, c.saved);
+    }
+}
+
 TEST(GpsSplitter, SentencesAreCutAtTheirLineEndAndOverlongOnesDropped) {
     GpsSentenceSplitter splitter('\n');
     std::vector<std::string> got;

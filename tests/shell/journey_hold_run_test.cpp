@@ -3,7 +3,8 @@
 // (command 1018 before the crossing, 1019 half a minute after it), then
 // closed while the new route is guided and started again with the car back
 // at its parking place, off that route: the resumed route is planned again
-// once, to the place, from the course it was planned for.
+// once, to the place, from the course it was planned for, and the trip goes
+// on from what was saved of it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "guidance/trip_info.h"
 #include "platform/file_io.h"
+#include "support/golden_ppm.h"
 #include "support/source_dir.h"
 #include "tests/shell/journey_fixture.h"
 
@@ -42,7 +45,7 @@ std::string JourneyUntilGuiding() {
 
 class JourneyHoldTest : public navitest::JourneyFixture {};
 
-TEST_F(JourneyHoldTest, HeldOffTheRouteNoRerouteUntilReleasedAndARestartOffTheNewRouteReroutesOnce) {
+TEST_F(JourneyHoldTest, HeldOffTheRouteNoRerouteUntilReleasedAndARestartOffTheNewRouteReroutesOnceItsTripGoingOn) {
     dir.Write("hold.txt", JourneyUntilGuiding() +
                               // t = 175 s: 누리4가 ahead, where the car turns left
                               // off the route at about 185 s.
@@ -53,21 +56,42 @@ TEST_F(JourneyHoldTest, HeldOffTheRouteNoRerouteUntilReleasedAndARestartOffTheNe
                               "wait 50000\n"
                               "note release\n"
                               "command 1019\n"
-                              "wait 20000\n"
+                              // Past the trip's first save: the clock starts at 1 s
+                              // and the trip is saved 300 s into it.
+                              "wait 80000\n"
                               "note guiding the new route\n"
                               "close\n");
     dir.Write("again.txt",
               "note started again at the parking place\n"
               "wait 1000\nexpect-chapter 3\ntouch 400 388\nwait 300\nexpect-chapter 16\n"
               // The car rolls out east on 누리대로, off the resumed route
-              // (north on 들꽃길 from 누리4가), and stays short of 누리4가.
-              "wait 100000\n"
+              // (north on 들꽃길 from 누리4가), and stays short of 누리4가;
+              // once it drives the route is planned again, and the trip
+              // panel shows the saved trip's distance and what was driven
+              // since.
+              "wait 60000\n"
+              "screenshot trip_going_on.ppm\n"
+              "wait 40000\n"
               "note before 누리4가\n"
               "quit\n");
     UseReceiverLog(navitest::kJourneyDrive);
     ASSERT_EQ(Run(dir.File("hold.txt")), 0) << output;
     ASSERT_TRUE(platform::FileExists(root + "/Guide.dat")) << "the new route is saved";
+    // The trip as it was saved: from the parking place, over the first
+    // route and on the new one.
+    std::vector<uint8_t> tripFile;
+    ASSERT_TRUE(platform::ReadWholeFile(root + "/User/Navi/Config/TripInfo.dat", tripFile));
+    TripRecord saved;
+    ASSERT_TRUE(DecodeTripFile(tripFile.data(), tripFile.size(), &saved));
+    EXPECT_EQ(std::u16string(saved.startName), u"한빛구 한빛동에서 출발");
+    EXPECT_GT(saved.drivenM, 2000);
+    EXPECT_GT(saved.drivingS, 200);
+    output.clear();
     ASSERT_EQ(Run(dir.File("again.txt")), 0) << output;
+    EXPECT_NE(output.find("[SVC] the resumed route's trip goes on from " + std::to_string(saved.drivenM) + " m in " +
+                          std::to_string(saved.drivingS) + " s\n"),
+              std::string::npos)
+        << output;
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(platform::ReadWholeFile(dir.File("record/trace.jsonl"), bytes));
@@ -98,6 +122,16 @@ TEST_F(JourneyHoldTest, HeldOffTheRouteNoRerouteUntilReleasedAndARestartOffTheNe
     EXPECT_EQ(lines, expected);
     EXPECT_NE(output.find("[STARTUP] saved route resumed"), std::string::npos) << output;
     EXPECT_EQ(output.find("Distance Error"), std::string::npos) << output;
+
+    // The trip panel over the map goes on from the saved distance (a new
+    // trip would show the few hundred metres since the restart).
+    std::vector<uint8_t> shot;
+    ASSERT_TRUE(platform::ReadWholeFile(dir.File("record/trip_going_on.ppm"), shot));
+    testsupport::PpmImage image;
+    ASSERT_TRUE(testsupport::DecodePpm(shot, &image));
+    const testsupport::GoldenResult golden = testsupport::CompareWithGolden(
+        image, "tests/shell/golden/journey_trip_going_on.ppm", "journey_trip_going_on");
+    EXPECT_TRUE(golden.ok) << golden.message;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::vector<std::string> JourneyLines(const std::string& trace) {
 
 // Written from the demo district (tools/writers/demo_map.h, the clip words of
 // tools/demo_voice/vocabulary.txt): the route east on 누리대로 to 누리5가 and
-// left ("3킬로미터 앞 누리5가 에서 좌회전", the crossing named), a speed camera of 50 km/h in the middle of
+// left ("2.9킬로미터 앞 누리5가 에서 좌회전", the crossing named), a speed camera of 50 km/h in the middle of
 // every block of 누리대로 ("전방에 700미터 앞 제한속도 50킬로미터", the chime
 // at 400 m, "카메라 지점입니다" at it), the left turn at 누리4가 off the route,
 // the re-route sentence, the new route north on 들꽃길 to 마루로 (one-way
@@ -56,8 +56,8 @@ const char* const kExpected[] = {
     R"({"run":"start"})",
     R"({"note":"1 the program starts and reaches the map screen"})",
     R"({"chapter":3})",
-    R"({"voice":[505]})",   // 위성 신호를 잡았습니다
     R"({"chapter":16})",
+    R"({"voice":[505]})",   // 위성 신호를 잡았습니다, with the fix after the first
     R"({"note":"2 the name search from the drive screen: 가람로한식당 typed by touches"})",
     R"({"chapter":6})",
     R"({"chapter":40})",
@@ -66,9 +66,10 @@ const char* const kExpected[] = {
     R"({"chapter":18})",
     R"({"chapter":21})",
     R"({"chapter":16})",
-    R"({"voice":[471]})",   // the drive screen's guidance start prompt
     R"({"note":"4 the car drives along the route; the driver zooms the map out one step"})",
-    R"({"voice":[602,3120,532,204]})",   // 3킬로미터 앞 누리5가 에서 좌회전, once the prompt is said
+    R"({"voice":[471]})",   // the drive screen's guidance start prompt, with the next fix
+    // 2.9킬로미터 앞 누리5가 에서 좌회전, with the first fix once the prompt is said
+    R"({"voice":[601,3120,532,204]})",
     R"({"voice":[6,579,385]})",
     R"({"voice":[3]})",
     R"({"voice":[7]})",

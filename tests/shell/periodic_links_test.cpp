@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/module_gps.h"
 #include "settings/module_svc.h"
 
 namespace {
@@ -24,6 +25,15 @@ TEST(ProgramPeriodicLinks, TheWarnedCameraKindGoesToTheLamps) {
     camera.announce = 0;
     svc.StoreCameraState(camera);
     EXPECT_EQ(links.Guidance().cameraType, -1);
+}
+
+// The route simulation's step marks its record new for guidance, once.
+TEST(ProgramPeriodicLinks, TheReplayStepMarksItsRecordNewForGuidance) {
+    CMgrConfigModuleGPS& gps = *CMgrConfigModuleGPS::Instance();
+    gps.TakeNewMatchData();
+    ProgramPeriodicLinks().SetNewDataFlag();
+    EXPECT_EQ(gps.TakeNewMatchData(), 1);
+    EXPECT_EQ(gps.TakeNewMatchData(), 0);
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 // button bar of the drive screen (board 201): the box that alternates
 // destination and via point, the distance bars, the lamps and the
 // 12-hour clock, the rotating information line, the route-option texts,
-// the wide view and the trip delay.
+// the wide view and the trip delay; the car mark over the map picture.
 #include <set>
 
 #include "screens/drive/button_bar.h"
+#include "screens/drive/car_mark.h"
 #include "screens/drive/junction_parts.h"
 #include "screens/drive/map_painter.h"
+#include "screens/drive/map_view_popups.h"
 #include "screens/drive/status_bar.h"
 
 #include "drive_parts_fixture.h"
 #include "settings/course_current.h"
+#include "settings/module_draw.h"
 #include "settings/module_svc.h"
 #include "shell/route_course_helpers.h"
 #include "shell/ui_format.h"
@@ -560,6 +563,71 @@ TEST_F(PanelPartsTest, LeavingWideViewRestoresTheZoomButAtMost12) {
     BoardHelper().SetCheckBoxChecked(280, 0);
     Press(280);
     EXPECT_EQ(r.eRightZoomLevel, 5);
+    // The driver zooms by hand in wide view: the zoom popups set the level
+    // to come back to (13), so leaving wide view gives 12, not 5.
+    BoardHelper().SetCheckBoxChecked(280, 1);
+    Press(280);
+    OverviewRestoreLevel = 13;
+    BoardHelper().SetCheckBoxChecked(280, 0);
+    Press(280);
+    EXPECT_EQ(r.eRightZoomLevel, 12);
+}
+
+// A painter whose right view has the car in the middle of the picture.
+class CarViewPainter : public MapScreenPainter {
+public:
+    CarViewPainter() {
+        view.carX = 400;
+        view.carY = 240;
+    }
+    int Step(int32_t, int32_t) override { return 0; }
+    void Reset() override {}
+    const DrawViewState* GetRightViewState() const override { return &view; }
+    DrawViewState view;
+};
+
+bool NoValidFix() { return false; }
+
+// The arrow in navigation mode 1 with style 1, or with any style while the
+// draw settings' arrow flag is 1 (else the style's picture); without a
+// valid fix it is red on the full-map screen only: the map-move and route
+// screens show the mark where the driver puts it.
+TEST_F(PanelPartsTest, TheCarMarkIsTheArrowByStyleOrFlagAndRedOnlyOnTheMapWithoutAFix) {
+    struct Case {
+        const char* what;
+        int32_t chapter, style, flag;
+        int drawn;          // 1 the arrow, 2 the style's picture
+        uint16_t first;     // the arrow's first triangle, left of the tip
+    };
+    constexpr uint16_t kGreen = ((90 >> 3) << 11) | ((222 >> 2) << 5) | (100 >> 3);
+    constexpr uint16_t kRed = ((255 >> 3) << 11) | ((127 >> 2) << 5) | (128 >> 3);
+    const Case cases[] = {
+        {"full map, style 1", 16, 1, 0, 1, kRed},
+        {"map move, style 1", 19, 1, 0, 1, kGreen},
+        {"route information, style 1", 21, 1, 0, 1, kGreen},
+        {"eco screen, style 1", 33, 1, 0, 1, kGreen},
+        {"full map, style 2", 16, 2, 0, 2, 0},
+        {"full map, style 2 with the arrow flag", 16, 2, 1, 1, kRed},
+        {"map move, style 2 with the arrow flag", 19, 2, 1, 1, kGreen},
+    };
+    CarMarkSceneHandler::SetFixValiditySource(&NoValidFix);
+    CMgrConfigModuleDraw* draw = CMgrConfigModuleDraw::Instance();
+    CMgrConfigUISetting::Instance()->Record().eRightMapMode = 1;
+    CarViewPainter painter;
+    CarMarkSceneHandler mark;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMgrConfigUISetting::Instance()->Record().eCarMark = c.style;
+        draw->carArrow.store(c.flag);
+        BoardHelper().FillControlImage(1, 0);
+        mark.Activate(c.chapter);
+        mark.Update({c.chapter, &painter, 1});
+        EXPECT_EQ(mark.LastDrawn(), c.drawn);
+        if (c.drawn == 1) EXPECT_EQ(BoardHelper().GetControlBitmap(1)->Pixel(396, 235), c.first);
+        mark.OnDeactivate(c.chapter);
+    }
+    draw->carArrow.store(0);
+    CarMarkSceneHandler::SetFixValiditySource(nullptr);
 }
 
 TEST_F(PanelPartsTest, TheSimulationScreenTakesTheRouteButtonsWithoutActing) {
