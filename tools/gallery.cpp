@@ -1,9 +1,10 @@
 // Every screen of the program in one gallery. On copies of a data root the
 // program runs headless with scripts that reach each chapter of the
 // transition table by the chapter events its screens post (the buttons a
-// driver touches post them), beside the simulated traffic receiver and with
-// a route planned and guided, and takes a picture of each chapter in the
-// states that matter. Writes into the output folder:
+// driver touches post them; a chapter that shows what the screen before
+// hands it, by the driver's touches on that screen), beside the simulated
+// traffic receiver and with a route planned and guided, and takes a picture
+// of each chapter in the states that matter. Writes into the output folder:
 //   <id>_<state>.png    one picture per chapter and state
 //   index.html          the contact sheet: the pictures in a grid, each with
 //                       its chapter id, class and what it shows
@@ -284,9 +285,39 @@ struct Shot {
     std::string steps;   // script lines after the chapter is reached
 };
 
+// Chapters that show what the screen before hands them are taken as a
+// driver reaches them: the events to a chapter on the way, then the
+// driver's touches from there.
+struct DriverWay {
+    int32_t via = 0;
+    std::string steps;
+    const char* how = "";
+};
+const std::map<int32_t, DriverWay> kDriverWays = {
+    // The theme menu's 여행.
+    {50, {49, "touch 100 120\nwait 500\n", "the theme menu's 여행"}},
+    // The theme menu's 여행; 공원 / 숲길, its leaf 둘레길; 마루로공원's photos.
+    {17, {49, "touch 100 120\nwait 500\ntouch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 145\nwait 1500\n"
+              "touch 170 219\nwait 1000\ntouch 644 28\nwait 500\n",
+          "the theme menu's 여행, 공원 / 숲길 / 둘레길, 마루로공원's photos"}},
+    // The theme menu's 여행; 코스 (a row down), its 산책코스.
+    {56, {49, "touch 100 120\nwait 500\ntouch 370 400\nwait 400\ntouch 170 441\nwait 500\ntouch 570 145\nwait 1500\n",
+          "the theme menu's 여행, 코스 / 산책코스"}},
+    // The second broadcaster's 서울/수도권 menu, its first area.
+    {140, {141, "touch 210 132\nwait 500\n", "the 서울/수도권 menu's first area"}},
+};
+
 // Extra states beside each chapter's main picture.
 const std::vector<Shot> kExtraStates = {
     {16, "popup", "the zoom popup", "touch 700 37\nwait 400\n"},
+    // Down the theme tree from 여행: 공원 / 숲길 / 산책로 with its walks, the
+    // tree's fifth level (depth 2); the sixth walk, 전망쉼터, a level of its
+    // own (depth 3).
+    {50, "depth2", "the walks of 산책로, the theme tree's fifth level (depth 2)",
+     "touch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 219\nwait 500\n"},
+    {50, "depth3", "전망쉼터, a level of its own below them (depth 3)",
+     "touch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 219\nwait 500\ntouch 770 400\nwait 400\n"
+     "touch 570 441\nwait 500\n"},
     {40, "filled", "a name typed, its result listed", "touch 419 223\nwait 200\ntouch 779 295\nwait 200\ntouch 539 223\nwait 200\n"
                                    "touch 779 295\nwait 200\ntouch 579 223\nwait 200\ntouch 539 223\nwait 200\n"
                                    "touch 459 367\nwait 200\ntouch 539 295\nwait 200\nwait 600\n"},
@@ -482,10 +513,13 @@ RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& 
     if (plan.route) script += std::string(kPlanRoute) + kTypeDestination + kStartGuidance;
     for (const Shot& shot : shots) {
         if (shot.id == 3) continue;   // the start
-        auto path = plan.paths.find(shot.id);
+        const auto way = kDriverWays.find(shot.id);
+        const bool driven = way != kDriverWays.end() && plan.paths.count(way->second.via);
+        auto path = plan.paths.find(driven ? way->second.via : shot.id);
         if (path == plan.paths.end()) continue;
         script += "note gallery " + std::to_string(shot.id) + " " + shot.state + "\n";
         for (int32_t e : path->second) script += "event " + std::to_string(e) + "\nwait 300\n";
+        if (driven) script += "wait 500\n" + way->second.steps;
         script += "wait 500\n" + shot.steps;
         script += "screenshot " + std::to_string(shot.id) + "_" + shot.state + ".png\n";
         for (int32_t e : plan.homes[shot.id]) script += "event " + std::to_string(e) + "\nwait 300\n";
@@ -631,8 +665,13 @@ int Main(int argc, char** argv) {
     // and one missed in a fresh run is given up.
     for (auto& plan : plans) {
         const std::vector<Shot>& list = shots[plan->name];
-        for (const Shot& shot : list)
-            if (!plan->homes.count(shot.id)) plan->homes[shot.id] = walk.HomeFrom(*plan, plan->paths[shot.id]);
+        for (const Shot& shot : list) {
+            if (plan->homes.count(shot.id)) continue;
+            // A chapter a driver's touches reach has more stacked under it
+            // than its events give: home takes it back from anywhere.
+            plan->homes[shot.id] = kDriverWays.count(shot.id) ? std::vector<int32_t>{kChapterEventHome}
+                                                              : walk.HomeFrom(*plan, plan->paths[shot.id]);
+        }
         size_t from = 0;
         for (int attempt = 0; from < list.size(); ++attempt) {
             const std::string runName = plan->name + (attempt ? "-" + std::to_string(attempt) : "");
@@ -652,6 +691,8 @@ int Main(int argc, char** argv) {
                 r.shot = shot;
                 r.run = runName;
                 r.how = plan->paths[shot.id].empty() ? "the program's start" : PathText(plan->paths[shot.id]);
+                if (const auto way = kDriverWays.find(shot.id); way != kDriverWays.end() && plan->paths.count(way->second.via))
+                    r.how = PathText(plan->paths[way->second.via]) + ", then " + way->second.how;
                 const Segment& seg = segments[std::to_string(shot.id) + " " + shot.state];
                 r.reached = seg.shown.count(shot.id) != 0 || (!seg.note.empty() && seg.atShot == shot.id);
                 for (const Drawn& d : seg.drawn)
