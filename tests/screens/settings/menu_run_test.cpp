@@ -124,7 +124,8 @@ TEST(MenuRun, TheSubMenuEditedOn121IsTheQuickMenuAfterARestart) {
         return navi.Output();
     };
     const std::string toMap = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
-    const std::string quickMenu = "touch 116 452\nwait 300\n";
+    // The frequent destinations offered at the start close after 10 s.
+    const std::string quickMenu = "wait 10000\ntouch 110 450\nwait 300\n";
     run(toMap + "event 14\nwait 300\nevent 118\nwait 300\nevent 119\nwait 300\nexpect-chapter 121\n"
                 "touch 736 36\nwait 200\ntouch 404 262\nwait 200\ntouch 148 193\nwait 200\ntouch 404 162\n"
                 "wait 200\ntouch 744 442\nwait 300\nexpect-chapter 120\nquit\n");
