@@ -300,6 +300,13 @@ const std::map<int32_t, DriverWay> kDriverWays = {
     {17, {49, "touch 100 120\nwait 500\ntouch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 145\nwait 1500\n"
               "touch 170 219\nwait 1000\ntouch 644 28\nwait 500\n",
           "the theme menu's 여행, 공원 / 숲길 / 둘레길, 마루로공원's photos"}},
+    // The theme menu's 여행; 코스 (a row down), its 코스모음.
+    {53, {49, "touch 100 120\nwait 500\ntouch 370 400\nwait 400\ntouch 170 441\nwait 500\ntouch 570 219\nwait 1500\n",
+          "the theme menu's 여행, 코스 / 코스모음"}},
+    // The theme menu's 여행; 공원 / 숲길 / 둘레길; around its first park.
+    {54, {49, "touch 100 120\nwait 500\ntouch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 145\nwait 1500\n"
+              "touch 170 145\nwait 1000\ntouch 448 28\nwait 1500\n",
+          "the theme menu's 여행, 공원 / 숲길 / 둘레길, around 들꽃길공원"}},
     // The theme menu's 여행; 코스 (a row down), its 산책코스.
     {56, {49, "touch 100 120\nwait 500\ntouch 370 400\nwait 400\ntouch 170 441\nwait 500\ntouch 570 145\nwait 1500\n",
           "the theme menu's 여행, 코스 / 산책코스"}},
