@@ -36,6 +36,32 @@ constexpr uint16_t kPlateRim = 0x328F;      // #30507A
 constexpr uint16_t kPlateFill = 0xFFFF;
 constexpr uint32_t kPlateText = 0x201810;   // #101820 as red | green << 8 | blue << 16
 
+// The plate's font and a drawing context with it selected, each freed
+// with its scope.
+struct PlateFont {
+    explicit PlateFont(MneHandle h) : handle(h) {}
+    ~PlateFont() {
+        if (handle) MneDeleteFont(handle);
+    }
+    PlateFont(const PlateFont&) = delete;
+    PlateFont& operator=(const PlateFont&) = delete;
+    MneHandle handle = 0;
+};
+struct PlateContext {
+    PlateContext(MneHandle dc, MneHandle font) : handle(dc) {
+        if (handle && font) old = MneSelectFont(handle, font);
+    }
+    ~PlateContext() {
+        if (handle && old) MneSelectFont(handle, old);
+        if (handle) MneDeleteDC(handle);
+    }
+    PlateContext(const PlateContext&) = delete;
+    PlateContext& operator=(const PlateContext&) = delete;
+    bool Ready() const { return handle && old; }
+    MneHandle handle = 0;
+    MneHandle old = 0;
+};
+
 // Where the car is.
 MapPoint Here() { return RouteCurrentPosition(); }
 
@@ -141,17 +167,12 @@ std::unique_ptr<NvImageData> IconWithPlate(const NvImageData& icon, const std::u
     if (text.empty() || icon.width <= 0 || icon.height <= 0) return nullptr;
     std::string ansi;
     platform::Utf16ToCp949(text, ansi);
-    const MneHandle font = MneCreateFont(kPlateTextSize, 300, NvFontFace(0), 0);
+    const PlateFont font(MneCreateFont(kPlateTextSize, 300, NvFontFace(0), 0));
     MneSize extent{};
     {
         DibImage565 scratch(8, 8);
-        const MneHandle dc = MneCreateDC(scratch.Bits(), 8, 8);
-        if (dc && font) {
-            const MneHandle old = MneSelectFont(dc, font);
-            MneGetTextExtent(dc, ansi.data(), static_cast<int32_t>(ansi.size()), &extent);
-            MneSelectFont(dc, old);
-        }
-        if (dc) MneDeleteDC(dc);
+        const PlateContext dc(MneCreateDC(scratch.Bits(), 8, 8), font.handle);
+        if (dc.Ready()) MneGetTextExtent(dc.handle, ansi.data(), static_cast<int32_t>(ansi.size()), &extent);
     }
     const int32_t textH = extent.cy > 0 ? extent.cy : kPlateTextSize;
     const int32_t plateW = std::max<int32_t>(extent.cx, 0) + 2 * kPlatePadding + 2;
@@ -159,10 +180,7 @@ std::unique_ptr<NvImageData> IconWithPlate(const NvImageData& icon, const std::u
     const int32_t width = icon.width + kPlateGap + plateW;
     const int32_t height = std::max(icon.height, plateH);
     std::unique_ptr<NvImageData> out(NvCreateImageData(width, height, 0xFF00FF, false));
-    if (!out) {
-        if (font) MneDeleteFont(font);
-        return nullptr;
-    }
+    if (!out) return nullptr;
     out->drawFlags |= kImageDrawColorKey;
     // The icon without its see-through pixels.
     const int32_t iconTop = (height - icon.height) / 2;
@@ -179,17 +197,12 @@ std::unique_ptr<NvImageData> IconWithPlate(const NvImageData& icon, const std::u
             const bool rim = x == 0 || y == 0 || x == plateW - 1 || y == plateH - 1;
             out->dib.SetPixel(plateX + x, plateY + y, rim ? kPlateRim : kPlateFill);
         }
-    if (const MneHandle dc = MneCreateDC(out->bits, width, height)) {
-        if (font) {
-            const MneHandle old = MneSelectFont(dc, font);
-            MneSetTextColor(dc, kPlateText);
-            const MneTextRect r{plateX + 1 + kPlatePadding, plateY + 2, plateX + plateW - 1, plateY + plateH - 2};
-            MneDrawText(dc, ansi.data(), static_cast<int32_t>(ansi.size()), &r, 0);
-            MneSelectFont(dc, old);
-        }
-        MneDeleteDC(dc);
+    const PlateContext dc(MneCreateDC(out->bits, width, height), font.handle);
+    if (dc.Ready()) {
+        MneSetTextColor(dc.handle, kPlateText);
+        const MneTextRect r{plateX + 1 + kPlatePadding, plateY + 2, plateX + plateW - 1, plateY + plateH - 2};
+        MneDrawText(dc.handle, ansi.data(), static_cast<int32_t>(ansi.size()), &r, 0);
     }
-    if (font) MneDeleteFont(font);
     return out;
 }
 
