@@ -140,9 +140,12 @@ uint32_t NcSearchThemeCate::LowerBound(uint32_t code, uint32_t lo, uint32_t hi) 
 
 int NcSearchThemeCate::ListThemes(int level, uint32_t parent) {
     m_list.clear();
-    if (level < 1 || level > 4) return 0;
-    const uint32_t first = std::min(m_levelStart[level - 1], m_cateCount);
-    const uint32_t end = std::max(first, level < 4 ? std::min(m_levelStart[level], m_cateCount) : m_cateCount);
+    if (level < 1) return 0;
+    // Level 4 runs to the record count: the deeper codes (nine or ten
+    // digits) are sorted after its own, in the same range.
+    const int range = std::min(level, 4);
+    const uint32_t first = std::min(m_levelStart[range - 1], m_cateCount);
+    const uint32_t end = std::max(first, range < 4 ? std::min(m_levelStart[range], m_cateCount) : m_cateCount);
     const uint64_t lowCode = uint64_t{parent} * 100;
     if (lowCode + 100 > UINT32_MAX) return 0;
     const uint32_t lo = LowerBound(static_cast<uint32_t>(lowCode), first, end);

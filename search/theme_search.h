@@ -115,8 +115,9 @@ public:
     // for 32 tests or more or a width above 4.
     int BindThemeJob();
 
-    // The categories of a level (1..4) under a parent code into the list
-    // rows: their count, -1 when they would be 100 or more.
+    // The categories of a level under a parent code into the list rows:
+    // their count, -1 when they would be 100 or more. Levels past 4 are
+    // read from level 4's range, which runs to the end of the file.
     int ListThemes(int level, uint32_t parent);
     int ListCount() const { return static_cast<int>(m_list.size()); }
     const ThemeCateRecord& ListRow(int i) const { return m_list[static_cast<size_t>(i)]; }

@@ -24,9 +24,12 @@ bool ShowDrawnView(NvCtrlMapPanel& panel, const DibImage565& drawn, bool markPla
     if (w <= 0 || h <= 0 || drawn.Width() < w || drawn.Height() < h) return false;
     DibImage565 corner(w, h);
     if (corner.Empty()) return false;
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(corner.Bits() + static_cast<size_t>(y) * corner.Stride(),
-                    drawn.Bits() + static_cast<size_t>(y) * drawn.Stride(), static_cast<size_t>(w) * 2);
+    // Both are bottom-up: screen row y is memory row height - 1 - y, so the
+    // corner's rows are the last h rows of the drawn picture's memory.
+    const int32_t skip = drawn.Height() - h;
+    for (int32_t row = 0; row < h; ++row)
+        std::memcpy(corner.Bits() + static_cast<size_t>(row) * corner.Stride(),
+                    drawn.Bits() + static_cast<size_t>(row + skip) * drawn.Stride(), static_cast<size_t>(w) * 2);
     if (markPlace) DrawPlaceMark(corner, w / 2, h / 2);
     return panel.SetBitmap(true, &corner, w, h);
 }

@@ -288,6 +288,14 @@ struct Shot {
 // Extra states beside each chapter's main picture.
 const std::vector<Shot> kExtraStates = {
     {16, "popup", "the zoom popup", "touch 700 37\nwait 400\n"},
+    // Down the theme tree from 여행: 공원 / 숲길 / 산책로 with its walks, the
+    // tree's fifth level (depth 2); the sixth walk, 전망쉼터, a level of its
+    // own (depth 3).
+    {50, "depth2", "the walks of 산책로, the theme tree's fifth level (depth 2)",
+     "touch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 219\nwait 500\n"},
+    {50, "depth3", "전망쉼터, a level of its own below them (depth 3)",
+     "touch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 219\nwait 500\ntouch 770 400\nwait 400\n"
+     "touch 570 441\nwait 500\n"},
     {40, "filled", "a name typed, its result listed", "touch 419 223\nwait 200\ntouch 779 295\nwait 200\ntouch 539 223\nwait 200\n"
                                    "touch 779 295\nwait 200\ntouch 579 223\nwait 200\ntouch 539 223\nwait 200\n"
                                    "touch 459 367\nwait 200\ntouch 539 295\nwait 200\nwait 600\n"},
@@ -298,8 +306,9 @@ const std::set<int32_t> kNightChapters = {16, 19, 21, 31, 33, 6};
 // Chapters that show what the driver chose on the chapter before them: by
 // their events alone nothing would be handed over and they would show an
 // empty screen. They are reached as a driver reaches them: the chapter
-// before by its events, then the touches there (which post the events
-// given, for the way back).
+// before by its events, then the touches there. For the way back, the
+// events those touches post; where they are not given, home takes the
+// program back from anywhere.
 struct Arrival {
     int32_t via = 0;
     std::string steps;
@@ -314,6 +323,24 @@ const std::map<int32_t, Arrival> kArrivals = {
            "경부고속도로 chosen on 136, its speed table on 132"}},
     // The first safety point chosen on the list, then its modify button.
     {150, {149, "touch 170 139\nwait 900\ntouch 150 450\nwait 500\n", {61}, "the first point chosen on 149, modify"}},
+    // The theme menu's 여행.
+    {50, {49, "touch 100 120\nwait 500\n", {}, "the theme menu's 여행"}},
+    // The theme menu's 여행; 공원 / 숲길, its leaf 둘레길; 마루로공원's photos.
+    {17, {49, "touch 100 120\nwait 500\ntouch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 145\nwait 1500\n"
+              "touch 170 219\nwait 1000\ntouch 644 28\nwait 500\n",
+          {}, "the theme menu's 여행, 공원 / 숲길 / 둘레길, 마루로공원's photos"}},
+    // The theme menu's 여행; 코스 (a row down), its 코스모음.
+    {53, {49, "touch 100 120\nwait 500\ntouch 370 400\nwait 400\ntouch 170 441\nwait 500\ntouch 570 219\nwait 1500\n",
+          {}, "the theme menu's 여행, 코스 / 코스모음"}},
+    // The theme menu's 여행; 공원 / 숲길 / 둘레길; around its first park.
+    {54, {49, "touch 100 120\nwait 500\ntouch 170 367\nwait 500\ntouch 570 219\nwait 500\ntouch 570 145\nwait 1500\n"
+              "touch 170 145\nwait 1000\ntouch 448 28\nwait 1500\n",
+          {}, "the theme menu's 여행, 공원 / 숲길 / 둘레길, around 들꽃길공원"}},
+    // The theme menu's 여행; 코스 (a row down), its 산책코스.
+    {56, {49, "touch 100 120\nwait 500\ntouch 370 400\nwait 400\ntouch 170 441\nwait 500\ntouch 570 145\nwait 1500\n",
+          {}, "the theme menu's 여행, 코스 / 산책코스"}},
+    // The second broadcaster's 서울/수도권 menu, its first area.
+    {140, {141, "touch 210 132\nwait 500\n", {}, "the 서울/수도권 menu's first area"}},
 };
 
 // The events that bring a plan to a chapter (for an arrival by touches,
@@ -673,8 +700,11 @@ int Main(int argc, char** argv) {
         const std::vector<Shot>& list = shots[plan->name];
         for (const Shot& shot : list) {
             std::vector<int32_t> events;
-            if (!plan->homes.count(shot.id) && EventsTo(*plan, shot.id, &events))
-                plan->homes[shot.id] = walk.HomeFrom(*plan, events);
+            if (plan->homes.count(shot.id) || !EventsTo(*plan, shot.id, &events)) continue;
+            const auto arrival = kArrivals.find(shot.id);
+            plan->homes[shot.id] = arrival != kArrivals.end() && arrival->second.posts.empty()
+                                       ? std::vector<int32_t>{kChapterEventHome}
+                                       : walk.HomeFrom(*plan, events);
         }
         size_t from = 0;
         for (int attempt = 0; from < list.size(); ++attempt) {

@@ -47,7 +47,9 @@ void NvCtrlEditBox::Draw(int target, bool full) {
         if (m_state == 3 && m_images[2]) image = m_images[2].get();
         if (image) image->DrawImage(m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_bgMode == 1 ? 2 : m_bgMode);
         const int state = TextState(m_state);
-        if (m_subText) {
+        // The sub text is drawn only with its right-alignment or its
+        // vertical-centring bit: a sub text placed otherwise stays hidden.
+        if (m_subText && (m_subText->GetAlign(state) & (kNvAlignRight | kNvAlignCentreY)) != 0) {
             m_subText->SetOwnerRect(m_rect);
             m_subText->Draw(state, tick);
         }

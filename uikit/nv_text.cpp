@@ -112,13 +112,16 @@ int NvText::SetText(const char16_t* text, bool vertical) {
     m_hasText = true;
     // A line break is written as the two characters backslash and n (the
     // texts of the tables) or as a newline (texts built in code, CR LF
-    // included): both break the line.
+    // included): both break the line. The column break likewise: backslash
+    // and r, or a carriage return of its own.
     std::u16string shown;
     shown.reserve(m_text.size());
     for (size_t i = 0; i < m_text.size(); ++i) {
         if (m_text[i] == u'\r' && i + 1 < m_text.size() && m_text[i + 1] == u'\n') continue;
         if (m_text[i] == u'\n') {
             shown += u"\\n";
+        } else if (m_text[i] == u'\r') {
+            shown += u"\\r";
         } else {
             shown.push_back(m_text[i]);
         }

@@ -64,6 +64,7 @@ public:
     const tagUISCRIPT_TEXTSTYLE& GetStyle(int state) const { return m_style[state & 3]; }
     int16_t GetOffsetX(int state) const { return m_offX[state & 3]; }
     int16_t GetOffsetY(int state) const { return m_offY[state & 3]; }
+    uint16_t GetAlign(int state) const { return m_align[state & 3]; }
     void SetOwnerRect(const NvRect& rect);
     void SetKeepEnd(bool on) { m_keepEnd = on; }
     void SetCaretEnable(bool on) { m_caretEnabled = on; }

@@ -278,9 +278,10 @@ QuickMenuPart::Ids QuickMenuPart::IdsFor(int32_t chapterId) {
 std::vector<int32_t> QuickMenuPart::ItemIds() {
     std::vector<int32_t> ids;
     if (const UISettingRecord* r = Ui()) {
-        // The settings hold kUISubToolBarItems ids; only those are read.
-        for (int i = 0; i < kUISubToolBarItems; ++i)
-            if (r->eArrMenuIDSubToolBar[i] != 0) ids.push_back(r->eArrMenuIDSubToolBar[i]);
+        // The sub-menu the editor of chapter 121 keeps (the tool bar's two
+        // ids are the status strip's own buttons).
+        for (int i = 0; i < kUISubMenuItems; ++i)
+            if (r->eArrMenuIDSubMenu[i] != 0) ids.push_back(r->eArrMenuIDSubMenu[i]);
     }
     if (ids.empty()) {
         NvArray<int32_t> group;
@@ -334,6 +335,9 @@ void QuickMenuPart::Open() {
         helper.SetControlDim(id, dim ? 1 : 0);
     }
     helper.OpenPopup(ids.popup, 1, kPopupMs, 0);
+    std::string shown;
+    for (int32_t id : m_items) shown += (shown.empty() ? "" : ",") + std::to_string(id);
+    DebugTrace(2, "[POPUP] quick menu of chapter %d: %s\n", m_chapterId, shown.c_str());
 }
 
 int QuickMenuPart::OnControlEvent(const SceneEventRecord& record) {

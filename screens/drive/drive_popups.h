@@ -101,7 +101,7 @@ public:
     int OnControlEvent(const SceneEventRecord& record) override;
     void Open();
 
-    // The command ids of the menu: the settings' tool-bar ids that are not
+    // The command ids of the menu: the settings' sub-menu ids that are not
     // 0, in order, else menu group 7 (at most 14).
     static std::vector<int32_t> ItemIds();
     struct Ids {

@@ -4,6 +4,7 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
+#include "screens/drive/scene_handler.h"
 #include "screens/route/route_compare.h"
 #include "settings/course_current.h"
 #include "settings/ui_setting.h"
@@ -488,6 +489,9 @@ void ChapterRouteInfo::CopyFrame() {
     const int32_t dx = m_dragState == 3 ? m_dragX - m_pressX : 0;
     const int32_t dy = m_dragState == 3 ? m_dragY - m_pressY : 0;
     m_painter.Copy(kRouteInfoMapControl, dx, dy);
+    // The screen's parts over the map (the car's mark) on the frame as it
+    // was drawn; a dragged frame shows the map alone.
+    if (m_dragState != 3) UpdateSceneHandlers({m_chapterId, &m_painter, kRouteInfoMapControl});
 }
 
 void ChapterRouteInfo::ShowFrame() {

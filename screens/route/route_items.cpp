@@ -4,6 +4,8 @@
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "render/draw_handles.h"
+#include "render/dib_image.h"
 #include "screens/search/search_chapter.h"
 #include "settings/course_current.h"
 #include "settings/handover.h"
@@ -13,6 +15,7 @@
 #include "shell/ui_utils.h"
 #include "uikit/ctrl_list.h"
 #include "uikit/ctrl_panel.h"
+#include "uikit/nv_text.h"
 
 namespace {
 
@@ -20,6 +23,44 @@ constexpr uint16_t kRowIconAttr = 0x07;
 // The detour rows also show their second icon (the mark) in the same states.
 constexpr uint16_t kRowMarkAttr = 0x77;
 const char16_t* const kFilterNames[4] = {u"지점정보보기", u"도로정보보기", u"회전정보보기", u"전체구간보기"};
+// The rows' icon, and their texts right of the icon and a road's number.
+constexpr int32_t kRowIconX = 6;
+constexpr int32_t kRowIconY = 15;
+constexpr int32_t kRowTextIndent = 65;
+// A road number's plate: dark digits on white in a blue rim, a little
+// right of the icon.
+constexpr int32_t kPlateGap = 3;
+constexpr int32_t kPlatePadding = 3;
+constexpr int32_t kPlateTextSize = 16;
+constexpr uint16_t kPlateRim = 0x328F;      // #30507A
+constexpr uint16_t kPlateFill = 0xFFFF;
+constexpr uint32_t kPlateText = 0x201810;   // #101820 as red | green << 8 | blue << 16
+
+// The plate's font and a drawing context with it selected, each freed
+// with its scope.
+struct PlateFont {
+    explicit PlateFont(MneHandle h) : handle(h) {}
+    ~PlateFont() {
+        if (handle) MneDeleteFont(handle);
+    }
+    PlateFont(const PlateFont&) = delete;
+    PlateFont& operator=(const PlateFont&) = delete;
+    MneHandle handle = 0;
+};
+struct PlateContext {
+    PlateContext(MneHandle dc, MneHandle font) : handle(dc) {
+        if (handle && font) old = MneSelectFont(handle, font);
+    }
+    ~PlateContext() {
+        if (handle && old) MneSelectFont(handle, old);
+        if (handle) MneDeleteDC(handle);
+    }
+    PlateContext(const PlateContext&) = delete;
+    PlateContext& operator=(const PlateContext&) = delete;
+    bool Ready() const { return handle && old; }
+    MneHandle handle = 0;
+    MneHandle old = 0;
+};
 
 // Where the car is.
 MapPoint Here() { return RouteCurrentPosition(); }
@@ -29,11 +70,33 @@ int32_t DistanceFromHereM(const MapPoint& p) {
     return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
 }
 
-// The row's icon: turns and points by their turn type, roads by their kind.
-int32_t ItemIcon(const RouteItem& item) {
-    UIIconMap icons;
-    if (item.kind == kRouteItemRoad) return item.roadNumber == 0 ? 0 : icons.RoadKindIcon(item.imageCode);
-    return icons.TurnIcon(item.imageCode);
+// The row's icon (a road's number on a plate beside it), and its texts
+// right of both.
+void ShowRowIcon(NvCtrlList& list, int row, const RouteItem& item) {
+    int32_t right = 0;
+    if (const int32_t icon = RouteItemIcon(item); icon > 0) {
+        const std::u16string number = RouteItemNumberText(item);
+        bool shown = false;
+        if (number.empty()) {
+            shown = list.SetRowIconRsc(row, 0, icon, false);
+        } else {
+            const std::unique_ptr<NvImageRsc> rsc = NvLoadImageRsc(icon);
+            const NvImageData* image = rsc ? rsc->Current() : nullptr;
+            const std::unique_ptr<NvImageData> plated = image ? IconWithPlate(*image, number) : nullptr;
+            shown = plated && list.SetRowIconImage(row, 0, plated.get(), false);
+            if (shown) right = plated->width;
+        }
+        if (shown) list.SetRowIconPos(row, 0, kRowIconX, kRowIconY, false);
+    }
+    const int32_t indent = std::max(kRowTextIndent, kRowIconX + right + kRowIconX);
+    if (NvCtrlRadioButton* r = list.Row(row))
+        for (const bool sub : {false, true})
+            if (NvText* text = r->GetTextObject(sub, false))
+                for (int state = 0; state < NvText::kStates; ++state) {
+                    NvText::Box box = text->TextBox(state);
+                    box.x = indent;
+                    text->SetBox(state, box);
+                }
 }
 
 std::string TraceRows(const RouteItemTable& table, const std::vector<int32_t>& rows) {
@@ -67,6 +130,81 @@ int32_t RouteIndexToShow() {
 }
 
 }  // namespace
+
+RouteItemPreview PlanRouteItemPreview(const RouteItemTable& table, const RouteItem* item, int32_t slot,
+                                      int32_t level, bool fittedBefore) {
+    RouteItemPreview plan;
+    plan.view.level = level;
+    if (!item) {
+        plan.fitted = true;
+        plan.view.mode = slot < 0 ? RoutePanelPreview::kViewGuidedRoute : RoutePanelPreview::kViewSlotRoute;
+        plan.sectionM = table.totalLengthM;
+    } else if (item->kind == kRouteItemRoad) {
+        plan.fitted = true;
+        plan.view.mode = RoutePanelPreview::kViewRouteSections;
+        plan.firstLink = item->firstLink;
+        plan.lastLink = item->lastLink;
+        plan.sectionM = item->endM - item->startM;
+    } else {
+        plan.view.centre = item->position;
+    }
+    if (plan.fitted && !fittedBefore) plan.view.level = 0;
+    return plan;
+}
+
+int32_t RouteItemIcon(const RouteItem& item) {
+    UIIconMap icons;
+    if (item.kind == kRouteItemRoad) return icons.RoadKindIcon(item.imageCode);
+    return icons.TurnIcon(item.imageCode);
+}
+
+std::u16string RouteItemNumberText(const RouteItem& item) {
+    if (item.kind != kRouteItemRoad || item.roadNumber == 0) return {};
+    return FormatWide("%d", item.roadNumber);
+}
+
+std::unique_ptr<NvImageData> IconWithPlate(const NvImageData& icon, const std::u16string& text) {
+    if (text.empty() || icon.width <= 0 || icon.height <= 0) return nullptr;
+    std::string ansi;
+    platform::Utf16ToCp949(text, ansi);
+    const PlateFont font(MneCreateFont(kPlateTextSize, 300, NvFontFace(0), 0));
+    MneSize extent{};
+    {
+        DibImage565 scratch(8, 8);
+        const PlateContext dc(MneCreateDC(scratch.Bits(), 8, 8), font.handle);
+        if (dc.Ready()) MneGetTextExtent(dc.handle, ansi.data(), static_cast<int32_t>(ansi.size()), &extent);
+    }
+    const int32_t textH = extent.cy > 0 ? extent.cy : kPlateTextSize;
+    const int32_t plateW = std::max<int32_t>(extent.cx, 0) + 2 * kPlatePadding + 2;
+    const int32_t plateH = textH + 4;
+    const int32_t width = icon.width + kPlateGap + plateW;
+    const int32_t height = std::max(icon.height, plateH);
+    std::unique_ptr<NvImageData> out(NvCreateImageData(width, height, 0xFF00FF, false));
+    if (!out) return nullptr;
+    out->drawFlags |= kImageDrawColorKey;
+    // The icon without its see-through pixels.
+    const int32_t iconTop = (height - icon.height) / 2;
+    const bool keyed = icon.alpha.empty();
+    for (int32_t y = 0; y < icon.height; ++y)
+        for (int32_t x = 0; x < icon.width; ++x) {
+            const uint16_t v = icon.Pixel(x, y);
+            if (keyed ? v == kColorKey565 : icon.Alpha(x, y) == 0) continue;
+            out->dib.SetPixel(x, iconTop + y, v);
+        }
+    const int32_t plateX = icon.width + kPlateGap, plateY = (height - plateH) / 2;
+    for (int32_t y = 0; y < plateH; ++y)
+        for (int32_t x = 0; x < plateW; ++x) {
+            const bool rim = x == 0 || y == 0 || x == plateW - 1 || y == plateH - 1;
+            out->dib.SetPixel(plateX + x, plateY + y, rim ? kPlateRim : kPlateFill);
+        }
+    const PlateContext dc(MneCreateDC(out->bits, width, height), font.handle);
+    if (dc.Ready()) {
+        MneSetTextColor(dc.handle, kPlateText);
+        const MneTextRect r{plateX + 1 + kPlatePadding, plateY + 2, plateX + plateW - 1, plateY + plateH - 2};
+        MneDrawText(dc.handle, ansi.data(), static_cast<int32_t>(ansi.size()), &r, 0);
+    }
+    return out;
+}
 
 // =========================================================================== route item list (28)
 
@@ -129,10 +267,7 @@ void ChapterRouteItemList::FillRows() {
         list->SetRowText(r, item.name.c_str(), false, false);
         const std::u16string sub = u"[" + FormatDistanceKmShort(m_distanceM[static_cast<size_t>(row)]) + u"km]";
         list->SetRowText(r, sub.c_str(), true, false);
-        if (const int32_t icon = ItemIcon(item); icon > 0) {
-            list->SetRowIconRsc(r, 0, icon, false);
-            list->SetRowIconPos(r, 0, 6, 15, false);
-        }
+        ShowRowIcon(*list, r, item);
     }
     if (m_selected >= m_top && m_selected < m_top + m_visible) list->SetCurSel(m_selected - m_top);
     else list->ClearSelection();
@@ -147,28 +282,18 @@ void ChapterRouteItemList::ShowFilterButtons(bool show) {
 
 void ChapterRouteItemList::RunPreview() {
     if (m_preview.GetState() == RoutePanelPreview::kIdle) return;
-    RoutePanelPreview::View view;
-    view.level = m_level;
     const RouteItem* item = m_selected >= 0 && static_cast<size_t>(m_selected) < m_rows.size()
                                 ? &m_table.items[static_cast<size_t>(m_rows[static_cast<size_t>(m_selected)])]
                                 : nullptr;
     const bool whole = item == nullptr;
-    if (whole) {
-        view.mode = m_slot < 0 ? RoutePanelPreview::kViewGuidedRoute : RoutePanelPreview::kViewSlotRoute;
-        if (m_preview.GetState() == RoutePanelPreview::kRequest) SetRoutePreviewSlot(m_slot, 0, -1);
-        // The first view of the whole route is fitted by the draw module.
-        if (!m_firstPreview) {
-            view.level = 0;
-        }
-        m_sectionM = m_table.totalLengthM;
-    } else {
-        view.centre = item->position;
-        m_sectionM = item->kind == kRouteItemRoad ? item->endM - item->startM : 0;
-    }
+    const RouteItemPreview plan = PlanRouteItemPreview(m_table, item, m_slot, m_level, m_firstPreview != 0);
+    if (plan.fitted && m_preview.GetState() == RoutePanelPreview::kRequest)
+        SetRoutePreviewSlot(m_slot, plan.firstLink, plan.lastLink);
+    m_sectionM = plan.sectionM;
     int32_t drawn = m_level;
-    const int step = m_preview.Run(kPanel, view, &drawn);
+    const int step = m_preview.Run(kPanel, plan.view, &drawn);
     if (step == RoutePanelPreview::kBusy) return;
-    if (whole && step == RoutePanelPreview::kShown && view.level == 0) {
+    if (plan.fitted && step == RoutePanelPreview::kShown && plan.view.level == 0) {
         m_level = drawn;
         m_firstPreview = 1;
     }
@@ -258,6 +383,7 @@ void ChapterRouteDetour::ActiveChapter() {
 }
 
 void ChapterRouteDetour::DeActiveChapter() {
+    m_fitted = 0;
     m_preview.Stop();
     SetRoutePreviewSlot(-1, 0, -1);
     BaseChapterBoard::DeActiveChapter();
@@ -287,10 +413,7 @@ void ChapterRouteDetour::FillRows() {
         list->SetRowText(r, item.name.c_str(), false, false);
         const std::u16string sub = u"[" + FormatDistanceKmShort(DistanceFromHereM(item.position)) + u"km]";
         list->SetRowText(r, sub.c_str(), true, false);
-        if (const int32_t icon = ItemIcon(item); icon > 0) {
-            list->SetRowIconRsc(r, 0, icon, false);
-            list->SetRowIconPos(r, 0, 6, 15, false);
-        }
+        ShowRowIcon(*list, r, item);
         if (item.kind == kRouteItemRoad) {
             const bool marked = std::binary_search(m_marked.begin(), m_marked.end(), i);
             list->SetRowIconRsc(r, 1, marked ? kImageMarked : kImageUnmarked, false);
@@ -323,22 +446,18 @@ void ChapterRouteDetour::Detour() {
 
 void ChapterRouteDetour::RunPreview() {
     if (m_preview.GetState() == RoutePanelPreview::kIdle) return;
-    RoutePanelPreview::View view;
-    view.level = m_level;
     const RouteItem* item = m_focus >= 0 ? &m_table.items[static_cast<size_t>(m_focus)] : nullptr;
-    int32_t length = m_table.totalLengthM;
-    if (item) {
-        view.centre = item->position;
-        length = item->kind == kRouteItemRoad ? item->endM - item->startM : 0;
-    } else {
-        view.mode = m_slot < 0 ? RoutePanelPreview::kViewGuidedRoute : RoutePanelPreview::kViewSlotRoute;
-        if (m_preview.GetState() == RoutePanelPreview::kRequest) SetRoutePreviewSlot(m_slot, 0, -1);
-        view.level = 0;
-    }
+    const RouteItemPreview plan = PlanRouteItemPreview(m_table, item, m_slot, m_level, m_fitted != 0);
+    if (plan.fitted && m_preview.GetState() == RoutePanelPreview::kRequest)
+        SetRoutePreviewSlot(m_slot, plan.firstLink, plan.lastLink);
+    const int32_t length = plan.sectionM;
     int32_t drawn = m_level;
-    const int step = m_preview.Run(kPanel, view, &drawn);
+    const int step = m_preview.Run(kPanel, plan.view, &drawn);
     if (step == RoutePanelPreview::kBusy) return;
-    if (!item && step == RoutePanelPreview::kShown) m_level = drawn;
+    if (plan.fitted && step == RoutePanelPreview::kShown && plan.view.level == 0) {
+        m_level = drawn;
+        m_fitted = 1;
+    }
     const std::u16string title =
         item ? u"현위치에서 " + FormatDistanceKmShort(DistanceFromHereM(item->position)) + u"km\\n" + item->name
              : std::u16string(u"현재 경로");
@@ -362,6 +481,9 @@ int32_t ChapterRouteDetour::OnControlEvent(int32_t controlId, int32_t value, int
         case kList: {
             if (action < 0 || action >= m_visible || m_top + action >= static_cast<int32_t>(m_rows.size())) return 1;
             m_focus = m_rows[static_cast<size_t>(m_top + action)];
+            // A new item is fitted again (or shown at the list's own level).
+            if (m_fitted) m_level = 13;
+            m_fitted = 0;
             if (m_table.items[static_cast<size_t>(m_focus)].kind == kRouteItemRoad) Toggle(m_focus);
             FillRows();
             m_preview.Refresh();
@@ -372,6 +494,7 @@ int32_t ChapterRouteDetour::OnControlEvent(int32_t controlId, int32_t value, int
             m_filter = controlId == kAll ? kRouteItemFilterAll : kRouteItemRoad;
             m_marked.clear();
             m_focus = -1;
+            m_fitted = 0;
             m_top = 0;
             Build();
             FillRows();
@@ -390,6 +513,7 @@ int32_t ChapterRouteDetour::OnControlEvent(int32_t controlId, int32_t value, int
         case kBackButton: OnBack(1); return 1;
         case kWholeRoute:
             m_focus = -1;
+            m_fitted = 0;
             FillRows();
             m_preview.Refresh();
             return 1;

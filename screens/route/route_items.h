@@ -11,12 +11,14 @@
 // both: the route points, the road-name sections and the guidance points,
 // in the order they come along the route.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/coords.h"
 #include "screens/route/route_edit_parts.h"
 #include "shell/chapter_base.h"
+#include "uikit/image_resource.h"
 
 struct tagSVCROUTEDATA;
 
@@ -61,6 +63,31 @@ int LoadRouteItems(int32_t slot, RouteItemTable* out);
 std::vector<int32_t> AvoidLinksOf(const RouteItemTable& table, const std::vector<int32_t>& chosen);
 // The indexes of the items that pass a filter (3: all, else one kind).
 std::vector<int32_t> FilterRouteItems(const RouteItemTable& table, int32_t filter);
+
+// What a route list's preview of an item (null: the whole route) asks the
+// draw module for. A point or turn is centred at the list's level; the
+// whole route and a road's stretch of it (its links, kViewRouteSections)
+// are fitted by the draw module the first time (level 0), whose level the
+// list then takes, and are drawn at the list's level after that.
+struct RouteItemPreview {
+    RoutePanelPreview::View view;
+    bool fitted = false;      // a route or section view
+    int32_t firstLink = 0;    // the route-preview section words
+    int32_t lastLink = -1;
+    int32_t sectionM = 0;     // the length the page shows (0: none)
+};
+RouteItemPreview PlanRouteItemPreview(const RouteItemTable& table, const RouteItem* item, int32_t slot,
+                                      int32_t level, bool fittedBefore);
+
+// A row's icon: turns and points by their turn type, roads by their road
+// kind (a road without a number keeps it); 0 for none.
+int32_t RouteItemIcon(const RouteItem& item);
+// The text beside a road's icon: its number, empty for 0 and for the other
+// kinds.
+std::u16string RouteItemNumberText(const RouteItem& item);
+// The icon with a plate beside it that carries the text (one image, keyed
+// by the toolkit's colour key); null when the text is empty.
+std::unique_ptr<NvImageData> IconWithPlate(const NvImageData& icon, const std::u16string& text);
 
 class ChapterRouteItemList : public BaseChapterBoard {
 public:
@@ -153,6 +180,7 @@ private:
     int32_t m_top = 0;
     int32_t m_focus = -1;  // item index
     int32_t m_level = 13;
+    int32_t m_fitted = 0;  // the focused route or section was fitted once
     int32_t m_filter = kRouteItemFilterAll;
     int32_t m_slot = -1;
     RoutePanelPreview m_preview;

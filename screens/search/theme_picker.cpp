@@ -35,10 +35,11 @@ ThemePick DecideThemePick(int children, uint8_t flag, uint8_t kind, int depth) {
 }
 
 int32_t ThemeDepthImage(int list, int state, int depth) {
+    if (depth < 0 || depth > kThemePickerMaxDepth) return 0;
     int at = depth;
     if (list == 1) at = state == 4 ? depth + 4 : depth + 1;
-    if (depth < 0 || depth > kThemePickerMaxDepth || at < 0 || at >= static_cast<int>(kThemeDepthImages.size()))
-        return 0;
+    // The dimmed rows of the deepest levels have no image of their own.
+    at = std::min(at, static_cast<int>(kThemeDepthImages.size()) - 1);
     return kThemeDepthImages[static_cast<size_t>(at)];
 }
 

@@ -8,9 +8,11 @@
 // other theme to the theme results (59). The path label names the entries
 // chosen on the way down; the rows' images tell the depth.
 //
-// The depth images are seven, so the picker goes no deeper than depth 2: at
+// The path holds five names, so the picker goes no deeper than depth 4: at
 // the last level an entry with children is handed over as a theme (its
-// items are those of its sub-levels too) instead of stepping down.
+// items are those of its sub-levels too) instead of stepping down. The
+// depth images are seven: a list whose depth has no image of its own takes
+// the one nearest to it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,7 +24,7 @@
 inline constexpr int32_t kChapterSelTheme = 50;
 inline constexpr int32_t kSelThemeBoard = 25;
 inline constexpr int kThemePickerRows = 100;
-inline constexpr int kThemePickerMaxDepth = 2;
+inline constexpr int kThemePickerMaxDepth = 4;
 inline constexpr int kThemePickerPathNames = 5;
 // The depth images: the left rows take A[d], the right rows A[d + 1] and,
 // dimmed, A[d + 4].
@@ -48,7 +50,8 @@ enum class ThemePick { kStepDown, kCourse, kCourseList, kTheme };
 // else as a theme.
 ThemePick DecideThemePick(int children, uint8_t flag, uint8_t kind, int depth);
 // The image of a list's rows at a depth (left: 0, right: 1) and state (1,
-// 2, or 4 for the right list's dimmed rows); 0 outside the table.
+// 2, or 4 for the right list's dimmed rows): past the end of the table the
+// last image; 0 for a depth the picker never has.
 int32_t ThemeDepthImage(int list, int state, int depth);
 // The path label: the names of depths 0 to depth joined by " / ".
 std::u16string ThemePathText(const std::u16string* names, int depth);

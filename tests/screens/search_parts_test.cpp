@@ -1,5 +1,6 @@
 // The parts every search screen shares: keyword and name texts held to
-// the request's 36 characters, row and detail texts, the remote-control
+// the request's 36 characters, row and detail texts, the map panel's view
+// of the drawn picture with the place's mark, the remote-control
 // debounce, and the name search screen's handling of a recognised speech
 // text, a search that does not start and rows past the results.
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "shell/map_panel_view.h"
 #include "settings/global_data.h"
 #include "shell/speech_link.h"
+#include "uikit/ctrl_panel.h"
+#include "uikit/image_resource.h"
 
 namespace {
 
@@ -113,6 +116,33 @@ TEST(PlaceMark, DotRingAndRimAtThePlace) {
     }
     DrawPlaceMark(picture, 0, 0);
     EXPECT_EQ(picture.Pixel(0, 0), 0xD104);
+}
+
+// The draw module draws a view of the panel's size into the top-left corner
+// of its picture (screen rows 0 up, in a bottom-up bitmap): that corner is
+// what the panel shows, with the mark at its centre when asked.
+TEST(PlaceMark, ThePanelShowsTheTopLeftCornerOfTheDrawnPicture) {
+    constexpr uint16_t kView = 0x07E0, kOutside = 0x001F;
+    DibImage565 drawn(80, 60);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x) drawn.SetPixel(x, y, x < 30 && y < 20 ? kView : kOutside);
+    drawn.SetPixel(0, 0, 0xFFFF);    // the view's top-left pixel
+    drawn.SetPixel(29, 19, 0x0000);  // and its bottom-right one
+    NvCtrlMapPanel panel;
+    panel.m_rect.width = 30;
+    panel.m_rect.height = 20;
+    panel.m_images[0] = NvCreateImageRsc(30, 20, false);
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark);
+        ASSERT_TRUE(ShowDrawnView(panel, drawn, mark));
+        const NvImageData* shown = panel.m_images[0]->Current();
+        EXPECT_EQ(shown->Pixel(0, 0), 0xFFFF);
+        EXPECT_EQ(shown->Pixel(29, 19), 0x0000);
+        EXPECT_EQ(shown->Pixel(1, 18), kView);
+        EXPECT_EQ(shown->Pixel(15, 10), mark ? kPlaceMarkCentre : kView);
+    }
+    // A picture smaller than the panel leaves it as it was.
+    EXPECT_FALSE(ShowDrawnView(panel, DibImage565(20, 20), false));
 }
 
 TEST(RemoconDebounce, MessagesCloserThan500MsToTheLastTakenAreDropped) {

@@ -319,6 +319,36 @@ TEST(ThemeSearch, ListsAndWriterBytes) {
     EXPECT_EQ(engine.ListThemes(2, 1), 2);
 }
 
+// The file has ranges for four levels; the nine-digit codes of a fifth
+// are sorted after the fourth level's, in its range, which runs to the end.
+TEST(ThemeSearch, AFifthLevelListsFromTheLastRange) {
+    ThemeDbSource s;
+    s.cates = {{1, "가"}, {101, "나"}, {10101, "다"}, {1010102, "마"}, {1010101, "라"},
+               {101010102, "사"}, {101010101, "바"}, {101010201, "아"}};
+    testsupport::TempDir dir;
+    ThemePointSource p;
+    p.key = 1;
+    p.nameUtf8 = "가";
+    p.category = 1;
+    s.points = {p};
+    ASSERT_TRUE(writers::WriteThemeDb(dir.Path(), s));
+    NcSearchThemeCate engine;
+    ASSERT_EQ(engine.SetThemeFolder(dir.Path() + "/"), 0);
+    // The fourth level's list holds none of the fifth's codes.
+    ASSERT_EQ(engine.ListThemes(4, 10101), 2);
+    EXPECT_EQ(engine.ListRow(0).code, 1010101u);
+    EXPECT_EQ(engine.ListRow(1).code, 1010102u);
+    ASSERT_EQ(engine.ListThemes(5, 1010101), 2);
+    EXPECT_EQ(engine.ListRow(0).code, 101010101u);
+    EXPECT_EQ(engine.ListRow(1).name, Cp("사"));
+    EXPECT_EQ(engine.ListThemes(5, 1010102), 1);
+    // Below the fifth level no code fits 32 bits.
+    EXPECT_EQ(engine.ListThemes(6, 101010101), 0);
+    ThemeCateRecord r;
+    EXPECT_EQ(engine.GetThemeCateRecord(101010201, r), 1);
+    EXPECT_EQ(r.name, Cp("아"));
+}
+
 // ---- tiles -----------------------------------------------------------------
 
 std::vector<ThemeTileHit> OracleTiles(const ThemeDbSource& s, const std::vector<size_t>& order, uint32_t x, uint32_t y,

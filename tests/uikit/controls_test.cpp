@@ -428,6 +428,7 @@ TEST_F(ControlsTest, ListScrollTopIndexByPageAndLine) {
         {23, 15, 1, 2, 18}, {23, 15, 3, 4, 16}, {23, 18, 3, 4, 18}, {23, 12, 1, 2, 17},
         {23, 18, 0, 1, 13}, {23, 3, 0, 1, 0},   {23, 0, 2, 3, 0},   {23, 7, 2, 3, 6},
         {3, 0, 1, 2, 0},    {5, 0, 1, 2, 0},    {6, 0, 3, 4, 1},
+        {5, 2, 1, 2, 0},  // a page of five from row 2 of five: page down goes to total - page, 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.total) + "/" + std::to_string(c.top) + "/" + std::to_string(c.child));

@@ -233,6 +233,25 @@ TEST_F(KeyboardTest, TouchInTheEditBoxPlacesTheCaret) {
     EXPECT_EQ(m_edit->GetCaretIndex(), 2);
 }
 
+// The edit box draws its sub text only when the text's alignment has the
+// right-alignment bit (2) or the vertical-centring bit (4).
+TEST_F(KeyboardTest, TheEditBoxDrawsItsSubTextOnlyRightAlignedOrCentredUpright) {
+    const struct {
+        uint16_t align;
+        bool drawn;
+    } cases[] = {{0, false}, {1, false}, {8, false}, {9, false}, {2, true}, {4, true}, {5, true}, {10, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.align);
+        Load(2);
+        m_edit->SetText(u"3", true, false);
+        NvText* sub = m_edit->GetTextObject(true, false);
+        ASSERT_NE(sub, nullptr);
+        for (int state = 0; state < 4; ++state) sub->SetAlign(state, c.align);
+        m_host->DrawFrame(true, false);
+        EXPECT_EQ(!sub->LastLines().empty(), c.drawn);
+    }
+}
+
 TEST_F(KeyboardTest, GroupKeysShowTheirKeys) {
     // Board 2 has the fourth group (kb=1,0): 7 fourth-group keys, 74-80,
     // then the special key (81) hidden.

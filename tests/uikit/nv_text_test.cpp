@@ -117,7 +117,9 @@ TEST_F(NvTextTest, LongTextsAreCutWithDotsOrKeepTheirEnd) {
 
 // Hangul is two bytes a character: a cut never splits one, and a
 // two-column line cuts its left column with the mark too, clear of the
-// right one (a name search row: the address and the distance).
+// right one (a name search row: the address and the distance). The column
+// break is the two characters backslash and r of the tables, or a carriage
+// return of its own, as the texts built in code have it.
 TEST_F(NvTextTest, CutsKeepWholeCharactersAndClearTheRightColumn) {
     const std::string dots = "\xA1\xA6";
     const std::string address = "\xBC\xAD\xBF\xEF\xC6\xAF\xBA\xB0\xBD\xC3";  // 서울특별시
@@ -127,10 +129,12 @@ TEST_F(NvTextTest, CutsKeepWholeCharactersAndClearTheRightColumn) {
         const char* name;
         std::u16string text;
         int32_t width;
+        bool columns;
     };
     const Case cases[] = {
-        {"one column", u"서울특별시", Extent(address).cx / 2 + 3},
-        {"two columns", u"서울특별시\\r[1.8km]", width},
+        {"one column", u"서울특별시", Extent(address).cx / 2 + 3, false},
+        {"two columns", u"서울특별시\\r[1.8km]", width, true},
+        {"two columns by a carriage return", u"서울특별시\r[1.8km]", width, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +149,8 @@ TEST_F(NvTextTest, CutsKeepWholeCharactersAndClearTheRightColumn) {
         const std::string head = line.text.substr(0, line.text.size() - 2);
         EXPECT_EQ(head.size() % 2, 0u) << "half a character";
         EXPECT_EQ(address.substr(0, head.size()), head);
-        if (!line.right.empty()) {
+        ASSERT_EQ(!line.right.empty(), c.columns);
+        if (c.columns) {
             EXPECT_EQ(line.right, distance);
             // A blank's width at least between the mark and the distance.
             EXPECT_LE(line.rect.width + Extent(" ").cx, c.width - Extent(distance).cx);
@@ -254,6 +259,10 @@ TEST_F(NvTextTest, PanelShowsTheLinesThatFit) {
     panel.SetSpacing(4);
     panel.SetLineHeight(20);  // pitch 24: 0, 24, 48, 72 (ends 92)
     EXPECT_EQ(panel.VisibleLines(), 4);
+    // A line that would end on the panel's bottom edge is not shown.
+    NvTextML exact({0, 200, 0, 98});
+    exact.SetLineHeight(20);  // the fourth would end at 98
+    EXPECT_EQ(exact.VisibleLines(), 3);
 }
 
 TEST_F(NvTextTest, WrapsAtThePixelWidthAndKeepsAShortLastLine) {

@@ -44,7 +44,8 @@ struct ThemeDbSource {
 };
 
 // Level of a theme code: 1 for 1..99, 2 for 100..9999, 3 below 1000000, 4
-// above.
+// above (the deeper codes are sorted into level 4's range, which runs to
+// the end of the file).
 int ThemeCodeLevel(uint32_t code);
 // "theme_cate.sdb": header size 14 + 3 * K, record size 16, records sorted by
 // level, then code.

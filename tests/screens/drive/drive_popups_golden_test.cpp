@@ -5,6 +5,7 @@
 // differs when a channel is off by more than 8, at most 0.5 % may.
 #include "tests/screens/drive/drive_parts_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "guidance/trip_info.h"
@@ -27,10 +28,9 @@ protected:
 };
 
 TEST_F(DrivePopupGoldenTest, TheQuickMenuCaptionsStandBesideTheirIcons) {
-    // No tool-bar ids set: the menu's own group, two columns.
+    // No sub-menu ids set: the menu's own group, two columns.
     UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.eArrMenuIDSubToolBar[0] = 0;
-    r.eArrMenuIDSubToolBar[1] = 0;
+    std::fill(std::begin(r.eArrMenuIDSubMenu), std::end(r.eArrMenuIDSubMenu), 0);
     OpenQuickMenu(16);
     ASSERT_TRUE(BoardHelper().IsPopupOpen(330) == 1);
     // Each caption lies beside its icon, inside its cell.
@@ -99,8 +99,7 @@ TEST_F(DrivePopupGoldenTest, TheEcoMapPopups) {
 // popup and inside the window.
 TEST_F(DrivePopupGoldenTest, TheEcoAndHalfMapQuickMenus) {
     UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.eArrMenuIDSubToolBar[0] = 0;
-    r.eArrMenuIDSubToolBar[1] = 0;
+    std::fill(std::begin(r.eArrMenuIDSubMenu), std::end(r.eArrMenuIDSubMenu), 0);
     const int n = static_cast<int>(QuickMenuPart::ItemIds().size());
     struct Case {
         int32_t board, chapter;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     int chapter = 16;
 };
 QueueShell g_queueShell;
+
+// The drive screens' sub-menu as the settings hold it: ids, then empty.
+void SetSubMenu(std::initializer_list<int32_t> ids) {
+    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
+    std::fill(std::begin(r.eArrMenuIDSubMenu), std::end(r.eArrMenuIDSubMenu), 0);
+    std::copy(ids.begin(), ids.end(), r.eArrMenuIDSubMenu);
+}
 
 std::vector<int> TakeEvents() {
     std::vector<int> events;
@@ -279,9 +287,7 @@ TEST_F(DrivePopupTest, TheRowPopupsAreFittedToTheirRows) {
 
     // The quick menu of menu group 7 (none set): two columns, the first
     // items in the bottom row.
-    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.eArrMenuIDSubToolBar[0] = 0;
-    r.eArrMenuIDSubToolBar[1] = 0;
+    SetSubMenu({});
     const int n = static_cast<int>(QuickMenuPart::ItemIds().size());
     ASSERT_GE(n, 3);
     OpenQuickMenu(16);
@@ -295,9 +301,7 @@ TEST_F(DrivePopupTest, TheRowPopupsAreFittedToTheirRows) {
 }
 
 TEST_F(DrivePopupTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopup) {
-    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.eArrMenuIDSubToolBar[0] = 12010;
-    r.eArrMenuIDSubToolBar[1] = 0;
+    SetSubMenu({12010});
     BoardHelper().ShowControl(257, 1);
     EXPECT_EQ(Press("DriveStatusBar", 236), 1);
     EXPECT_TRUE(IsOpen(330));
@@ -318,9 +322,7 @@ TEST_F(DrivePopupTest, TheStatusStripOpensTheQuickMenuAndTheVolumePopup) {
 // point) unless the next route point is a via point of the course, 21090
 // (the trip report) always on the half-map screen.
 TEST_F(DrivePopupTest, TheQuickMenuDimsWhatTheGuidanceCannotServe) {
-    UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.eArrMenuIDSubToolBar[0] = 60020;
-    r.eArrMenuIDSubToolBar[1] = 21090;
+    SetSubMenu({60020, 21090});
     CMgrConfigModuleSVC* svc = CMgrConfigModuleSVC::Instance();
     const int32_t savedState = svc->GetState();
     svc->SetState(CMgrConfigModuleSVC::kStateGuiding);
@@ -377,15 +379,20 @@ TEST(PlaceInfoIconsTest, FiveFacilityBitsAndTheFlag) {
     EXPECT_FALSE(PlaceFacilityIconShown(flags, 6));
 }
 
-TEST_F(DrivePopupTest, TheQuickMenuReadsTheToolBarIdsTheSettingsHold) {
+// The quick-function menu is the sub-menu of the settings (fourteen ids,
+// the empty ones skipped), else menu group 7; the tool bar's two ids are
+// the status strip's own buttons and no part of it.
+TEST_F(DrivePopupTest, TheQuickMenuReadsTheSubMenuIdsTheSettingsHold) {
     UISettingRecord& r = CMgrConfigUISetting::Instance()->Record();
-    r.eArrMenuIDSubToolBar[0] = 0;
-    r.eArrMenuIDSubToolBar[1] = 12010;
-    EXPECT_EQ(QuickMenuPart::ItemIds(), std::vector<int32_t>{12010});
-    r.eArrMenuIDSubToolBar[1] = 0;
-    EXPECT_FALSE(QuickMenuPart::ItemIds().empty()) << "menu group 7 when none is set";
-    // One item: one column at the origin, the others hidden.
     r.eArrMenuIDSubToolBar[0] = 12010;
+    r.eArrMenuIDSubToolBar[1] = 12060;
+    SetSubMenu({0, 21070, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 31010});
+    EXPECT_EQ(QuickMenuPart::ItemIds(), (std::vector<int32_t>{21070, 31010}));
+    SetSubMenu({});
+    EXPECT_EQ(QuickMenuPart::ItemIds(), (std::vector<int32_t>{60040, 21010, 11070, 21040, 21070, 21020, 60020, 12010, 12060}))
+        << "menu group 7 when none is set";
+    // One item: one column at the origin, the others hidden.
+    SetSubMenu({12010});
     OpenQuickMenu(16);
     ASSERT_TRUE(IsOpen(330));
     EXPECT_TRUE(Shown(333));

@@ -34,12 +34,14 @@ public:
             *record = MneFrameRecord{};
             record->frameNumber = frame;
             record->scaleLevel = 9;
+            record->gpsOnScreen = car;
         }
         return 1;
     }
     int CalcAutoZoom(int, uint32_t, int*, uint32_t*) override { return 0; }
 
     uint32_t frame = 0;
+    ScreenPoint car{-1, -1};   // where the frames have the car
     std::vector<MneDrawRequest> requests;
 };
 

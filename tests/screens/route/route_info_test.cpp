@@ -1,11 +1,14 @@
 // The route information screen against fake links: the countdown that
 // waits for the car to move and is paused by a press, guidance started by
 // the button by mode, the option toggles that switch between planned
-// routes or plan one more, the zoom bounds and the route cancel question.
+// routes or plan one more, the zoom bounds, the route cancel question and
+// the car's mark on its map.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "screens/drive/car_mark.h"
+#include "screens/drive/scene_handler.h"
 #include "screens/route/route_info.h"
 #include "tests/screens/route/route_fakes.h"
 #include "tests/shell/shell_board_fixture.h"
@@ -265,6 +268,27 @@ TEST_F(RouteInfoBoardTest, TheSummaryShowsTheTollOfTheConfiguredVehicleClass) {
         ASSERT_EQ(screen->WholeRoute(), 1);
         EXPECT_EQ(Text(46), c.toll);
     }
+}
+
+// The screen's parts draw over each frame: the car's mark (an arrow by the
+// default settings) where the frame has the car.
+TEST_F(RouteInfoBoardTest, TheCarsMarkIsDrawnOnTheMap) {
+    InstallSceneHandlerHooks();
+    PlanAll();
+    draw.car = {300, 200};
+    Open(0);
+    ASSERT_EQ(screen->FrameShown(), 1);
+    auto* car = dynamic_cast<CarMarkSceneHandler*>(FindSceneHandler("CarMarkSceneHandler"));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->LastDrawn(), 1);
+    const DibImage565* map = BoardHelper().GetControlBitmap(kRouteInfoMapControl);
+    ASSERT_NE(map, nullptr);
+    const uint16_t frame = 0x07E0;
+    EXPECT_EQ(map->Pixel(300, 160), frame) << "above the mark";
+    EXPECT_NE(map->Pixel(295, 200), frame) << "the arrow's left half";
+    EXPECT_NE(map->Pixel(300, 205), frame) << "its foot";
+    screen->DeActiveChapter();
+    SetSceneHandlerHooks({});
 }
 
 }  // namespace

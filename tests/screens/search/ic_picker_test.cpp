@@ -1,8 +1,10 @@
 // The interchange picker's filter: which interchanges the typed text keeps
 // (a syllable matches itself, an initial consonant its syllables) and which
-// of them is chosen (the first at or after the nearest interchange).
+// of them is chosen (the first at or after the nearest interchange); the
+// course position a chosen interchange is handed on as.
 #include <gtest/gtest.h>
 
+#include "screens/search/ic_parts.h"
 #include "screens/search/ic_picker.h"
 
 namespace {
@@ -32,6 +34,22 @@ TEST(ICPickerFilter, TypedTextKeepsMatchesAndChoosesFromTheNearestOn) {
         const ICFilterResult r = FilterInterchanges(names, c.typed, c.nearest);
         EXPECT_EQ(r.rows, c.rows);
         EXPECT_EQ(r.preselected, c.preselected);
+    }
+}
+
+// Mode 1 (the destination side) hands on position type 2, mode 0 type 1;
+// the region is never checked.
+TEST(ICPickerChoice, TheCoursePositionByTheSide) {
+    Interchange ic;
+    ic.name = u"별빛나들목";
+    ic.position = {66580000, 19660000};
+    for (const bool destination : {false, true}) {
+        SCOPED_TRACE(destination);
+        const _tagUISTRUCT_COURSEPOS pos = InterchangeCoursePos(ic, destination);
+        EXPECT_EQ(pos.ePositionType, destination ? 2 : 1);
+        EXPECT_EQ(pos.eRegionCheck, 0);
+        EXPECT_EQ(pos.PosInfo.wcPosition, ic.position);
+        EXPECT_EQ(std::u16string(pos.PosInfo.szName), u"별빛나들목");
     }
 }
 

@@ -1,7 +1,7 @@
-// The theme screens, the course-theme screen, the theme picker and the
-// saved-course picker run whole in the program on the demo data root,
-// headless, from the theme menu (its first button: 여행) and the drive
-// screen. The rows expected are the demo themes (tools/demo_search/
+// The theme screens, the course-theme screen, the theme picker (down to
+// the walks of 산책로) and the saved-course picker run whole in the program
+// on the demo data root, headless, from the theme menu (its first button:
+// 여행) and the drive screen. The rows expected are the demo themes (tools/demo_search/
 // themes.tsv.inc and the places of places.tsv.inc) and the demo saved
 // courses (tools/writers/demo_places_writer.cpp).
 #include <gtest/gtest.h>
@@ -100,6 +100,27 @@ TEST_F(ThemeScreensRunTest, PickerToALeafThemeResultsAndAroundAPlace) {
     ExpectGolden("theme_picker");
     ExpectGolden("theme_results");
     ExpectGolden("theme_around");
+}
+
+// Down 공원 / 숲길 / 산책로 to its six walks (the tree's fifth level): the
+// right list scrolled a row, its fourth row is the fifth walk, handed over;
+// back on the picker its fifth row, 전망쉼터, a level of its own, is
+// stepped into (depth 3) with the walks on the left from the scrolled row.
+TEST_F(ThemeScreensRunTest, PickerDownToTheWalksByTheScrolledRightList) {
+    const std::string script = std::string(kToThemePicker) + Row(3) + Row(1, 570) + Row(1, 570) +
+                               "touch 770 400\nwait 400\n" + Row(3, 570) + "expect-chapter 51\nwait 1500\n" + kBack +
+                               "expect-chapter 50\n" + Row(4, 570) + "expect-chapter 50\n" + Shot("theme_picker_deep") +
+                               "quit\n";
+    ASSERT_EQ(Run(script), 0) << output;
+    EXPECT_TRUE(Has("[SEARCH] theme picker depth 2 right list from 1: 마루로구간 (4)|솔내길구간 (4)|은하길구간 (4)|"
+                    "누리대로구간 (4)|전망쉼터 (4)"))
+        << output;
+    EXPECT_TRUE(Has("[SEARCH] theme picker hands over 누리대로구간 (code 104020205, item 0), event 59")) << output;
+    EXPECT_TRUE(Has("[SEARCH] theme picker depth 3 left list from 1: 마루로구간 (4)|솔내길구간 (4)|은하길구간 (4)|"
+                    "누리대로구간 (4)|전망쉼터 (4)"))
+        << output;
+    EXPECT_TRUE(Has("[SEARCH] theme picker path: 공원 / 숲길 / 산책로 / 전망쉼터\n")) << output;
+    ExpectGolden("theme_picker_deep");
 }
 
 // The walking course on the theme results: chosen, previewed whole and

@@ -163,11 +163,14 @@ TEST(ThemePicker, StepsAndHandOversWithTheDepthLimit) {
     } cases[] = {
         {3, 0, 0, 0, ThemePick::kStepDown},
         {3, 0, 0, 1, ThemePick::kStepDown},
-        {3, 0, 0, 2, ThemePick::kTheme},  // the last level: no step below it
+        {3, 0, 0, 2, ThemePick::kStepDown},
+        {3, 0, 0, 3, ThemePick::kStepDown},  // down to depth 4: the path's fifth name
+        {3, 0, 0, 4, ThemePick::kTheme},     // the last depth: no step below it
         {3, 1, 2, 0, ThemePick::kStepDown},
         {0, 1, 1, 0, ThemePick::kStepDown},
-        {0, 1, 1, 2, ThemePick::kTheme},
-        {0, 1, 2, 2, ThemePick::kCourse},
+        {0, 1, 1, 3, ThemePick::kStepDown},
+        {0, 1, 1, 4, ThemePick::kTheme},
+        {0, 1, 2, 4, ThemePick::kCourse},
         {0, 1, 3, 0, ThemePick::kCourseList},
         {0, 0, 2, 0, ThemePick::kTheme},
         {0, 0, 3, 1, ThemePick::kTheme},
@@ -180,15 +183,18 @@ TEST(ThemePicker, StepsAndHandOversWithTheDepthLimit) {
     }
 }
 
-TEST(ThemePicker, DepthImagesStayInsideTheirTable) {
+TEST(ThemePicker, DepthImagesByDepthTheNearestWhereNoneIsItsOwn) {
     const struct {
         int list, state, depth;
         int32_t image;
     } cases[] = {
-        {0, 1, 0, 679}, {0, 2, 1, 680}, {0, 1, 2, 681}, {1, 1, 0, 680}, {1, 2, 2, 682},
+        {0, 1, 0, 679}, {0, 2, 1, 680}, {0, 1, 2, 681}, {0, 2, 3, 682}, {0, 1, 4, 692},
+        {1, 1, 0, 680}, {1, 2, 2, 682}, {1, 1, 3, 692}, {1, 2, 4, 694},
         {1, 4, 0, 692}, {1, 4, 1, 694}, {1, 4, 2, 695},
-        {1, 4, 3, 0},  // past the last level there is no image to read
-        {0, 1, 3, 0},   {0, 1, -1, 0},
+        // The dimmed rows of depths 3 and 4 have no image of their own: the
+        // nearest, depth 2's.
+        {1, 4, 3, 695}, {1, 4, 4, 695},
+        {0, 1, 5, 0},   {1, 1, 5, 0},   {0, 1, -1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ThemeDepthImage(c.list, c.state, c.depth), c.image) << c.list << "/" << c.state << "@" << c.depth;

@@ -210,11 +210,13 @@ TEST_F(ValuePickerTest, PreviewButtonsPlayTheirClipAndChangeNothing) {
         uint32_t clip;
     };
     const Case cases[] = {
-        {kChapterPlaceSoundPicker, 13, 15}, {kChapterPlaceSoundPicker, 15, 112}, {kChapterPlaceSoundPicker, 19, 16},
-        {kChapterThemeSoundPicker, 11, 121}, {kChapterThemeSoundPicker, 15, 19},
+        {kChapterPlaceSoundPicker, 13, 15},  {kChapterPlaceSoundPicker, 14, 110}, {kChapterPlaceSoundPicker, 15, 112},
+        {kChapterPlaceSoundPicker, 16, 111}, {kChapterPlaceSoundPicker, 17, 113}, {kChapterPlaceSoundPicker, 18, 14},
+        {kChapterPlaceSoundPicker, 19, 16},  {kChapterThemeSoundPicker, 11, 121}, {kChapterThemeSoundPicker, 12, 120},
+        {kChapterThemeSoundPicker, 13, 18},  {kChapterThemeSoundPicker, 14, 17},  {kChapterThemeSoundPicker, 15, 19},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(testing::Message() << "chapter " << c.chapter << " button " << c.button);
         m_value = 1;
         m_voice.played.clear();
         CMgrConfigUIInfo::Instance()->PickTargetVoice = &m_value;

@@ -73,10 +73,13 @@ TEST_F(MenuEditorTest, ToolBarTakesAtMostTwo) {
     editor.ToggleLeft(2);
     EXPECT_EQ(editor.Add(), 0);
     EXPECT_EQ(editor.Chosen(), (std::vector<int32_t>{12010, 12060}));
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{kNothing, kTooMany}));
-    // Remove one, then the first selected of the left goes in.
+    // One more to the full tool bar is one too many as well.
     editor.ToggleLeft(1);
     editor.ToggleLeft(2);
+    EXPECT_EQ(editor.Add(), 0);
+    EXPECT_EQ(editor.Chosen(), (std::vector<int32_t>{12010, 12060}));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{kNothing, kTooMany, kTooMany}));
+    // Remove one, then the first selected of the left goes in.
     editor.ToggleRight(0);
     EXPECT_EQ(editor.Remove(), 1);
     EXPECT_EQ(editor.Chosen(), std::vector<int32_t>{12060});

@@ -1,6 +1,7 @@
 // The menu in the whole program, headless on the demo root: from the map
-// screen into the main menu, on to the theme menu and back, and out of the
-// program by the exit question.
+// screen into the main menu, on to the theme menu and back, out of the
+// program by the exit question, and the sub-menu edited on chapter 121 as
+// the drive screen's quick menu after a restart.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,33 @@ TEST(MenuRun, TheExitQuestionAsksAndOnlyYesEnds) {
             image, std::string("tests/screens/settings/golden/") + name + ".ppm", name);
         EXPECT_TRUE(golden.ok) << golden.message;
     }
+}
+
+// The sub-menu edited on chapter 121 is what the drive screen's quick menu
+// offers after the program is started again. Board 39: the right list's
+// select-all check at the top right, remove and add between the lists, the
+// left list's third row (11010, the name search: group 6's two entries come
+// first), save at the bottom right; the drive board's quick-menu button at
+// the bottom left.
+TEST(MenuRun, TheSubMenuEditedOn121IsTheQuickMenuAfterARestart) {
+    testsupport::TempDir dir;
+    const std::string root = dir.File("root");
+    ASSERT_TRUE(navitest::CopyDemoRoot(root));
+    const auto run = [&](const std::string& script) {
+        dir.Write("script.txt", script);
+        ChildProcess navi(BuiltProgram("program/navi"), {"--root", root, "--headless", "--ipc", dir.File("ipc"),
+                                                       "--script", dir.File("script.txt"), "--trace", "2"});
+        EXPECT_EQ(navi.Wait(), 0) << navi.Output();
+        return navi.Output();
+    };
+    const std::string toMap = "wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n";
+    // The frequent destinations offered at the start close after 10 s.
+    const std::string quickMenu = "wait 10000\ntouch 110 450\nwait 300\n";
+    run(toMap + "event 14\nwait 300\nevent 118\nwait 300\nevent 119\nwait 300\nexpect-chapter 121\n"
+                "touch 736 36\nwait 200\ntouch 404 262\nwait 200\ntouch 148 193\nwait 200\ntouch 404 162\n"
+                "wait 200\ntouch 744 442\nwait 300\nexpect-chapter 120\nquit\n");
+    const std::string after = run(toMap + quickMenu + "quit\n");
+    EXPECT_NE(after.find("[POPUP] quick menu of chapter 16: 11010\n"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -1108,6 +1108,24 @@ TEST_F(SettingPageTest, PoiPagesShareTheirChoice) {
     EXPECT_EQ(display.Selection().Ids(), (std::vector<int32_t>{11, 1201}));
 }
 
+// Left by back, page 98 leaves its choice in the record it was handed (the
+// map page's, which its own apply stores), without storing it itself.
+TEST_F(SettingPageTest, PoiDisplayPageLeavesItsChoiceInTheHandedRecord) {
+    SetPoiCategoryLookup(DemoCategories);
+    const std::string before = Stored("nArrPOIID[  0]");
+    CMgrConfigUISettingDlgPOI mapPagesChild;
+    CMgrConfigUIInfo::Instance()->m_pPOIRecord = &mapPagesChild;
+    auto& display = Open(std::make_unique<ChapterPoiDisplayPage>());
+    display.OnControlEvent(24, 0, 0);  // category 11
+    display.OnControlEvent(28, 0, 0);  // category 13
+    display.DeActiveChapter();
+    EXPECT_EQ(mapPagesChild.nArrPOIID[0], 11);
+    EXPECT_EQ(mapPagesChild.nArrPOIID[1], 13);
+    EXPECT_EQ(mapPagesChild.nArrPOIID[2], 0);
+    EXPECT_EQ(Stored("nArrPOIID[  0]"), before);
+    m_screen.reset();
+}
+
 // ---- menu order, styles --------------------------------------------------------
 
 TEST_F(SettingPageTest, MenuOrderMovesBlocksAndKeepsHiddenEntries) {
