@@ -309,7 +309,9 @@ TEST_F(BoardHostTest, KeepUpClosesTimedOutPopupsAndDrawsTheBoardWithoutThem) {
         ASSERT_NE(m_window->Frame().Pixel(px, py), board) << "the popup is not drawn";
         EXPECT_FALSE(m_host->KeepUp(1150));
         if (c.touchBeside) m_host->ProcessInput(1200, kNvWmLButtonDown, NvMakePoint(2, 470), 0);
-        if (!c.touchBeside) EXPECT_FALSE(m_host->KeepUp(6000 + 1));  // due: it closes at the next pass
+        if (!c.touchBeside) {
+            EXPECT_FALSE(m_host->KeepUp(6000 + 1));  // due: it closes at the next pass
+        }
         EXPECT_TRUE(m_host->KeepUp(c.closedBy));
         EXPECT_EQ(NvGetPopupControl(0), nullptr);
         EXPECT_EQ(m_window->Frame().Pixel(px, py), board);
