@@ -361,6 +361,7 @@ const char* kStartNotice =
     "note gallery 3 main\n"
     "wait 1000\n"
     "screenshot 3_main.png\n";
+const char* kStartNoticeWait = "wait 1000\n";
 const char* kNoticeToMap =
     "wait 1000\n"
     "touch 400 388\n"
@@ -390,12 +391,14 @@ const char* kPlanRoute =
     "event 148\nwait 200\n"
     "touch 38 452\nwait 500\n"
     "touch 100 155\nwait 500\n";
+// The route information's countdown starts once the car moves (about 27 s
+// into the run) and ends 5 s later; the wait leaves a few seconds to spare.
 const char* kStartGuidance =
     "wait 600\n"
     "touch 170 140\nwait 900\n"
     "touch 748 448\nwait 300\n"
     "wait 1500\n"
-    "wait 20000\n";
+    "wait 23000\n";
 
 std::string PathText(const std::vector<int32_t>& path) {
     std::string text;
@@ -539,7 +542,10 @@ RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& 
         script = "settle-traffic " + std::to_string(StartDataMessages(root + "/TPEG/" + plan.receiverScript)) + "\n";
     }
     const bool takesStart = !shots.empty() && shots.front().id == 3;
-    if (!plan.startEvents.empty()) script += std::string(takesStart ? kStartNotice : "") + kNoticeToMap;
+    // Every run starts alike, whether it takes the start notice's picture or
+    // not: the car (the journey's drive) rolls out of its parking place a
+    // moment later, and the route information's countdown waits for it.
+    if (!plan.startEvents.empty()) script += std::string(takesStart ? kStartNotice : kStartNoticeWait) + kNoticeToMap;
     if (plan.route) script += std::string(kPlanRoute) + kTypeDestination + kStartGuidance;
     for (const Shot& shot : shots) {
         if (shot.id == 3) continue;   // the start

@@ -1,8 +1,9 @@
 // The screen gallery (tools/gallery) on the demo root: every chapter the
 // transition table reaches is reached by its events in the whole program,
 // drawn by its own screen (not the placeholder) as its golden shows it
-// (tests/shell/golden/gallery), and no run leaves a
-// sanitizer report.
+// (tests/shell/golden/gallery), and no run leaves a sanitizer report. The
+// gallery runs in parts (its --only), a test each, so that the parts run
+// side by side: the chapters the table names, in order, cut into kParts.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,10 +39,36 @@ std::string Field(const std::string& line, const std::string& key) {
     return line.substr(from, line.find_first_of(",}", from) - from);
 }
 
-TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
+constexpr int kParts = 8;
+
+// The chapters the table names.
+std::vector<int32_t> NamedChapters() {
+    std::set<int32_t> named;
+    for (const ChapterTransition* row = ChapterTransitionTable(); row->fromId != 0; ++row)
+        for (int32_t id : {row->fromId, row->toId, row->popUntilId})
+            if (id > kChapterStartId) named.insert(id);
+    return {named.begin(), named.end()};
+}
+
+// Part k of kParts: a run of the named chapters in order.
+std::vector<int32_t> PartChapters(int part) {
+    const std::vector<int32_t> all = NamedChapters();
+    const size_t from = all.size() * static_cast<size_t>(part) / kParts;
+    const size_t to = all.size() * static_cast<size_t>(part + 1) / kParts;
+    return {all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to)};
+}
+
+class GalleryRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
+    const std::vector<int32_t> named = PartChapters(GetParam());
+    ASSERT_FALSE(named.empty());
+    std::string only;
+    for (int32_t id : named) only += (only.empty() ? "" : ",") + std::to_string(id);
     testsupport::TempDir dir;
     ASSERT_TRUE(navitest::CopyDemoRoot(dir.File("root")));
-    ChildProcess gallery(BuiltProgram("tools/gallery"), {"--root", dir.File("root"), "--out", dir.File("out")});
+    ChildProcess gallery(BuiltProgram("tools/gallery"),
+                         {"--root", dir.File("root"), "--out", dir.File("out"), "--only", only});
     const int code = gallery.Wait(1200000);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(platform::ReadWholeFile(dir.File("out/gallery.jsonl"), bytes)) << gallery.Output();
@@ -53,10 +80,6 @@ TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
         if (Field(line, "state") == "main") main[std::stoi(Field(line, "id"))] = line;
     }
 
-    std::set<int32_t> named;
-    for (const ChapterTransition* row = ChapterTransitionTable(); row->fromId != 0; ++row)
-        for (int32_t id : {row->fromId, row->toId, row->popUntilId})
-            if (id > kChapterStartId) named.insert(id);
     for (int32_t id : named) {
         SCOPED_TRACE("chapter " + std::to_string(id));
         if (kNotInTable.count(id)) {
@@ -79,6 +102,18 @@ TEST(GalleryRun, EveryChapterReachedDrawnByItsScreenWithoutSanitizerReport) {
         EXPECT_TRUE(result.ok) << result.message;
     }
     EXPECT_EQ(code, 0) << gallery.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, GalleryRun, ::testing::Range(0, kParts));
+
+// The parts together hold every chapter the table names, each once.
+TEST(GalleryParts, HoldEveryNamedChapterOnce) {
+    std::vector<int32_t> parts;
+    for (int k = 0; k < kParts; ++k) {
+        const std::vector<int32_t> part = PartChapters(k);
+        parts.insert(parts.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(parts, NamedChapters());
 }
 
 }  // namespace
