@@ -39,7 +39,7 @@ std::string Field(const std::string& line, const std::string& key) {
     return line.substr(from, line.find_first_of(",}", from) - from);
 }
 
-constexpr int kParts = 8;
+constexpr int kParts = 6;
 
 // The chapters the table names.
 std::vector<int32_t> NamedChapters() {
