@@ -29,6 +29,15 @@ namespace {
 using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
 using GlyphPath = agg::serialized_integer_path_adaptor<agg::int16, 6>;
 
+// The rasteriser of the calling thread, emptied and unclipped. A fresh one
+// for every text or line allocated its cell blocks again each time; this
+// one keeps them.
+Rasterizer& EmptyRasterizer() {
+    thread_local Rasterizer ras;
+    ras.reset_clipping();
+    return ras;
+}
+
 // Spans and coordinates beyond these are not from a real text image.
 constexpr int32_t kMaxImageCoordinate = 1 << 24;
 constexpr size_t kImageBoundsBytes = 16;
@@ -174,7 +183,7 @@ int CMneDC::PolylineWith(const EglPoint* points, int32_t count, int32_t width, u
     stroke.width(width);
     stroke.line_cap(agg::square_cap);
     stroke.line_join(agg::round_join);
-    Rasterizer ras;
+    Rasterizer& ras = EmptyRasterizer();
     ras.clip_box(0, 0, m_width, m_height);
     ras.add_path(stroke);
     const agg::rgba8 color = AggColor(m_grey == 1 ? GreyColor(colorBgr) : colorBgr);
@@ -255,7 +264,7 @@ int CMneDC::DrawTextWith(const char* text, int32_t length, const MneRect& rect, 
 
     // Vector font: every outline goes into one rasteriser.
     const bool stores = font.StoresImages() != 0;
-    Rasterizer ras;
+    Rasterizer& ras = EmptyRasterizer();
     if (!stores) ras.clip_box(0, 0, m_width, m_height);
     auto addOutlines = [&](double originX, double originY) {
         double penX = 0;

@@ -29,15 +29,16 @@ bool NvHeadlessPresenter::Present(const uint8_t* bits, int32_t width, int32_t he
                                   int32_t y) {
     if (!bits || m_frame.Empty()) return false;
     // Source rows are bottom-up: screen row r of the source lives at memory
-    // row height - 1 - r.
-    for (int32_t r = 0; r < height; ++r) {
+    // row height - 1 - r; so do the frame's. Each row is copied whole, held
+    // to the frame's columns.
+    const int32_t left = std::max(x, 0), right = std::min(x + width, m_frame.Width());
+    for (int32_t r = 0; r < height && left < right; ++r) {
         const int32_t wy = y + r;
         if (wy < 0 || wy >= m_frame.Height()) continue;
-        const auto* src = reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(height - 1 - r) * stride);
-        for (int32_t c = 0; c < width; ++c) {
-            const int32_t wx = x + c;
-            if (wx >= 0 && wx < m_frame.Width()) m_frame.SetPixel(wx, wy, src[c]);
-        }
+        const uint8_t* src = bits + static_cast<size_t>(height - 1 - r) * stride + static_cast<size_t>(left - x) * 2;
+        uint8_t* dst = m_frame.Bits() + static_cast<size_t>(m_frame.Height() - 1 - wy) * m_frame.Stride() +
+                       static_cast<size_t>(left) * 2;
+        std::memcpy(dst, src, static_cast<size_t>(right - left) * 2);
     }
     ++m_presents;
     return true;

@@ -667,7 +667,8 @@ TEST_F(DamagedFile, ReadOnlyContentIsNeverMoved) {
 // Power cut: a child saves two contents in turn and is killed at random
 // moments; every time the file must load as one of them, whole.
 TEST(NvConfigFilePowerCut, FileIsAlwaysTheOldOrTheNewContent) {
-    TempDir dir;
+    // In memory: the rounds then cost the forks, not the disk's flushes.
+    TempDir dir{TempDir::InMemory{}};
     const NvString path = Path(dir.File("Config/RegCourse.udt"));
     NvConfigFile small;
     NvConfigFile large;

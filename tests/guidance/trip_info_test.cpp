@@ -521,7 +521,8 @@ TEST(TripFileTest, ValuesOfADamagedFileAreHeldToTheirRange) {
 
 // A save killed half way leaves the old file or the new one, whole.
 TEST(TripFileTest, KilledSaveLeavesOldOrNew) {
-    testsupport::TempDir dir;
+    // In memory: the rounds then cost the forks, not the disk's flushes.
+    testsupport::TempDir dir{testsupport::TempDir::InMemory{}};
     const std::string path = dir.File("TripInfo.dat");
     auto makeTrip = [](int32_t metres) {
         TripRecord r;

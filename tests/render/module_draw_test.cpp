@@ -20,6 +20,7 @@
 #include "render/pass_geometry.h"
 #include "platform/file_io.h"
 #include "settings/module_draw.h"
+#include "support/cached_folder.h"
 #include "support/png_writer.h"
 #include "support/golden_ppm.h"
 #include "support/source_dir.h"
@@ -87,11 +88,7 @@ protected:
                  ("navi_draw_" + std::to_string(::getpid()) + "_" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "Map");
-        std::filesystem::create_directories(m_root / "Config");
-        std::string error;
-        ASSERT_TRUE(demostyle::WriteDemoStyle(m_root.string(), &error)) << error;
-        ASSERT_TRUE(writers::WriteDemoLayers(m_root.string(), &error)) << error;
+        ASSERT_TRUE(CopyDemoStyleAndLayers());
         m_settings = CMgrConfigModuleDraw::Instance();
         SetDebugTraceSink([this](std::string_view line) {
             std::lock_guard<std::mutex> hold(m_traceMutex);
@@ -101,6 +98,19 @@ protected:
     void TearDown() override {
         SetDebugTraceSink({});
         std::filesystem::remove_all(m_root);
+    }
+    // The demo style and layers into the test's root (written once per
+    // program, then copied: writing the layers takes seconds).
+    bool CopyDemoStyleAndLayers() const {
+        const auto write = [](const std::string& dir) {
+            std::string error;
+            std::filesystem::create_directories(std::filesystem::path(dir) / "Map");
+            std::filesystem::create_directories(std::filesystem::path(dir) / "Config");
+            const bool ok = demostyle::WriteDemoStyle(dir, &error) && writers::WriteDemoLayers(dir, &error);
+            if (!ok) ADD_FAILURE() << error;
+            return ok;
+        };
+        return testsupport::CopyCachedFolder("draw-style-layers", write, m_root.string());
     }
     MneDrawInit Init() const {
         MneDrawInit init;
@@ -197,8 +207,7 @@ TEST_F(DrawModuleTest, MissingFatalLayerEndsTheThreadWithItsText) {
                  {"RoadAttr.map", "[Error]DrawMap RoadAttr.map Open fail!!\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string error;
-        ASSERT_TRUE(writers::WriteDemoLayers(m_root.string(), &error));
+        ASSERT_TRUE(CopyDemoStyleAndLayers());
         std::filesystem::remove(m_root / "Map" / c.file);
         MneFixedDrawInputs inputs;
         CModuleDraw module(m_settings, &inputs);

@@ -450,20 +450,10 @@ TEST_F(GuideFileTest, DefaultMapVersionIsTheBaseMapsVersionLine) {
 // A process killed at any moment of a save leaves a file holding one of
 // the routes it saved, whole; never a mixture, a cut route or nothing.
 TEST_F(GuideFileTest, KilledSaveNeverLeavesAnotherRoute) {
-    // On a memory file system when there is one: the rounds then cost the
-    // forks, not the disk's flushes.
-    std::string folder = m_dir.Path();
-    char shm[] = "/dev/shm/guide_dat_test.XXXXXX";
-    const bool inMemory = mkdtemp(shm) != nullptr;
-    if (inMemory) folder = shm;
+    // In memory: the rounds then cost the forks, not the disk's flushes.
+    const TempDir memory{TempDir::InMemory{}};
+    const std::string folder = memory.Path();
     SetFolder(CMgrConfigGlobalData::Instance().m_routeFolder, folder);
-    struct RemoveAfter {
-        std::string path;
-        ~RemoveAfter() {
-            std::error_code ec;
-            if (!path.empty()) std::filesystem::remove_all(path, ec);
-        }
-    } removeAfter{inMemory ? folder : std::string()};
 
     CMgrConfigModuleSVC svc;
     Adopt(svc, m_routeA);
@@ -473,6 +463,11 @@ TEST_F(GuideFileTest, KilledSaveNeverLeavesAnotherRoute) {
     RouteDesc longB = m_routeB;
     for (int32_t id = 300; longB.links.size() < 4000; ++id) longB.links.push_back(id);
     const GuideDatRecord routeB = Expected(longB, 2);
+    // The savers each child works with, made once: a child is a copy of
+    // this process.
+    CMgrConfigModuleSVC a, b;
+    Adopt(a, m_routeA);
+    Adopt(b, longB);
 
     std::mt19937 random(20101005);
     // Killed at a random point of the child's own round of saves (B, then
@@ -482,9 +477,6 @@ TEST_F(GuideFileTest, KilledSaveNeverLeavesAnotherRoute) {
     for (int round = 0; round < 200; ++round) {
         ASSERT_TRUE(testsupport::KillChildPartWayThroughARound(
             [&](const std::function<void()>& stepDone) {
-                CMgrConfigModuleSVC a, b;
-                Adopt(a, m_routeA);
-                Adopt(b, longB);
                 for (;;) {
                     b.SaveGuideData(kGuideName);
                     stepDone();

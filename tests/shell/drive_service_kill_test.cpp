@@ -60,6 +60,9 @@ private:
 
 class DriveServiceKillTest : public PeriodicTest {
 protected:
+    // In memory: the rounds then cost the forks, not the disk's flushes.
+    DriveServiceKillTest() : PeriodicTest(testsupport::TempDir::InMemory{}) {}
+
     void SetUp() override {
         PeriodicTest::SetUp();
         SetDebugTraceSink([](std::string_view) {}, false);

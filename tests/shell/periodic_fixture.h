@@ -238,6 +238,10 @@ inline GpsFixRecord ValidFix(int year, int month, int day, int hour, int minute,
 
 class PeriodicTest : public ::testing::Test {
 protected:
+    PeriodicTest() = default;
+    // The test's folders in memory (see testsupport::TempDir::InMemory).
+    explicit PeriodicTest(testsupport::TempDir::InMemory inMemory) : m_dir(inMemory) {}
+
     void SetUp() override {
         NvFilePath::SetFolders(NvString::FromUtf8(m_dir.File("config")), NvString::FromUtf8(m_dir.Path()));
         platform::LocalDateTime local;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,19 +95,24 @@ inline int64_t CheapestThroughLegs(const std::map<uint32_t, WalkLabel>& starts,
                                    const WalkStep& step) {
     using Key = std::pair<uint32_t, size_t>;  // link, stage
     using Item = std::pair<int64_t, Key>;
-    std::map<Key, WalkLabel> best;
+    // The best label by (link, stage), hashed: a walk over a city sets
+    // hundreds of thousands of them.
+    const auto slot = [](const Key& k) { return static_cast<uint64_t>(k.second) << 32 | k.first; };
+    std::unordered_map<uint64_t, WalkLabel> best;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
     const auto relax = [&](Key k, WalkLabel l) {
-        const auto b = best.find(k);
-        if (b != best.end() && b->second.cost <= l.cost) return;
-        best[k] = l;
+        const auto [b, added] = best.try_emplace(slot(k), l);
+        if (!added) {
+            if (b->second.cost <= l.cost) return;
+            b->second = l;
+        }
         open.push({l.cost, k});
     };
     for (const auto& [origin, label] : starts) relax({origin, 0}, label);
     while (!open.empty()) {
         const auto [cost, key] = open.top();
         open.pop();
-        const WalkLabel label = best.at(key);
+        const WalkLabel label = best.at(slot(key));
         if (cost != label.cost) continue;
         const auto [link, stage] = key;
         const std::vector<uint32_t>& targets = legs[stage];

@@ -15,6 +15,17 @@ TempDir::TempDir() {
     m_path = pattern;
 }
 
+TempDir::TempDir(InMemory) {
+    std::string pattern = "/dev/shm/navi_test_XXXXXX";
+    if (mkdtemp(pattern.data())) {
+        m_path = pattern;
+        return;
+    }
+    pattern = (std::filesystem::temp_directory_path() / "navi_test_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+    m_path = pattern;
+}
+
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);

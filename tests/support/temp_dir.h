@@ -7,6 +7,11 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir();
+    // In a memory file system (/dev/shm) when the machine has one, else as
+    // above: for tests that save a file hundreds of times, whose time would
+    // go to the disk's flushes.
+    struct InMemory {};
+    explicit TempDir(InMemory);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

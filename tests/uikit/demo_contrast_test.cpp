@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -19,12 +20,14 @@
 #include <vector>
 
 #include "demo_ui_root.h"
+#include "render/vector_font.h"
 #include "support/temp_dir.h"
 #include "tools/writers/ui_resource_writer.h"
 #include "uikit/board_manager.h"
 #include "uikit/ctrl_button.h"
 #include "uikit/image_resource.h"
 #include "uikit/presenter.h"
+#include "uikit/renderer.h"
 #include "uikit/ui_script.h"
 
 namespace {
@@ -47,9 +50,18 @@ double Luminance(int red, int green, int blue) {
     return 0.2126 * Channel(red) + 0.7152 * Channel(green) + 0.0722 * Channel(blue);
 }
 
+// Every RGB565 value's luminance, worked once: a board's check reads
+// hundreds of thousands of pixels.
 double Luminance565(uint16_t pixel) {
-    const int r = (pixel >> 11) & 0x1F, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-    return Luminance((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+    static const std::array<double, 65536> table = [] {
+        std::array<double, 65536> values{};
+        for (uint32_t p = 0; p < values.size(); ++p) {
+            const int r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            values[p] = Luminance((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+        }
+        return values;
+    }();
+    return table[pixel];
 }
 
 double Contrast(double a, double b) {
@@ -74,14 +86,17 @@ double BoxContrast(const DibImage565& frame, int x, int y, int width, int height
     y += height / 5;
     height = height * 3 / 5;
     std::vector<double> ratios;
+    ratios.reserve(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
     for (int row = std::max(0, y); row < std::min(frame.Height(), y + height); ++row)
         for (int column = std::max(0, x); column < std::min(frame.Width(), x + width); ++column)
             if (frame.Pixel(column, row) != kKey565)
                 ratios.push_back(Contrast(text, Luminance565(frame.Pixel(column, row))));
     if (ratios.empty())
         return 21.0;
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[static_cast<size_t>(kIgnoredShare * static_cast<double>(ratios.size()))];
+    const auto at =
+        ratios.begin() + static_cast<std::ptrdiff_t>(kIgnoredShare * static_cast<double>(ratios.size()));
+    std::nth_element(ratios.begin(), at, ratios.end());
+    return *at;
 }
 
 class DemoContrastTest : public ::testing::Test {
@@ -103,8 +118,24 @@ protected:
         NvGetImageDataPool()->Clear();
     }
 
+    // The items of each board, by board id (both layout tables).
+    static std::map<int, std::vector<const uiwriter::LayoutItem*>> Boards() {
+        std::map<int, std::vector<const uiwriter::LayoutItem*>> boards;
+        for (const auto& item : s_source->tables.layout1)
+            boards[item.board].push_back(&item);
+        for (const auto& item : s_source->tables.layout2[0])
+            boards[item.board].push_back(&item);
+        return boards;
+    }
+
     static TempDir* s_dir;
     static uiwriter::UiSource* s_source;
+
+    // The boards are drawn without fonts: every text asks for its font and
+    // is refused. A font held for the whole test keeps the font pool up
+    // between those asks, as the program's own fonts do, instead of the
+    // pool being made and dropped again at each text.
+    CMneVectorFont m_poolHolder;
 };
 
 TempDir* DemoContrastTest::s_dir = nullptr;
@@ -157,22 +188,28 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
     std::map<int, const uiwriter::ControlRecord*> controls;
     for (const auto& control : tables.controls)
         controls[control.id] = &control;
-    std::map<int, std::vector<const uiwriter::LayoutItem*>> boards;
-    for (const auto& item : tables.layout1)
-        boards[item.board].push_back(&item);
-    for (const auto& item : tables.layout2[0])
-        boards[item.board].push_back(&item);
+    const auto boards = Boards();
 
     int checked = 0;
     std::set<int> failingBoards;
     std::ostringstream failures;
     const std::string ui = s_dir->Path() + "/UI";
+    // The frames a board is checked against, kept from board to board so
+    // that each copy of a frame goes into a buffer made before.
+    std::vector<DibImage565> shots;
     for (int colour = 0; colour < 2; ++colour) {
+        // One host for every board of a colour scheme, as the program keeps
+        // one. Each board is loaded a second after the last (the host takes
+        // a board's background for the screen at most once a second) and
+        // drawn from a cleared back buffer, so no board shows through
+        // another.
+        NvHeadlessPresenter window(800, 480);
+        NvBoardManager host(ui.c_str());
+        ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, colour));
         for (const auto& [board, items] : boards) {
-            NvHeadlessPresenter window(800, 480);
-            NvBoardManager host(ui.c_str());
-            ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, colour));
+            NvToolkit().tick += 1000;
             ASSERT_TRUE(host.LoadBoard(board)) << "board " << board;
+            NvBackBuffer()->Fill(0);
             // The board as it opens, and each hidden text over what shows
             // with it: the outermost hidden part that holds it (a popup, or a
             // panel a screen shows when it needs it), its parents and the
@@ -185,8 +222,15 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
             host.DrawFrame(true, true);
             // The parts shown, and the parts hidden, for a text.
             using Scene = std::pair<std::set<int>, std::set<int>>;
-            std::map<Scene, DibImage565> frames;
-            frames[{}] = window.Frame();
+            size_t taken = 0;
+            const auto take = [&] {
+                if (taken == shots.size())
+                    shots.emplace_back();
+                shots[taken] = window.Frame();
+                return taken++;
+            };
+            std::map<Scene, size_t> frames;
+            frames[{}] = take();
             std::vector<Scene> shownWith(items.size());
             std::vector<int> groupOf(items.size(), -1);
             for (size_t i = 0; i < items.size(); ++i)
@@ -232,7 +276,7 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                     part->SetFlags(true, kNvFlagHidden);
                 }
                 host.DrawFrame(true, true);
-                frames[scene] = window.Frame();
+                frames[scene] = take();
                 for (auto& [part, flags] : saved)
                     part->m_flags = flags;
             }
@@ -251,7 +295,7 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                     NvSetControlDisable(host.GetControl(items[i]->layoutId), true, false);
             }
             host.DrawFrame(true, true);
-            const DibImage565 dimmed = window.Frame();
+            const size_t dimmed = take();
 
             for (int state : {0, 3}) {
                 for (size_t i = 0; i < items.size(); ++i) {
@@ -270,7 +314,7 @@ TEST_F(DemoContrastTest, EveryTextOfEveryBoardStandsOutByDayAndByNight) {
                     int x = 0, y = 0;
                     host.GetControlPos(item.layoutId, &x, &y, 0, true);
                     const double ratio =
-                        BoxContrast(state == 3 ? dimmed : frames[shownWith[i]], x, y, control.width,
+                        BoxContrast(shots[state == 3 ? dimmed : frames.at(shownWith[i])], x, y, control.width,
                                     control.height, Luminance(style.red, style.green, style.blue));
                     ++checked;
                     if (ratio < kLeast) {
@@ -306,11 +350,7 @@ bool Meets(const NvRect& a, const NvRect& b) {
 // turn), not an area (it only carries text).
 TEST_F(DemoContrastTest, NoTextBoxStandsHalfUnderAnotherPartOfItsBoard) {
     const uiwriter::ScriptTables& tables = s_source->tables;
-    std::map<int, std::vector<const uiwriter::LayoutItem*>> boards;
-    for (const auto& item : tables.layout1)
-        boards[item.board].push_back(&item);
-    for (const auto& item : tables.layout2[0])
-        boards[item.board].push_back(&item);
+    const auto boards = Boards();
     std::set<int> areas;
     for (const auto& image : s_source->images)
         if (image.generator == "area")
@@ -326,10 +366,10 @@ TEST_F(DemoContrastTest, NoTextBoxStandsHalfUnderAnotherPartOfItsBoard) {
     const std::string ui = s_dir->Path() + "/UI";
     std::ostringstream faults;
     int compared = 0;
+    NvHeadlessPresenter window(800, 480);
+    NvBoardManager host(ui.c_str());
+    ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, 0));
     for (const auto& [board, items] : boards) {
-        NvHeadlessPresenter window(800, 480);
-        NvBoardManager host(ui.c_str());
-        ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, 0));
         ASSERT_TRUE(host.LoadBoard(board)) << "board " << board;
         std::map<int, const uiwriter::LayoutItem*> byId;
         std::set<int> parents;

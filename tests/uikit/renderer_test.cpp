@@ -225,4 +225,34 @@ TEST(RendererTest, PresentTurnsTheFrameForTheWindow) {
     EXPECT_EQ(NvInitRenderer(nullptr, 3, 2, 0, 0, 3, 2, true, 0), nullptr);
 }
 
+// The headless window takes what falls on it of a presented region and
+// keeps the rest: a 3 x 2 region (rows bottom-up, 8 bytes apart) at three
+// places on a 4 x 3 window, worked out by hand.
+TEST(RendererTest, HeadlessWindowClipsAPresentedRegion) {
+    constexpr uint16_t a = 0xA, b = 0xB, c = 0xC, d = 0xD, e = 0xE, f = 0xF, pad = 0x7777;
+    // Screen row 0 is a b c, row 1 is d e f; each stored row ends in padding.
+    const std::vector<uint16_t> stored = {d, e, f, pad, a, b, c, pad};
+    const auto* bits = reinterpret_cast<const uint8_t*>(stored.data());
+    struct Case {
+        int32_t x, y;
+        std::vector<std::vector<uint16_t>> rows;  // the window's rows, top first
+    };
+    const Case cases[] = {
+        {2, 2, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, a, b}}},  // right and bottom cut
+        {-2, -1, {{f, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},  // left and top cut
+        {1, 0, {{0, a, b, c}, {0, d, e, f}, {0, 0, 0, 0}}},  // whole
+        {4, 0, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},  // beside the window
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y);
+        NvHeadlessPresenter window(4, 3);
+        EXPECT_TRUE(window.Present(bits, 3, 2, 8, k.x, k.y));
+        EXPECT_EQ(window.PresentCount(), 1);
+        std::vector<std::vector<uint16_t>> rows(3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x) rows[y].push_back(window.Frame().Pixel(x, y));
+        EXPECT_EQ(rows, k.rows);
+    }
+}
+
 }  // namespace

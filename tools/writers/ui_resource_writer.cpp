@@ -1825,14 +1825,20 @@ void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
-// An RGB PNG (zlib-packed rows).
-std::vector<uint8_t> EncodePngRgb(const std::vector<uint8_t>& rgb, int width, int height) {
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(width * 3 + 1) * height);
+// BGRA pixels (rows top first) as an 8-bit RGB PNG: each row taken straight
+// into the filtered rows the image data compresses (a contact sheet is tens
+// of millions of pixels; no copy of it in between).
+std::vector<uint8_t> EncodePngBgra(const uint8_t* bgra, int width, int height) {
+    std::vector<uint8_t> raw(static_cast<size_t>(width * 3 + 1) * height);
+    uint8_t* out = raw.data();
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + static_cast<ptrdiff_t>(y) * width * 3,
-                   rgb.begin() + static_cast<ptrdiff_t>(y + 1) * width * 3);
+        *out++ = 0;  // filter type: none
+        const uint8_t* in = bgra + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, in += 4) {
+            *out++ = in[2];
+            *out++ = in[1];
+            *out++ = in[0];
+        }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
@@ -1926,13 +1932,7 @@ std::vector<uint8_t> BuildContactSheet(const UiSource& source, std::string* erro
             DrawDigit(sheet, digits[k] - '0', tx + static_cast<double>(k) * 9, ty, 9, 14,
                       agg::rgba8(255, 255, 255, 255));
     }
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        rgb[3 * i] = sheet.Bits()[4 * i + 2];
-        rgb[3 * i + 1] = sheet.Bits()[4 * i + 1];
-        rgb[3 * i + 2] = sheet.Bits()[4 * i];
-    }
-    return EncodePngRgb(rgb, width, height);
+    return EncodePngBgra(sheet.Bits(), width, height);
 }
 
 // ---------------------------------------------------------------- demo
