@@ -97,6 +97,10 @@ constexpr uint32_t kScriptTrafficRealMs = 60000;
 // The clock's stride while a wait-traffic step waits.
 constexpr uint32_t kScriptTrafficStepMs = 50;
 constexpr uint32_t kStartupJoinMs = 10000;
+// The longest nap of a scripted run's clock between two looks at a thread it
+// waits for (the first naps are shorter: most work ends within a fraction of
+// a millisecond of the look before).
+constexpr std::chrono::milliseconds kScriptSettleNap{1};
 
 // settle-traffic: the data messages after the link's start that the
 // script's clock waits for (0: the step was not given).
@@ -546,13 +550,11 @@ void Program::SettleDrawing() {
     CModuleDraw* draw = CModuleDraw::Instance();
     if (!draw || !draw->IsInitialized() || draw->GetDrawStatus() != 0) return;
     const auto start = std::chrono::steady_clock::now();
-    platform::Event nap(false, false);
-    while (draw->GetDrawStatus() == 0) {
+    for (platform::PollNaps naps(kScriptSettleNap); draw->GetDrawStatus() == 0; naps.Sleep()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptDrawRealMs)) {
             DebugTrace(0, "[SCRIPT] the draw module still draws after %u ms; the clock moves on\n", kScriptDrawRealMs);
             return;
         }
-        nap.Wait(2);
     }
 }
 
@@ -571,12 +573,11 @@ void Program::SettleEngines() {
                (svc && svc->IsInitialised() && !svc->IsGatheringIdle()) || AnyScriptBusyProbe();
     };
     const auto start = std::chrono::steady_clock::now();
-    while (busy()) {
+    for (platform::PollNaps naps(kScriptSettleNap); busy(); naps.Sleep()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptEngineRealMs)) {
             DebugTrace(0, "[SCRIPT] an engine still works after %u ms; the clock moves on\n", kScriptEngineRealMs);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -585,12 +586,11 @@ void Program::SettleEngines() {
 // channel states at the same script time on any machine.
 void Program::SettleSound() {
     const auto start = std::chrono::steady_clock::now();
-    while (ProgramSoundSettling()) {
+    for (platform::PollNaps naps(kScriptSettleNap); ProgramSoundSettling(); naps.Sleep()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptEngineRealMs)) {
             DebugTrace(0, "[SCRIPT] a sound channel still works after %u ms; the clock moves on\n", kScriptEngineRealMs);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
