@@ -523,7 +523,6 @@ void Program::Pump() {
 }
 
 void Program::RunRealtime() {
-    platform::Event nap(false, false);
     while (!m_window->QuitPosted()) {
         Pump();
         if (m_window->QuitPosted()) break;
@@ -531,8 +530,7 @@ void Program::RunRealtime() {
         const uint64_t next = m_window->Timers().NextDeadline();
         const uint32_t waitMs = next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
         if (MainQueue::Instance().Size() > 0) continue;
-        if (m_frame.IsHeadless()) nap.Wait(waitMs);
-        else m_frame.WaitEvents(waitMs);
+        m_frame.WaitEvents(waitMs);
     }
 }
 
@@ -603,7 +601,6 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
     if (!m_scriptClock) {
         // Real time: the loop runs as it does for a driver until the wait
         // (or the box's deadline) has passed.
-        platform::Event nap(false, false);
         for (;;) {
             Pump();
             if (m_window->QuitPosted()) return;
@@ -615,8 +612,7 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
             const uint64_t next = std::min(until, m_window->Timers().NextDeadline());
             const uint32_t waitMs =
                 next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
-            if (m_frame.IsHeadless()) nap.Wait(waitMs);
-            else m_frame.WaitEvents(waitMs);
+            m_frame.WaitEvents(waitMs);
         }
     }
     for (;;) {
@@ -636,7 +632,6 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
 }
 
 bool Program::Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) {
-    platform::Event nap(false, false);
     for (;;) {
         // A quit request or a failed script step ends the box unanswered.
         if (m_window->QuitPosted() || m_scriptResult != 0) return false;
@@ -668,8 +663,7 @@ bool Program::Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) {
         if (MainQueue::Instance().Size() > 0) continue;
         const uint64_t next = std::min(until, m_window->Timers().NextDeadline());
         const uint32_t waitMs = next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
-        if (m_frame.IsHeadless()) nap.Wait(waitMs);
-        else m_frame.WaitEvents(waitMs);
+        m_frame.WaitEvents(waitMs);
     }
 }
 
