@@ -127,8 +127,10 @@ void CModuleSCH::StartEngines() {
     {
         MgrLock hold(m_engineLock);
         const uint32_t size = m_params.themeFlag ? kBaseBytesTheme : kBaseBytes;
+        // Set aside, not cleared: the engines keep their tables in buffers
+        // of their own and never write here, so its pages stay untouched.
         try {
-            m_baseMemory.assign(size, 0);
+            m_baseMemory = std::make_unique_for_overwrite<uint8_t[]>(size);
         } catch (const std::bad_alloc&) {
             m_initError.store(kSchInitNoBaseMemory, std::memory_order_release);
             m_settings->SetState(kSchStateNone);
