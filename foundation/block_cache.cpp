@@ -59,9 +59,11 @@ int CMgrCache::Attach(MgrSharedBlock* arena, int keyLength) {
         MgrFree(scratch);
         return 0;
     }
-    std::memset(index, 0, tableBytes);
-    std::memset(reuse, 0, tableBytes);
-    std::memset(scratch, 0, tableBytes);
+    // Only the slots below the counts are ever read, so the tables are not
+    // cleared: a page of them is first touched when an entry reaches it.
+    // Every cached map file attaches one cache as it opens, and clearing the
+    // tables for the arena's largest count cost the start-up more than the
+    // rest of the map opening.
     m_index = index;
     m_reuse = reuse;
     m_scratch = scratch;

@@ -286,7 +286,11 @@ void MgrText::LoadTable(int fileIndex, CMgrTextReader& reader) {
         int32_t id = -1;
         const char* p = GetTabFieldInt(line.data(), &id);
         if (id < 0 || id >= count) continue;
-        char text[kLineBytes + 1] = {};
+        // Only the text's end is set: a field fills and ends the buffer
+        // itself, and clearing 4 KB for each of the tables' lines showed in
+        // the start-up's time.
+        char text[kLineBytes + 1];
+        text[0] = 0;
         GetTabFieldString(p, text, sizeof text);
         // An empty text or the single "0" marks a text that is not there.
         if (text[0] == 0 || (text[0] == '0' && text[1] == 0)) {

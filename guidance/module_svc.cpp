@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <unordered_map>
 
 #include "foundation/debug_trace.h"
@@ -11,6 +10,7 @@
 #include "platform/byte_cursor.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/thread_util.h"
 #include "settings/course_current.h"
 #include "settings/module_gps.h"
 #include "settings/module_rp.h"
@@ -178,9 +178,9 @@ int CModuleSVC::Start(const std::u16string& mapFolder) {
     }
     // The thread says it is up; the wait is bounded (and ends at once when
     // the thread is gone).
-    for (uint32_t waitedMs = 0; m_data->GetState() != kSvcStateThreadUp; waitedMs += 10) {
-        if (waitedMs >= kStartWaitMs || !m_thread->IsThreadRunning()) return fail();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    for (platform::PollNaps naps; m_data->GetState() != kSvcStateThreadUp; naps.Sleep()) {
+        if (std::chrono::steady_clock::now() >= until || !m_thread->IsThreadRunning()) return fail();
     }
     platform::ByteWriter w;
     const size_t units = std::min<size_t>(mapFolder.size(), kMgrModuleMaxPayload / 2 - 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -65,9 +66,11 @@ bool Event::TryConsume() {
     return true;
 }
 
-bool Event::Wait(uint32_t timeoutMs) {
+bool Event::Wait(uint32_t timeoutMs) { return WaitFor(std::chrono::milliseconds(timeoutMs)); }
+
+bool Event::WaitFor(std::chrono::microseconds timeout) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; });
+    m_cv.wait_for(lock, timeout, [this] { return m_set; });
     return TryConsume();
 }
 
@@ -107,5 +110,16 @@ int Event::WaitAny(std::initializer_list<Event*> events, uint32_t timeoutMs) {
     for (Event* e : events) e->Detach(&waiter);
     return result;
 }
+
+PollNaps::PollNaps(std::chrono::microseconds cap)
+    : m_cap(std::max(cap, std::chrono::microseconds(1))), m_next(std::min(kFirst, m_cap)) {}
+
+std::chrono::microseconds PollNaps::Next() {
+    const std::chrono::microseconds nap = m_next;
+    m_next = std::min(m_next * 2, m_cap);
+    return nap;
+}
+
+void PollNaps::Sleep() { std::this_thread::sleep_for(Next()); }
 
 }  // namespace platform

@@ -37,6 +37,8 @@ public:
     void Reset();
     // True when the event was (or became) set within timeoutMs.
     bool Wait(uint32_t timeoutMs);
+    // The same with a finer bound (the naps of a short poll).
+    bool WaitFor(std::chrono::microseconds timeout);
     bool IsSet() const;
 
     // Index of the first event set within timeoutMs (auto-reset events are
@@ -58,6 +60,26 @@ private:
     bool m_manualReset;
     bool m_set;
     std::vector<Waiter*> m_waiters;   // WaitAny waiters, guarded by m_mutex
+};
+
+// The naps between the looks of a bounded poll at a state that another
+// thread is about to set (a thread that starts, a module that reports
+// ready): such a state mostly changes within a fraction of a millisecond, so
+// the first nap is short and each next one twice as long, up to the cap.
+// The poller keeps its own deadline.
+class PollNaps {
+public:
+    static constexpr std::chrono::microseconds kFirst{50};
+
+    explicit PollNaps(std::chrono::microseconds cap = std::chrono::milliseconds(1));
+    // The length of the next nap.
+    std::chrono::microseconds Next();
+    // Sleeps the next nap.
+    void Sleep();
+
+private:
+    std::chrono::microseconds m_cap;
+    std::chrono::microseconds m_next;
 };
 
 }  // namespace platform

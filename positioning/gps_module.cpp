@@ -9,6 +9,7 @@
 #include "foundation/nv_string.h"
 #include "foundation/system_settings.h"
 #include "platform/clock.h"
+#include "platform/thread_util.h"
 #include "positioning/gps_fix.h"
 #include "positioning/gps_log.h"
 #include "positioning/gps_parser.h"
@@ -134,11 +135,12 @@ int CModuleGPS::Initialize(const GpsStartBody& body) {
         m_moduleThread.reset();
         return 0;
     }
-    const uint64_t until = platform::GetTickCount64() + kStartWaitMs;
-    platform::Event step;
-    while (m_block->GetState() != kGpsStateWaiting) {
-        if (platform::GetTickCount64() > until || !m_moduleThread->IsThreadRunning()) return 0;
-        step.Wait(10);
+    // Real time: a scripted run's clock stands still while the start-up
+    // works, and the thread mostly gets there within a fraction of a
+    // millisecond.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    for (platform::PollNaps naps; m_block->GetState() != kGpsStateWaiting; naps.Sleep()) {
+        if (std::chrono::steady_clock::now() > until || !m_moduleThread->IsThreadRunning()) return 0;
     }
     m_initialised.store(1, std::memory_order_release);
     uint8_t payload[12];
@@ -167,11 +169,9 @@ int CModuleGPS::StartPipeline(const GpsStartBody& body) {
     if (!m_parserThread->CreateThread(0, 0, 0)) return -3;
     // The parser registers its name on its own thread; the module counts as
     // running only once messages to "GPSPARSER" (replay, log) can reach it.
-    const uint64_t until = platform::GetTickCount64() + kStartWaitMs;
-    platform::Event step;
-    while (!m_parserThread->IsRegistered()) {
-        if (platform::GetTickCount64() > until || !m_parserThread->IsThreadRunning()) return -3;
-        step.Wait(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    for (platform::PollNaps naps; !m_parserThread->IsRegistered(); naps.Sleep()) {
+        if (std::chrono::steady_clock::now() > until || !m_parserThread->IsThreadRunning()) return -3;
     }
     m_fileThread->SetPacedByCaller(m_replayPaced);
     if (!m_fileThread->CreateThread(0, 0, 0)) return -5;

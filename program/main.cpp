@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_heap.h"
 #include "platform/thread_util.h"
 #include "screens/drive/chapter_drive.h"
 #include "screens/places/places_screens.h"
@@ -13,7 +14,13 @@
 #include "shell/chapter_manager.h"
 #include "shell/navi_app.h"
 
+// The main heap's part backed by huge pages: what the start-up takes on the
+// main thread (the first screens' pictures, the toolkit, the UI tables) with
+// room to spare.
+constexpr size_t kStartHeapBytes = 32 << 20;
+
 int main(int argc, char** argv) {
+    platform::PrepareMainHeap(kStartHeapBytes);
     platform::SetCurrentThreadName("WINMAIN");
     std::vector<std::string> args(argv + 1, argv + argc);
     NaviOptions options;

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
+#include "platform/thread_util.h"
 #include "settings/module_draw.h"
 
 // ---- Drawing heap ----------------------------------------------------------------------
@@ -173,10 +173,10 @@ int CModuleDraw::Initialize(const MneDrawInit& init) {
     if (!m_thread->CreateThread(0, 0, 0)) {
         return fail("[Error]CModuleDraw::Initialize -> m_pModuleDrawThread->CreateThread()\n");
     }
-    for (uint32_t waitedMs = 0; m_settings->GetDrawState() != kDrawStateUp; waitedMs += 10) {
-        if (waitedMs >= kStartWaitMs || !m_thread->IsThreadRunning())
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    for (platform::PollNaps naps; m_settings->GetDrawState() != kDrawStateUp; naps.Sleep()) {
+        if (std::chrono::steady_clock::now() >= until || !m_thread->IsThreadRunning())
             return fail("[Error]CModuleDraw::Initialize -> m_pModuleDrawThread->CreateThread()\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!encoded || !PostToThread(kDrawMsgInit, body.data(), static_cast<uint32_t>(body.size())))
         return fail("[Error]CModuleDraw::Initialize -> CMgrWorkThread::__SendMessage\n");

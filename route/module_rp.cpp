@@ -1,10 +1,10 @@
 #include "route/module_rp.h"
 
 #include <chrono>
-#include <thread>
 
 #include "foundation/debug_trace.h"
 #include "mapdb/mgr_map.h"
+#include "platform/thread_util.h"
 #include "settings/module_rp.h"
 
 namespace {
@@ -155,10 +155,11 @@ int ModuleRP::StartModule(const ModuleRPSettingsBlock* settings) {
         return kRpFail;
     };
     if (!m_thread->CreateThread(0, 0, 0)) return fail();
-    // The thread says it is up (1) or that it could not start (0x2000).
-    for (uint32_t waitedMs = 0; m_settings->GetState() == kRpStateCreated; waitedMs += 10) {
-        if (waitedMs >= kStartWaitMs || !m_thread->IsThreadRunning()) return fail();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The thread says it is up (1) or that it could not start (0x2000),
+    // mostly within a fraction of a millisecond.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    for (platform::PollNaps naps; m_settings->GetState() == kRpStateCreated; naps.Sleep()) {
+        if (std::chrono::steady_clock::now() >= until || !m_thread->IsThreadRunning()) return fail();
     }
     if (m_settings->GetState() != kRpStateThreadUp) return fail();
     if (!CMgrWorkThread::SendThreadMessage(kModuleRPThreadName, kRpMsgInit, nullptr, 0, kPostTimeoutMs)) {

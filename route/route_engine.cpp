@@ -40,7 +40,9 @@ RouteEngine::~RouteEngine() { CloseRoadData(); }
 
 int RouteEngine::ReserveMemory() {
     if (m_memory.Alloc(1) != 1) return 0;
-    m_nodeMemory.assign(NcLinkMem::kBytes, 0);
+    // Not cleared: every search lays its nodes out afresh (NcLinkMem::Init),
+    // so the pages are first touched by the first route, not at start-up.
+    if (!m_nodeMemory) m_nodeMemory = std::make_unique_for_overwrite<uint8_t[]>(NcLinkMem::kBytes);
     // Marks for every link of the largest network: the exact tuning may
     // reach them all (untouched pages of the mapping cost nothing).
     m_markBytes = kNcLinkIndexBytes + size_t{kNcLinkGroups} * kNcLinkPageBytes + kNcStageIndexBytes;
@@ -209,7 +211,7 @@ int RouteEngine::RouteForMultiDestLocked(const RoutePlanRequest& request, RouteP
     m_legsSearched = 0;
     m_shortRoute = false;
     m_searches = 0;
-    if (!m_road.IsOpen() || m_nodeMemory.empty()) return kNcSearchBadLink;
+    if (!m_road.IsOpen() || !m_nodeMemory) return kNcSearchBadLink;
     const int legs = std::clamp(request.legCount, 0, kRoutePlanMaxLegs);
     if (legs == 0) return kNcSearchBadLink;
     // With the keep flag the marks of the last run stay and no distances
@@ -230,7 +232,7 @@ int RouteEngine::RouteForMultiDestLocked(const RoutePlanRequest& request, RouteP
     rules.preferences = NcPreferencesOfRoadOptions(request.hasRoadOptions, request.roadOptions);
     rules.regional = request.regional;
     NcRoute search(m_road, m_define.Config(), rules);
-    if (!search.Init(m_nodeMemory.data(), m_memory.LinkIdMemory(), m_markBytes)) return kNcSearchNoMemory;
+    if (!search.Init(m_nodeMemory.get(), m_memory.LinkIdMemory(), m_markBytes)) return kNcSearchNoMemory;
     NcSearchTuning tuning = m_tuning;
     tuning.fullRange = tuning.fullRange || request.fullRange;
     tuning.viaLinkList = request.viaLinkList;

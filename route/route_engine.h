@@ -89,7 +89,7 @@ private:
     NcLargeMemManager m_memory;
     NcDALManager m_road;
     NcRouteDefine m_define;
-    std::vector<uint8_t> m_nodeMemory;
+    std::unique_ptr<uint8_t[]> m_nodeMemory;   // NcLinkMem::kBytes
     size_t m_markBytes = 0;
     NcSetMarks m_marks;
     std::vector<int32_t> m_cachedLinks;

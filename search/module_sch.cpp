@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "foundation/debug_trace.h"
 #include "platform/codepage.h"
+#include "platform/thread_util.h"
 #include "search/cate_tree.h"
 #include "search/route_sampling.h"
 #include "search/search_keys.h"
@@ -112,12 +112,12 @@ int CModuleSCH::Initialize(const SearchStartParams& params) {
         m_thread.reset();
         return 0;
     }
-    for (uint32_t waitedMs = 0; m_settings->GetState() != kSchStateThreadUp; waitedMs += 10) {
-        if (waitedMs >= kStartWaitMs || !m_thread->IsThreadRunning()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    for (platform::PollNaps naps; m_settings->GetState() != kSchStateThreadUp; naps.Sleep()) {
+        if (std::chrono::steady_clock::now() >= until || !m_thread->IsThreadRunning()) {
             Stop();
             return 0;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!CMgrWorkThread::SendThreadMessage(kModuleSchThreadName, kSchMsgStart, nullptr, 0, kPostTimeoutMs)) return 0;
     return 1;
@@ -127,8 +127,10 @@ void CModuleSCH::StartEngines() {
     {
         MgrLock hold(m_engineLock);
         const uint32_t size = m_params.themeFlag ? kBaseBytesTheme : kBaseBytes;
+        // Set aside, not cleared: the engines keep their tables in buffers
+        // of their own and never write here, so its pages stay untouched.
         try {
-            m_baseMemory.assign(size, 0);
+            m_baseMemory = std::make_unique_for_overwrite<uint8_t[]>(size);
         } catch (const std::bad_alloc&) {
             m_initError.store(kSchInitNoBaseMemory, std::memory_order_release);
             m_settings->SetState(kSchStateNone);

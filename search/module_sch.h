@@ -268,7 +268,7 @@ private:
     // Serialises the engines between the worker and the look-ups; also
     // guards the working memory record.
     mutable CMgrCriticalSection m_engineLock;
-    std::vector<uint8_t> m_baseMemory;
+    std::unique_ptr<uint8_t[]> m_baseMemory;
     std::unique_ptr<uint8_t[]> m_activeMemory;
     size_t m_activeBytes = 0;
     int m_activeKind = -1;

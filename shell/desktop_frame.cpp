@@ -291,12 +291,20 @@ void DesktopFrame::PollEvents(const FramePost& post) {
 }
 
 void DesktopFrame::WaitEvents(uint32_t timeoutMs) {
-    if (m_headless || !m_impl->window) return;
+    if (m_headless) {
+        m_headlessWake.Wait(timeoutMs);
+        return;
+    }
+    if (!m_impl->window) return;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
 }
 
 void DesktopFrame::Wake() {
-    if (m_headless || !m_impl->wakeEvent || m_impl->wakeEvent == static_cast<uint32_t>(-1)) return;
+    if (m_headless) {
+        m_headlessWake.Set();
+        return;
+    }
+    if (!m_impl->wakeEvent || m_impl->wakeEvent == static_cast<uint32_t>(-1)) return;
     SDL_Event e{};
     e.type = m_impl->wakeEvent;
     SDL_PushEvent(&e);

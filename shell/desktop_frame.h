@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_util.h"
 #include "render/dib_image.h"
 #include "uikit/presenter.h"
 
@@ -50,9 +51,10 @@ public:
 
     // Turns waiting events into messages (never blocks).
     void PollEvents(const FramePost& post);
-    // Waits at most timeoutMs (real time) for an event or a wake-up.
+    // Waits at most timeoutMs (real time) for an event or a wake-up; a
+    // headless frame waits for a wake-up only.
     void WaitEvents(uint32_t timeoutMs);
-    // Any thread: makes WaitEvents return.
+    // Any thread: makes WaitEvents return (the next one, when none waits).
     void Wake();
 
     void Show();
@@ -104,6 +106,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+    platform::Event m_headlessWake{false, false};
     bool m_headless = false;
     bool m_windowed = true;
     bool m_returnToWindowed = true;

@@ -98,6 +98,10 @@ constexpr uint32_t kScriptTrafficRealMs = 60000;
 // The clock's stride while a wait-traffic step waits.
 constexpr uint32_t kScriptTrafficStepMs = 50;
 constexpr uint32_t kStartupJoinMs = 10000;
+// The longest nap of a scripted run's clock between two looks at a thread it
+// waits for (the first naps are shorter: most work ends within a fraction of
+// a millisecond of the look before).
+constexpr std::chrono::milliseconds kScriptSettleNap{1};
 
 // settle-traffic: the data messages after the link's start that the
 // script's clock waits for (0: the step was not given).
@@ -521,7 +525,6 @@ void Program::Pump() {
 }
 
 void Program::RunRealtime() {
-    platform::Event nap(false, false);
     while (!m_window->QuitPosted()) {
         Pump();
         if (m_window->QuitPosted()) break;
@@ -529,8 +532,7 @@ void Program::RunRealtime() {
         const uint64_t next = m_window->Timers().NextDeadline();
         const uint32_t waitMs = next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
         if (MainQueue::Instance().Size() > 0) continue;
-        if (m_frame.IsHeadless()) nap.Wait(waitMs);
-        else m_frame.WaitEvents(waitMs);
+        m_frame.WaitEvents(waitMs);
     }
 }
 
@@ -548,13 +550,11 @@ void Program::SettleDrawing() {
     CModuleDraw* draw = CModuleDraw::Instance();
     if (!draw || !draw->IsInitialized() || draw->GetDrawStatus() != 0) return;
     const auto start = std::chrono::steady_clock::now();
-    platform::Event nap(false, false);
-    while (draw->GetDrawStatus() == 0) {
+    for (platform::PollNaps naps(kScriptSettleNap); draw->GetDrawStatus() == 0; naps.Sleep()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptDrawRealMs)) {
             DebugTrace(0, "[SCRIPT] the draw module still draws after %u ms; the clock moves on\n", kScriptDrawRealMs);
             return;
         }
-        nap.Wait(2);
     }
 }
 
@@ -573,12 +573,11 @@ void Program::SettleEngines() {
                (svc && svc->IsInitialised() && !svc->IsGatheringIdle()) || AnyScriptBusyProbe();
     };
     const auto start = std::chrono::steady_clock::now();
-    while (busy()) {
+    for (platform::PollNaps naps(kScriptSettleNap); busy(); naps.Sleep()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptEngineRealMs)) {
             DebugTrace(0, "[SCRIPT] an engine still works after %u ms; the clock moves on\n", kScriptEngineRealMs);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -587,12 +586,11 @@ void Program::SettleEngines() {
 // channel states at the same script time on any machine.
 void Program::SettleSound() {
     const auto start = std::chrono::steady_clock::now();
-    while (ProgramSoundSettling()) {
+    for (platform::PollNaps naps(kScriptSettleNap); ProgramSoundSettling(); naps.Sleep()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kScriptEngineRealMs)) {
             DebugTrace(0, "[SCRIPT] a sound channel still works after %u ms; the clock moves on\n", kScriptEngineRealMs);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -605,7 +603,6 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
     if (!m_scriptClock) {
         // Real time: the loop runs as it does for a driver until the wait
         // (or the box's deadline) has passed.
-        platform::Event nap(false, false);
         for (;;) {
             Pump();
             if (m_window->QuitPosted()) return;
@@ -617,8 +614,7 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
             const uint64_t next = std::min(until, m_window->Timers().NextDeadline());
             const uint32_t waitMs =
                 next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
-            if (m_frame.IsHeadless()) nap.Wait(waitMs);
-            else m_frame.WaitEvents(waitMs);
+            m_frame.WaitEvents(waitMs);
         }
     }
     for (;;) {
@@ -638,7 +634,6 @@ void Program::RunClock(bool forBox, uint64_t boxUntil) {
 }
 
 bool Program::Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) {
-    platform::Event nap(false, false);
     for (;;) {
         // A quit request or a failed script step ends the box unanswered.
         if (m_window->QuitPosted() || m_scriptResult != 0) return false;
@@ -670,8 +665,7 @@ bool Program::Wait(NvMessage* out, bool hasDeadline, uint32_t deadlineTick) {
         if (MainQueue::Instance().Size() > 0) continue;
         const uint64_t next = std::min(until, m_window->Timers().NextDeadline());
         const uint32_t waitMs = next <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(next - now, kLoopWaitMs));
-        if (m_frame.IsHeadless()) nap.Wait(waitMs);
-        else m_frame.WaitEvents(waitMs);
+        m_frame.WaitEvents(waitMs);
     }
 }
 

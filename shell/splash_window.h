@@ -15,6 +15,9 @@ class NvPresenter;
 // 5-6-5 bit-field masks, 8 bits through a colour table); false with a
 // message for a damaged or unsupported file.
 bool DecodeBmp565(const uint8_t* data, size_t size, DibImage565& out, std::string* error);
+// The same from a file, read a few rows at a time rather than whole (a
+// full-screen picture is over a megabyte).
+bool ReadBmp565(const std::string& nativePath, DibImage565& out, std::string* error);
 
 class SplashWindow {
 public:

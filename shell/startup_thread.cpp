@@ -20,6 +20,7 @@ int EngineModules::StartAll(StartupStop& stop, const ModuleWaits& waits, Startup
         bool ok = started == 1;
         if (ok) {
             const uint64_t deadline = platform::GetTickCount64() + waits.readyMs;
+            platform::PollNaps naps(std::chrono::milliseconds(waits.pollMs));
             for (;;) {
                 const int state = module.InitState();
                 if (state > 0) break;
@@ -35,7 +36,7 @@ int EngineModules::StartAll(StartupStop& stop, const ModuleWaits& waits, Startup
                     ok = false;
                     break;
                 }
-                stop.Nap(waits.pollMs);
+                stop.Nap(naps.Next());
             }
         }
         if (!ok) {

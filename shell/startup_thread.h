@@ -13,6 +13,7 @@
 // is told (kWmShellStartupFailed) so the failure shows on screen and the
 // program ends non-zero when its window is closed.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,11 @@ public:
 
 struct ModuleWaits {
     uint32_t readyMs = 30000;   // the bound of one module's start, on the program clock
-    uint32_t pollMs = 10;
+    // The longest nap between two looks at a module's state. The first naps
+    // are shorter (platform::PollNaps): a module mostly reports ready within
+    // a fraction of a millisecond of its work's end, and each nap the
+    // start-up oversleeps delays the first screen.
+    uint32_t pollMs = 1;
     uint32_t stopMs = 10000;    // the bound of one module's stop
 };
 
@@ -58,8 +63,8 @@ public:
         m_wake.Set();
     }
     bool IsSet() const { return m_flag.load(std::memory_order_acquire) != 0; }
-    // Sleeps at most ms (real time); returns early once the flag is set.
-    void Nap(uint32_t ms) { m_wake.Wait(ms); }
+    // Sleeps at most the nap (real time); returns early once the flag is set.
+    void Nap(std::chrono::microseconds nap) { m_wake.WaitFor(nap); }
 
 private:
     std::atomic<int> m_flag{0};

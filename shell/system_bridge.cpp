@@ -179,6 +179,18 @@ bool FindKeyValue(RegistryHive hive, std::string_view keyPath, const char16_t* n
     return false;
 }
 
+// True when the key already holds the name with this value and type: a save
+// would write the same lines again and wait for the disk (the DMB values are
+// set on every update while driving, mostly unchanged).
+bool KeyHolds(const NvConfigFile& config, const char16_t* name, std::u16string_view text, int type) {
+    int position = 0;
+    if (config.FindKey(name, &position) != 1) return false;
+    int storedType = 0;
+    NvString stored;
+    return config.GetAt(position, nullptr, &storedType, &stored, nullptr, 1) == 1 && storedType == type &&
+           std::u16string_view(stored.GetData(), static_cast<size_t>(stored.GetLength())) == text;
+}
+
 }  // namespace
 
 int RegistryKeyStore::GetDword(RegistryHive hive, std::string_view keyPath, const char16_t* name, uint32_t* out) {
@@ -206,6 +218,8 @@ int RegistryKeyStore::SetDword(RegistryHive hive, std::string_view keyPath, cons
     NvConfigFile config;
     bool exists = false;
     if (!LoadKey(KeyFile(hive, keyPath), config, &exists)) return 0;
+    const std::string decimal = std::to_string(value);
+    if (exists && KeyHolds(config, name, Widen(decimal), kNvConfigTypeInt)) return 1;
     return config.SetInt(name, static_cast<int>(value)) == 1 && config.Save() == 1 ? 1 : 0;
 }
 
@@ -216,6 +230,7 @@ int RegistryKeyStore::SetString(RegistryHive hive, std::string_view keyPath, con
     NvConfigFile config;
     bool exists = false;
     if (!LoadKey(KeyFile(hive, keyPath), config, &exists)) return 0;
+    if (exists && KeyHolds(config, name, value, kNvConfigTypeString)) return 1;
     return config.SetValue(name, value.c_str(), kNvConfigTypeString) == 1 && config.Save() == 1 ? 1 : 0;
 }
 

@@ -1,9 +1,9 @@
 #include "traffic/module_tpeg.h"
 
 #include <chrono>
-#include <thread>
 
 #include "foundation/debug_trace.h"
+#include "platform/thread_util.h"
 
 namespace {
 
@@ -111,9 +111,9 @@ int CModuleTPEG::Initialize(const TrafficModuleSettings& settings) {
     }
     m_started.store(1, std::memory_order_release);
     // The thread says it is ready (1) or that it could not start (5).
-    for (uint32_t waitedMs = 0; m_store.GetState() == CMgrConfigModuleTPEG::kStateThreadStarted; waitedMs += 10) {
-        if (waitedMs >= kTpegStartWaitMs || !m_thread->IsThreadRunning()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTpegStartWaitMs);
+    for (platform::PollNaps naps; m_store.GetState() == CMgrConfigModuleTPEG::kStateThreadStarted; naps.Sleep()) {
+        if (std::chrono::steady_clock::now() >= until || !m_thread->IsThreadRunning()) break;
     }
     if (m_store.GetState() != CMgrConfigModuleTPEG::kStateThreadReady) {
         Shutdown(kTpegStopWaitMs);

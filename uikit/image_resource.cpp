@@ -499,9 +499,14 @@ struct ResourceHolder {
     CMgrCriticalSection lock;
     std::string folder;
     std::vector<uint8_t> scratch;
-    ResourceLoader package;
-    int openPackage = -1;
+    // Packages 1 and 2, each kept once opened: a board's images alternate
+    // between the two, and opening a package reads its entry table and name
+    // table again (two dozen times on the way to the first map screen).
+    ResourceLoader packages[2];
+    int openPackage = -1;   // the package images were last asked of, -1 none
     int colorIndex = -1;
+
+    ResourceLoader& Current() { return packages[openPackage == 2 ? 1 : 0]; }
 };
 
 std::unique_ptr<ResourceHolder> g_holder;
@@ -522,17 +527,22 @@ std::string PackageFile(const std::string& folder, int package, int colorIndex, 
     return NativeOf(folder + "\\" + name);
 }
 
-// Opens the package (1 or 2) in the holder; false leaves none open.
+// Makes the package (1 or 2) the holder's open one, opening it when it is
+// not open yet; false leaves none open.
 bool OpenPackage(ResourceHolder& h, int package) {
-    h.package.Close();
     h.openPackage = -1;
     std::string error;
     bool ok = false;
-    if (package == 1) {
-        ok = h.package.Open(PackageFile(h.folder, 1, 0, "dat"), "", &error);
-    } else if (package == 2) {
-        const int cr = h.colorIndex < 0 ? 0 : h.colorIndex;
-        ok = h.package.Open(PackageFile(h.folder, 2, cr, "dat"), PackageFile(h.folder, 2, cr, "idx"), &error);
+    if (package == 1 || package == 2) {
+        ResourceLoader& loader = h.packages[package - 1];
+        if (loader.IsOpen()) {
+            ok = true;
+        } else if (package == 1) {
+            ok = loader.Open(PackageFile(h.folder, 1, 0, "dat"), "", &error);
+        } else {
+            const int cr = h.colorIndex < 0 ? 0 : h.colorIndex;
+            ok = loader.Open(PackageFile(h.folder, 2, cr, "dat"), PackageFile(h.folder, 2, cr, "idx"), &error);
+        }
     } else {
         error = "no such package";
     }
@@ -586,7 +596,7 @@ NvImageData* NvGetImageData(int32_t resourceId) {
         DebugTrace(kImageTraceLevel, "[ERROR] ------- uResourceID=0 FAIL ID(%d)\n", resourceId);
         return nullptr;
     }
-    std::unique_ptr<NvImageData> image = h.package.LoadImage(entry, resourceId, h.scratch.data(), h.scratch.size());
+    std::unique_ptr<NvImageData> image = h.Current().LoadImage(entry, resourceId, h.scratch.data(), h.scratch.size());
     if (!image) return nullptr;
     NvImageData* registered = g_pool.RegistImageData(resourceId, image);
     if (!registered) {
@@ -643,13 +653,11 @@ bool NvSetImageColorScheme(int package, int colorIndex) {
     if (colorIndex == h.colorIndex) return true;
     h.colorIndex = colorIndex >= 0 && colorIndex <= 1 ? colorIndex : 0;
     // Images of the old colours leave the look-up; their owners keep them
-    // until they release them. The open package of the old colours closes,
-    // so the next image comes from the new colours' file.
+    // until they release them. The packages of the old colours close, open
+    // or kept, so the next image comes from the new colours' file.
     g_pool.RetireAbove((package - 1) * kImageIdsPerPackage);
-    if (h.openPackage >= package) {
-        h.package.Close();
-        h.openPackage = -1;
-    }
+    for (int p = std::max(package, 1); p <= 2; ++p) h.packages[p - 1].Close();
+    if (h.openPackage >= package) h.openPackage = -1;
     return true;
 }
 
@@ -659,7 +667,8 @@ NvImageDataPool* NvGetImageDataPool() { return &g_pool; }
 
 int32_t NvFindImageId(std::string_view name) {
     if (!g_holder) return -1;
-    return g_holder->package.FindId(name, g_holder->openPackage < 0 ? 1 : g_holder->openPackage);
+    if (g_holder->openPackage < 0) return -1;
+    return g_holder->Current().FindId(name, g_holder->openPackage);
 }
 
 int NvOpenUiPackage() { return g_holder ? g_holder->openPackage : -1; }

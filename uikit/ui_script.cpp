@@ -190,12 +190,21 @@ void NvUiScript::LoadBoards(std::vector<CMgrTextReader*> files) {
     m_boards.assign(count, tagUISCRIPT_BOARD{-1, 0, 0});
 }
 
-// Walks the layout files in the order given. Counting (items null) sums the
-// runs of lines of one board; filling writes each line at its board's base
-// + layout id and stores the boards' first items and counts. Both walks
-// read the lines alike, so the fill never passes the counted size.
-static size_t WalkLayouts(const std::vector<CMgrTextReader*>& files, int boardCount,
-                          std::vector<tagUISCRIPT_LAYOUT>* items, std::vector<tagUISCRIPT_BOARD>* boards) {
+namespace {
+
+// A layout line read, with its place in the layout table.
+struct PlacedLayout {
+    size_t index;
+    tagUISCRIPT_LAYOUT item;
+};
+
+// Walks the layout files in the order given, once: each board's run of lines
+// follows the runs before it, the run as long as its highest layout id + 1.
+// The lines read go to `placed` with their place (a later line of the same
+// place wins), the boards get their first items and counts; the result is the
+// table's size.
+size_t WalkLayouts(const std::vector<CMgrTextReader*>& files, int boardCount, std::vector<PlacedLayout>& placed,
+                   std::vector<tagUISCRIPT_BOARD>& boards) {
     tagUISCRIPT_LAYOUT w{};
     size_t base = 0;
     char line[kUiLineBytes + 1];
@@ -204,7 +213,7 @@ static size_t WalkLayouts(const std::vector<CMgrTextReader*>& files, int boardCo
         int current = 0;
         size_t run = 0;  // highest layout id of the current board's run + 1
         auto finishRun = [&] {
-            if (current != 0 && boards) (*boards)[static_cast<size_t>(current)].itemCount = static_cast<uint16_t>(run);
+            if (current != 0) boards[static_cast<size_t>(current)].itemCount = static_cast<uint16_t>(run);
             base += run;
             run = 0;
         };
@@ -216,24 +225,29 @@ static size_t WalkLayouts(const std::vector<CMgrTextReader*>& files, int boardCo
             if (w.boardId != current) {
                 finishRun();
                 current = w.boardId;
-                if (boards) (*boards)[static_cast<size_t>(current)].firstItem = static_cast<int32_t>(base);
+                boards[static_cast<size_t>(current)].firstItem = static_cast<int32_t>(base);
             }
             const size_t needed = std::max(run, static_cast<size_t>(w.layoutId) + 1);
             if (base + needed > kMaxLayoutItems) break;
             run = needed;
-            if (items) (*items)[base + static_cast<size_t>(w.layoutId)] = w;
+            placed.push_back({base + static_cast<size_t>(w.layoutId), w});
         }
         finishRun();
     }
     return base;
 }
 
+}  // namespace
+
 void NvUiScript::LoadLayouts(std::vector<CMgrTextReader*> files) {
     m_layouts.clear();
     for (auto& b : m_boards) b.firstItem = -1, b.itemCount = 0;
-    const size_t count = WalkLayouts(files, BoardCount(), nullptr, nullptr);
+    // One reading of the files (they are the larger part of the UI scripts):
+    // the lines are kept until the table's size is known.
+    std::vector<PlacedLayout> placed;
+    const size_t count = WalkLayouts(files, BoardCount(), placed, m_boards);
     m_layouts.assign(count, tagUISCRIPT_LAYOUT{});
-    WalkLayouts(files, BoardCount(), &m_layouts, &m_boards);
+    for (const PlacedLayout& p : placed) m_layouts[p.index] = p.item;
 }
 
 void NvUiScript::LoadControls(std::vector<CMgrTextReader*> files) {

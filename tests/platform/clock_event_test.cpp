@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/thread_util.h"
@@ -79,6 +81,28 @@ TEST(Event, WaitAnyWakesOnTheEventSetFromAnotherThread) {
     while (platform::Event::WaitAny({&work}, 200) == 0) ++woken;
     producer.join();
     EXPECT_GE(woken, 1);
+}
+
+// A poll looks again soon after its first look, then less often: each nap
+// twice the one before, never longer than the cap.
+TEST(PollNaps, StartShortAndDoubleUpToTheCap) {
+    using us = std::chrono::microseconds;
+    const struct {
+        us cap;
+        std::vector<long> naps;
+    } kCases[] = {
+        {std::chrono::milliseconds(1), {50, 100, 200, 400, 800, 1000, 1000}},
+        {us(300), {50, 100, 200, 300, 300}},
+        {us(20), {20, 20, 20}},     // a cap below the first nap
+        {us(0), {1, 1}},            // never a nap of nothing: the poll would spin
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cap.count());
+        platform::PollNaps naps(c.cap);
+        std::vector<long> got;
+        for (size_t i = 0; i < c.naps.size(); ++i) got.push_back(static_cast<long>(naps.Next().count()));
+        EXPECT_EQ(got, c.naps);
+    }
 }
 
 TEST(ThreadName, KeptWholeWhileTheKernelCopyIsCut) {

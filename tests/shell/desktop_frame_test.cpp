@@ -9,8 +9,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -149,6 +152,36 @@ TEST_F(DesktopFrameTest, ClosingTheWindowAsksForTheExit) {
     Poll();
     EXPECT_EQ(exitRequests, 1);
     EXPECT_TRUE(chapters.events.empty()) << "the exit request never reaches the screens";
+}
+
+// A headless program's loop sleeps in WaitEvents too: a message another
+// thread posts (the start-up's first chapter event) wakes it at once, not at
+// the end of its nap, and a wake-up given before the wait is not lost.
+TEST(HeadlessFrameTest, WakeEndsTheWaitFromAnotherThreadAndIsKeptUntilAWait) {
+    DesktopFrame frame;
+    ASSERT_EQ(frame.Create(DesktopFrame::Options{true, false, "Navi"}, 800, 480), 1);
+    constexpr uint32_t kLongMs = 60000;
+    using Clock = std::chrono::steady_clock;
+    frame.Wake();
+    Clock::time_point start = Clock::now();
+    frame.WaitEvents(kLongMs);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kLongMs)) << "the earlier wake-up was lost";
+
+    std::atomic<bool> waiting{false};
+    std::thread poster([&] {
+        while (!waiting.load()) std::this_thread::yield();
+        frame.Wake();
+    });
+    start = Clock::now();
+    waiting = true;
+    frame.WaitEvents(kLongMs);
+    poster.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kLongMs));
+
+    // Without a wake-up the wait lasts its time.
+    start = Clock::now();
+    frame.WaitEvents(20);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
 }
 
 }  // namespace

@@ -47,18 +47,50 @@ TEST(SplashPictureTest, ReadsTheBmpForms) {
                   {"16 bits 5-6-5", Picture(16, false, true)},
                   {"16 bits 5-5-5", Picture(16, false)},
                   {"8 bits", Picture(8, false)}};
+    testsupport::TempDir dir;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> file = bmpwriter::BuildBmp(c.desc);
-        DibImage565 image;
-        std::string error;
-        ASSERT_TRUE(DecodeBmp565(file.data(), file.size(), image, &error)) << error;
-        ASSERT_EQ(image.Width(), 4);
-        ASSERT_EQ(image.Height(), 3);
-        // 5-5-5 green widens to 0x07C0: compare channels' top bits.
-        EXPECT_EQ(image.Pixel(0, 0) & 0xF800, kRed);
-        EXPECT_EQ(image.Pixel(3, 2) & 0x001F, kBlue);
-        EXPECT_EQ(image.Pixel(1, 1) & 0x07C0, kGreen & 0x07C0);
+        const std::string path = dir.File("picture.bmp");
+        dir.Write("picture.bmp", std::string(file.begin(), file.end()));
+        // From memory and from the file alike.
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "file" : "memory");
+            DibImage565 image;
+            std::string error;
+            ASSERT_TRUE(fromFile ? ReadBmp565(path, image, &error)
+                                 : DecodeBmp565(file.data(), file.size(), image, &error))
+                << error;
+            ASSERT_EQ(image.Width(), 4);
+            ASSERT_EQ(image.Height(), 3);
+            // 5-5-5 green widens to 0x07C0: compare channels' top bits.
+            EXPECT_EQ(image.Pixel(0, 0) & 0xF800, kRed);
+            EXPECT_EQ(image.Pixel(3, 2) & 0x001F, kBlue);
+            EXPECT_EQ(image.Pixel(1, 1) & 0x07C0, kGreen & 0x07C0);
+        }
+    }
+}
+
+// A picture of many rows is read from its file a part at a time: every row
+// lands in its place, the last part shorter than the others included.
+TEST(SplashPictureTest, TallPictureFromItsFileRowByRow) {
+    bmpwriter::BmpDesc d;
+    d.width = 40;
+    d.height = 2500;   // 120-byte rows, several parts of the file
+    d.bitsPerPixel = 24;
+    for (int32_t y = 0; y < d.height; ++y)
+        for (int32_t x = 0; x < d.width; ++x) d.pixels.push_back(x == 0 ? static_cast<uint32_t>(y % 256) : 0x00FFFFFF);
+    const std::vector<uint8_t> file = bmpwriter::BuildBmp(d);
+    testsupport::TempDir dir;
+    dir.Write("tall.bmp", std::string(file.begin(), file.end()));
+    DibImage565 image;
+    std::string error;
+    ASSERT_TRUE(ReadBmp565(dir.File("tall.bmp"), image, &error)) << error;
+    ASSERT_EQ(image.Height(), 2500);
+    for (int32_t y = 0; y < d.height; ++y) {
+        // Red y % 256 in the first column: its top five bits.
+        ASSERT_EQ(image.Pixel(0, y), static_cast<uint16_t>(((y % 256) >> 3) << 11)) << "row " << y;
+        ASSERT_EQ(image.Pixel(39, y), 0xFFFF) << "row " << y;
     }
 }
 
@@ -83,11 +115,16 @@ TEST(SplashPictureTest, DamagedFilesAreRefused) {
         {"zero height", with(22, 0)},
         {"compressed", with(30, 1)},
     };
+    testsupport::TempDir dir;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         DibImage565 image;
         std::string error;
         EXPECT_FALSE(DecodeBmp565(c.bytes.data(), c.bytes.size(), image, &error));
+        EXPECT_FALSE(error.empty());
+        dir.Write("damaged.bmp", std::string(c.bytes.begin(), c.bytes.end()));
+        error.clear();
+        EXPECT_FALSE(ReadBmp565(dir.File("damaged.bmp"), image, &error));
         EXPECT_FALSE(error.empty());
     }
 }

@@ -2,9 +2,11 @@
 // shared block, capture flag file), the hardware bridge over a fake device
 // library, and the position-code block with the broadcaster value.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -243,6 +245,48 @@ TEST_F(SystemBridge, TrafficBroadcasterValue) {
     EXPECT_EQ(PublishTrafficBroadcaster(4), 1);
     ASSERT_EQ(RegistryKeyStore::GetDword(RegistryHive::kCurrentUser, kDmbRegistryKey, u"TC", &tc), 1);
     EXPECT_EQ(tc, 4u);
+}
+
+// A value set again unchanged leaves the key's file as it is (no save, no
+// wait for the disk); a changed value, a changed type or a new name is saved.
+TEST_F(SystemBridge, KeyFileIsSavedOnlyWhenAValueChanges) {
+    const std::string file = RegistryKeyStore::KeyFile(RegistryHive::kCurrentUser, kDmbRegistryKey);
+    auto identity = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    using Set = std::function<int()>;
+    const auto dword = [](const char16_t* name, uint32_t v) -> Set {
+        return [=] { return RegistryKeyStore::SetDword(RegistryHive::kCurrentUser, kDmbRegistryKey, name, v); };
+    };
+    const auto text = [](const char16_t* name, std::u16string v) -> Set {
+        return [=] { return RegistryKeyStore::SetString(RegistryHive::kCurrentUser, kDmbRegistryKey, name, v); };
+    };
+    ASSERT_EQ(dword(u"TC", 4)(), 1);
+    ASSERT_EQ(text(u"GpsPositionLat", u"3731.0000")(), 1);
+    const struct {
+        const char* name;
+        Set set;
+        bool saved;
+    } kCases[] = {
+        {"same number", dword(u"TC", 4), false},
+        {"same text", text(u"GpsPositionLat", u"3731.0000"), false},
+        {"name in other case", dword(u"tc", 4), false},
+        {"other number", dword(u"TC", 2), true},
+        {"other text", text(u"GpsPositionLat", u"3731.0001"), true},
+        {"number as text", text(u"TC", u"2"), true},
+        {"new name", dword(u"GpsRecvStatus", 0), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ino_t before = identity();
+        ASSERT_NE(before, 0u);
+        ASSERT_EQ(c.set(), 1);
+        EXPECT_EQ(identity() != before, c.saved);
+    }
+    std::u16string lat;
+    ASSERT_EQ(RegistryKeyStore::GetString(RegistryHive::kCurrentUser, kDmbRegistryKey, u"GpsPositionLat", &lat), 1);
+    EXPECT_EQ(lat, u"3731.0001");
 }
 
 }  // namespace

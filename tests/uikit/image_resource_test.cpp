@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -388,7 +389,39 @@ TEST_F(ImagePackageTest, ColourSwitchRetiresPackageTwoImagesWithoutFreeingThem) 
     EXPECT_EQ(NvGetImageData(2003), night);
     EXPECT_FALSE(NvSetImageColorScheme(16, 0));
     EXPECT_FALSE(NvSetImageColorScheme(0, 0));
-    for (NvImageData* image : {first, again, day, night, night}) NvReleaseImageData(image);
+    // A switch while package 1 is the open one: the next package 2 image
+    // still comes from the file of the colours now set.
+    NvImageData* one = NvGetImageData(2);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(NvOpenUiPackage(), 1);
+    EXPECT_TRUE(NvSetImageColorScheme(2, 0));
+    NvImageData* dayAgain = NvGetImageData(2004);
+    ASSERT_NE(dayAgain, nullptr);
+    EXPECT_EQ(dayAgain->Pixel(0, 0), 104);
+    EXPECT_EQ(NvFindImageId("FIRST"), 2001);
+    for (NvImageData* image : {first, again, day, night, night, one, dayAgain}) NvReleaseImageData(image);
+    EXPECT_EQ(NvGetImageDataPool()->InUse(), 0);
+}
+
+// A board's images alternate between the two packages: each switch makes
+// the other package the open one, whose names the look-up then answers.
+TEST_F(ImagePackageTest, AlternatingPackagesLoadFromBothAndLookUpTheOpenOne) {
+    std::vector<NvImageData*> held;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& [id, pixel] : {std::pair{2001 + round, 101 + round}, std::pair{1 + round, 10 + 10 * round}}) {
+            NvImageData* image = NvGetImageData(id);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->Pixel(0, 0), pixel);
+            held.push_back(image);
+        }
+        EXPECT_EQ(NvOpenUiPackage(), 1);
+        EXPECT_EQ(NvFindImageId("FIFTH"), -1);   // package 1 has no names
+        held.push_back(NvGetImageData(2005));
+        EXPECT_EQ(NvOpenUiPackage(), 2);
+        EXPECT_EQ(NvFindImageId("FIFTH"), 2005);
+    }
+    for (NvImageData* image : held) NvReleaseImageData(image);
     EXPECT_EQ(NvGetImageDataPool()->InUse(), 0);
 }
 
