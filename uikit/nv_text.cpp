@@ -311,6 +311,19 @@ int NvText::DrawAt(int state, uint32_t tick, int32_t dx, int32_t dy, bool keep) 
     MneGetTextExtent(m_dc, "Ag", 2, &probe);
     const int32_t lineH = std::min<int32_t>(st.size ? st.size : 20, probe.cy > 0 ? probe.cy : (st.size ? st.size : 20));
     m_textHeight = lineH;
+    // The size spaces and places the lines; the glyphs reach the font's
+    // full height below a line's top (its ascent and descent: the tail of a
+    // "g", a ")" or a ","). Each part of a line is cut there, or at the
+    // text box's last row when the box has no room for it, never above the
+    // line's own height.
+    const int32_t boxBottom = m_owner.y + b.height + dy;
+    auto drawPart = [&](const std::string& part, int32_t x, int32_t width, int32_t top) {
+        MneSize full{};
+        MneGetTextExtent(m_dc, part.data(), static_cast<int32_t>(part.size()), &full);
+        const int32_t bottom = std::max(top + lineH, std::min(top + full.cy, boxBottom - 1));
+        const MneTextRect rect{x, top, x + width, bottom};
+        MneDrawText(m_dc, part.data(), static_cast<int32_t>(part.size()), &rect, 0);
+    };
     const int32_t pitch = lineH + st.lineSpacing;
     const int32_t n = static_cast<int32_t>(lines.size());
     const int32_t block = n * pitch - st.lineSpacing;
@@ -344,8 +357,7 @@ int NvText::DrawAt(int state, uint32_t tick, int32_t dx, int32_t dy, bool keep) 
             // one ends with the cut mark a blank's width before it.
             if (Measure(right) > availW) right = CutToWidth(right, availW, false, true);
             const int32_t rw = Measure(right);
-            const MneTextRect rr{left + availW - rw, top, left + availW, top + lineH};
-            MneDrawText(m_dc, right.data(), static_cast<int32_t>(right.size()), &rr, 0);
+            drawPart(right, left + availW - rw, rw, top);
             const int32_t room = availW - rw - Measure(" ");
             if (Measure(line) > availW - rw) line = room > 0 ? CutToWidth(line, room, false, true) : std::string();
             w = Measure(line);
@@ -365,16 +377,8 @@ int NvText::DrawAt(int state, uint32_t tick, int32_t dx, int32_t dy, bool keep) 
         }
         const std::string head = line.substr(0, split), tail = line.substr(split);
         const int32_t headW = Measure(head);
-        if (!head.empty()) {
-            const MneTextRect rect{left, top, left + headW, top + lineH};
-            MneDrawText(m_dc, head.data(), static_cast<int32_t>(head.size()), &rect, 0);
-        }
-        if (!tail.empty()) {
-            const int32_t tx = left + headW + (gap ? kCaretGap : 0);
-            const int32_t tailW = Measure(tail);
-            const MneTextRect rect{tx, top, tx + tailW, top + lineH};
-            MneDrawText(m_dc, tail.data(), static_cast<int32_t>(tail.size()), &rect, 0);
-        }
+        if (!head.empty()) drawPart(head, left, headW, top);
+        if (!tail.empty()) drawPart(tail, left + headW + (gap ? kCaretGap : 0), Measure(tail), top);
         drawn.text = line;
         drawn.rect = {left, w, top, lineH};
         m_drawn.push_back(drawn);

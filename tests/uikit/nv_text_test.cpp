@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "render/aa_context.h"
+#include "render/dib_image.h"
 #include "render/draw_handles.h"
 #include "support/temp_dir.h"
 #include "ui_test_fonts.h"
@@ -170,6 +172,66 @@ TEST_F(NvTextTest, SizeZeroDrawsAtTwenty) {
     ASSERT_EQ(text.Draw(1, 0), 1);
     EXPECT_EQ(text.LastLines()[0].rect.width, twenty.width);
     EXPECT_EQ(text.LastLines()[0].rect.height, twenty.height);
+}
+
+// A line is spaced by its nominal size, but its glyphs reach the font's
+// full height: what hangs below the baseline ("g", "y", ")", ",") shows
+// whole where the text box has room, and is cut at the box where it has
+// none. The oracle is the same text drawn by the font service unclipped at
+// the line's place.
+TEST_F(NvTextTest, DescendersShowWholeWhereTheBoxHasRoom) {
+    const std::string ink = "gjpqy(),";
+    const int size = 22;  // the trip report's rows: 400 x 30, centred
+    const MneSize extent = Extent(ink, size);
+    const uint16_t ground = 0x0000;
+    struct Case {
+        const char* what;
+        int32_t boxHeight;
+        bool whole;
+    } const cases[] = {
+        {"room below", 30, true},
+        {"room above and below", 60, true},
+        {"nominal size only", size + 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NvRect owner{20, 400, 100, c.boxHeight};
+        NvImageData* back = NvBackBuffer();
+        back->dib.Fill(ground);
+        NvText text(&owner);
+        text.SetAlign(0, 4);  // left, centred vertically
+        text.SetFontSize(0, size);
+        text.SetText(u"gjpqy(),");
+        ASSERT_EQ(text.Draw(0, 0), 1);
+        const NvRect line = text.LastLines()[0].rect;
+        ASSERT_LT(line.height, extent.cy) << "the nominal size is the font's full height";
+
+        DibImage565 oracle(400, 300);
+        oracle.Fill(ground);
+        MneHandle dc = MneCreateDC(oracle.Bits(), 400, 300);
+        MneHandle font = MneCreateFont(size, 300, "FONT1", 0);
+        MneSelectFont(dc, font);
+        MneSetTextColor(dc, 0xFFFFFF);
+        const MneTextRect at{line.x, line.y, line.x + line.width, line.y + line.height};
+        ASSERT_GT(MneDrawText(dc, ink.data(), static_cast<int32_t>(ink.size()), &at, kMneTextNoClip), 0);
+        MneDeleteDC(dc);
+        MneDeleteFont(font);
+
+        const int32_t boxBottom = owner.y + owner.height;
+        int below = 0, differ = 0, outside = 0;
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 400; ++x) {
+                const uint16_t drawn = back->dib.Pixel(x, y), want = oracle.Pixel(x, y);
+                if (y > line.y + line.height && want != ground) ++below;
+                if (y >= boxBottom && drawn != ground) ++outside;
+                if (y < boxBottom && drawn != want) ++differ;
+            }
+        EXPECT_GT(below, 0) << "no glyph reaches below the nominal line";
+        EXPECT_EQ(outside, 0) << "drawn below the text box";
+        if (c.whole) {
+            EXPECT_EQ(differ, 0) << "glyph pixels cut off";
+        }
+    }
 }
 
 TEST_F(NvTextTest, CaretFromPoint) {
