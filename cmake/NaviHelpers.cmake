@@ -1,4 +1,5 @@
-# One static library per subsystem folder: every .cpp below the folder, except
+# One library per subsystem folder (static; shared in the sanitized test
+# builds, see NAVI_SHARED_LIBS): every .cpp below the folder, except
 # files named main.cpp (entry points) is part of it. Headers live beside the
 # sources and are included as "<subsystem>/<file>.h".
 set(NAVI_LIBRARIES "" CACHE INTERNAL "")
@@ -13,7 +14,7 @@ function(navi_add_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   else()
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} ${NAVI_LIBRARY_TYPE} ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
