@@ -300,6 +300,10 @@ const std::vector<Shot> kExtraStates = {
                                    "touch 779 295\nwait 200\ntouch 579 223\nwait 200\ntouch 539 223\nwait 200\n"
                                    "touch 459 367\nwait 200\ntouch 539 295\nwait 200\nwait 600\n"},
 };
+// Chapters that move on by themselves once their work is done: the route
+// progress hands over to the route information some 700 ms of the script's
+// clock after it is reached. Their picture is taken 300 ms in.
+const std::set<int32_t> kPassingChapters = {18};
 // Chapters also taken at night (a run whose calendar stands at night).
 const std::set<int32_t> kNightChapters = {16, 19, 21, 31, 33, 6};
 
@@ -556,7 +560,7 @@ RunOutcome RunProgram(const Options& options, RunPlan& plan, const std::string& 
         const auto arrival = kArrivals.find(shot.id);
         if (arrival != kArrivals.end()) events = plan.paths.at(arrival->second.via);
         for (int32_t e : events) script += "event " + std::to_string(e) + "\nwait 300\n";
-        script += "wait 500\n";
+        if (!kPassingChapters.count(shot.id)) script += "wait 500\n";
         if (arrival != kArrivals.end()) script += arrival->second.steps;
         script += shot.steps;
         script += "screenshot " + std::to_string(shot.id) + "_" + shot.state + ".png\n";
