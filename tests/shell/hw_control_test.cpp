@@ -342,17 +342,32 @@ TEST_F(HwControlTest, ShellPromptsAndTheWakeUp) {
 
 // ---- volume by speed and brightness by hour
 
+// A drive's speeds, with the driver's own volume where it sets one, and the
+// device volume (and its writes so far, where given) after each.
+struct VolumeStep {
+    int speedKmh;
+    int userVolume;  // -1: the driver leaves it
+    int volume;      // the device volume after the step
+    int sets = -1;   // device volume writes so far (-1: not checked)
+};
+
+void DriveVolumeSteps(AutoBrightness& a, const std::vector<VolumeStep>& steps) {
+    for (const VolumeStep& s : steps) {
+        SCOPED_TRACE(s.speedKmh);
+        if (s.userVolume >= 0) FakeDevice::volume = s.userVolume;
+        a.AdjustVolumeBySpeed(s.speedKmh);
+        EXPECT_EQ(FakeDevice::volume, s.volume);
+        if (s.sets >= 0) {
+            EXPECT_EQ(FakeDevice::volumeSets, s.sets);
+        }
+    }
+}
+
 TEST_F(HwControlTest, VolumeFollowsSpeedFromABaselineAtFortyKmh) {
     DeviceMode();
     FakeDevice::volume = 8;
     AutoBrightness& a = AutoBrightness::Instance();
-    struct Step {
-        int speedKmh;
-        int userVolume;  // -1: the driver leaves it
-        int volume;      // the device volume after the step
-        int sets;        // device volume writes so far
-    };
-    const Step steps[] = {
+    DriveVolumeSteps(a, {
         {0, -1, 8, 0},    // standing: no baseline below 40 km/h
         {35, -1, 8, 0},
         {40, -1, 8, 0},   // the baseline: 8 at step 4
@@ -365,14 +380,7 @@ TEST_F(HwControlTest, VolumeFollowsSpeedFromABaselineAtFortyKmh) {
         {100, -1, 15, 5},
         {139, -1, 15, 5}, // 16 is beyond the range: nothing, the old baseline stays
         {20, -1, 11, 6},  // from step 10 at 15 to step 2: four levels down
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.speedKmh);
-        if (s.userVolume >= 0) FakeDevice::volume = s.userVolume;
-        a.AdjustVolumeBySpeed(s.speedKmh);
-        EXPECT_EQ(FakeDevice::volume, s.volume);
-        EXPECT_EQ(FakeDevice::volumeSets, s.sets);
-    }
+    });
     // Muted: nothing moves; a reset takes a new baseline at the next step.
     FakeDevice::mute = 1;
     a.AdjustVolumeBySpeed(100);
@@ -388,26 +396,14 @@ TEST_F(HwControlTest, VolumeFollowsSpeedFromABaselineAtFortyKmh) {
 TEST_F(HwControlTest, TheDriversOwnVolumeIsTheBaselineFromTheSpeedItWasSetAt) {
     DeviceMode();
     FakeDevice::volume = 8;
-    AutoBrightness& a = AutoBrightness::Instance();
-    struct Step {
-        int speedKmh;
-        int userVolume;  // -1: the driver leaves it
-        int volume;      // the device volume after the step
-    };
-    const Step steps[] = {
+    DriveVolumeSteps(AutoBrightness::Instance(), {
         {40, -1, 8},  // the baseline: 8 at 40 km/h
         {60, -1, 9},
         {75, 3, 3},   // the driver turns it down to 3: the baseline is now 3 at 75 km/h
         {85, -1, 3},  // less than 20 km/h from there
         {95, -1, 4},
         {55, -1, 2},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.speedKmh);
-        if (s.userVolume >= 0) FakeDevice::volume = s.userVolume;
-        a.AdjustVolumeBySpeed(s.speedKmh);
-        EXPECT_EQ(FakeDevice::volume, s.volume);
-    }
+    });
 }
 
 TEST_F(HwControlTest, VolumeStepBroadcastsHalfTheSpeedStepWithoutDevice) {

@@ -623,7 +623,9 @@ TEST_F(PanelPartsTest, TheCarMarkIsTheArrowByStyleOrFlagAndRedOnlyOnTheMapWithou
         mark.Activate(c.chapter);
         mark.Update({c.chapter, &painter, 1});
         EXPECT_EQ(mark.LastDrawn(), c.drawn);
-        if (c.drawn == 1) EXPECT_EQ(BoardHelper().GetControlBitmap(1)->Pixel(396, 235), c.first);
+        if (c.drawn == 1) {
+            EXPECT_EQ(BoardHelper().GetControlBitmap(1)->Pixel(396, 235), c.first);
+        }
         mark.OnDeactivate(c.chapter);
     }
     draw->carArrow.store(0);
