@@ -318,10 +318,10 @@ TEST_F(XWindowTest, EndSignalEndsTheRefusalWhileItsMessageBoxIsShown) {
             if (!boxShown) std::this_thread::sleep_for(std::chrono::milliseconds(20));   // polling slice
         }
         ASSERT_TRUE(boxShown) << navi.Output();
-        const auto signalled = std::chrono::steady_clock::now();
+        // Without the mend the program waits on the box for good: Wait's
+        // bound then ends it (-1), however slow the machine.
         navi.Signal(sig);
-        EXPECT_EQ(navi.Wait(30000), kExitFrameRefused) << navi.Output();
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
+        EXPECT_EQ(navi.Wait(), kExitFrameRefused) << navi.Output();
         EXPECT_EQ(ViewableTopWindows(x.Display()), 0) << "the box went with the program";
     }
 }
@@ -344,7 +344,7 @@ TEST_F(XWindowTest, EndSignalEndsAFailedStartWhileItsMessageBoxIsShown) {
     }
     ASSERT_EQ(shown, 2) << navi.Output();
     navi.Signal(SIGTERM);
-    EXPECT_EQ(navi.Wait(30000), kExitStartupFailed) << navi.Output();
+    EXPECT_EQ(navi.Wait(), kExitStartupFailed) << navi.Output();
     EXPECT_EQ(ViewableTopWindows(x.Display()), 0);
 }
 

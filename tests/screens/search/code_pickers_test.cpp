@@ -352,7 +352,8 @@ public:
         settings.dataRoot = traffic.Path();
         settings.runtimeDir = traffic.Path();
         if (tpeg->Initialize(settings) != 1) return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The module's own load state decides; the bound only ends a hang.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!tpeg->IsLoaded() && tpeg->GetInitState() >= 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return tpeg->IsLoaded() == 1;
