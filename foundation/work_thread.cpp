@@ -112,8 +112,10 @@ void CMgrWorkThread::ThreadEntry(CMgrWorkThread* self, std::shared_ptr<Control> 
         DebugTrace(3, "EndThread 0x%08x\r\n", static_cast<uint32_t>(control->handle.load()));
     });
     // From here on only the shared control block is touched: the owner may
-    // delete the worker object as soon as it sees the thread finished.
-    control->handle.store(0, std::memory_order_release);
+    // delete the worker object as soon as it sees the thread finished. The
+    // handle reads 0 from that same moment on, never earlier: a stop that saw
+    // no handle while the thread was still on its way out would leave it
+    // unjoined, and its owner would keep the worker object for good.
     control->CloseQueues();
     control->finished.Set();
 }
@@ -213,7 +215,7 @@ int CMgrWorkThread::GetThreadMessage(uint32_t* senderId, uint32_t* code, void* b
 }
 
 uint64_t CMgrWorkThread::GetThreadHandle() const {
-    return m_control ? m_control->handle.load(std::memory_order_acquire) : 0;
+    return IsThreadRunning() ? m_control->handle.load(std::memory_order_acquire) : 0;
 }
 
 uint32_t CMgrWorkThread::GetThreadId() const {

@@ -146,6 +146,25 @@ TEST(WorkThread, StartHandshakeRunsTheHooksOnTheNewThreadUntilMessageZero) {
     EXPECT_EQ(1, worker.StopThread(30000));
 }
 
+// Module stops return at once on a zero handle and keep the worker object
+// while the thread runs: a thread on its way out (closing its queue) must
+// not read as gone before it has finished, or it is never joined.
+TEST(WorkThread, TheHandleStaysUntilTheThreadHasFinished) {
+    EchoWorker worker(u"WT_ENDING", 0);
+    int sawHandleGoneWhileRunning = 0;
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_EQ(1, worker.CreateThread(0, 0, 0));
+        for (;;) {
+            const bool noHandle = worker.GetThreadHandle() == 0;
+            const bool running = worker.IsThreadRunning();
+            if (noHandle && running) ++sawHandleGoneWhileRunning;
+            if (!running) break;
+        }
+        EXPECT_EQ(worker.GetThreadHandle(), 0u);
+    }
+    EXPECT_EQ(sawHandleGoneWhileRunning, 0);
+}
+
 TEST(WorkThread, FailedInitInstanceSkipsRunButStillExits) {
     const int queuesBefore = GetMsgQueueCount();
     EchoWorker worker(u"WT_NOINIT", 0);

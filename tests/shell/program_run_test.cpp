@@ -52,7 +52,7 @@ protected:
     void ExpectEveryModuleStopped(const std::vector<std::string>& modules) {
         for (const std::string& m : modules) EXPECT_TRUE(Has("[SHUTDOWN] " + m + " stopped")) << m;
         EXPECT_FALSE(Has("did not stop"));
-        EXPECT_FALSE(Has("Leak[")) << "a memory heap reported a leak";
+        EXPECT_FALSE(Has("Leak[")) << "a memory heap reported a leak\n" << output;
     }
 
     testsupport::TempDir dir;
