@@ -112,10 +112,8 @@ void CMgrWorkThread::ThreadEntry(CMgrWorkThread* self, std::shared_ptr<Control> 
         DebugTrace(3, "EndThread 0x%08x\r\n", static_cast<uint32_t>(control->handle.load()));
     });
     // From here on only the shared control block is touched: the owner may
-    // delete the worker object as soon as it sees the thread finished. The
-    // handle reads 0 from that same moment on, never earlier: a stop that saw
-    // no handle while the thread was still on its way out would leave it
-    // unjoined, and its owner would keep the worker object for good.
+    // delete the worker object as soon as it sees the thread finished.
+    control->handle.store(0, std::memory_order_release);
     control->CloseQueues();
     control->finished.Set();
 }
@@ -215,7 +213,7 @@ int CMgrWorkThread::GetThreadMessage(uint32_t* senderId, uint32_t* code, void* b
 }
 
 uint64_t CMgrWorkThread::GetThreadHandle() const {
-    return IsThreadRunning() ? m_control->handle.load(std::memory_order_acquire) : 0;
+    return m_control ? m_control->handle.load(std::memory_order_acquire) : 0;
 }
 
 uint32_t CMgrWorkThread::GetThreadId() const {
@@ -391,7 +389,7 @@ int CMgrStateThread::WakeUp() {
 }
 
 int CMgrStateThread::StopThread(uint32_t timeoutMs) {
-    if (!GetThreadHandle() || IsOwnThread()) return 0;
+    if (!GetThreadHandle() || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
     const uint32_t limitMs = timeoutMs == kMgrInfinite ? kMgrUnlimitedStopWaitMs : timeoutMs;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     // A step that never ends holds the state lock: wait for it no longer than

@@ -49,7 +49,9 @@ public:
     // 1 when the thread ended; 0 when there is no thread, when called on the
     // thread itself, or when the thread did not end in time (it is reported
     // by name and left running). Module threads set their state word, then
-    // call this.
+    // call this; with no handle (none made, or one past its exit hook on its
+    // way out) they leave the word and still call this, which joins a thread
+    // on its way out: its owner may then delete the worker.
     virtual int StopThread(uint32_t timeoutMs);
     // Called on the new thread before Run.
     virtual int InitInstance() { return 0; }

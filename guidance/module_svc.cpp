@@ -136,7 +136,7 @@ int CModuleSVCThread::ExitInstance() {
 }
 
 int CModuleSVCThread::StopThread(uint32_t timeoutMs) {
-    if (GetThreadHandle() == 0 || IsOwnThread()) return 0;
+    if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
     if (m_data && IsThreadRunning()) m_data->SetState(kSvcStateStopping);
     return CMgrWorkThread::StopThread(timeoutMs);
 }

@@ -102,7 +102,7 @@ int CModuleDrawThread::ExitInstance() {
 }
 
 int CModuleDrawThread::StopThread(uint32_t timeoutMs) {
-    if (GetThreadHandle() == 0 || IsOwnThread()) return 0;
+    if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
     if (m_settings != nullptr && IsThreadRunning()) m_settings->SetDrawState(kDrawStateStopping);
     const int stopped = CMgrWorkThread::StopThread(timeoutMs);
     // A thread that was already on its way out marked itself ended before

@@ -123,7 +123,7 @@ int ModuleRPThread::ExitInstance() {
 }
 
 int ModuleRPThread::StopThread(uint32_t timeoutMs) {
-    if (GetThreadHandle() == 0 || IsOwnThread()) return 0;
+    if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
     if (m_settings != nullptr && IsThreadRunning()) m_settings->SetState(kRpStateStopAsked);
     return CMgrWorkThread::StopThread(timeoutMs);
 }

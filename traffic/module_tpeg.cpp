@@ -65,7 +65,7 @@ int CModuleTPEGThread::ExitInstance() {
 }
 
 int CModuleTPEGThread::StopThread(uint32_t timeoutMs) {
-    if (GetThreadHandle() == 0 || IsOwnThread()) return 0;
+    if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
     m_module.m_stopLink.store(1, std::memory_order_release);
     if (IsThreadRunning()) m_module.m_store.SetState(CMgrConfigModuleTPEG::kStateStopRequested);
     return CMgrWorkThread::StopThread(timeoutMs);

@@ -146,25 +146,6 @@ TEST(WorkThread, StartHandshakeRunsTheHooksOnTheNewThreadUntilMessageZero) {
     EXPECT_EQ(1, worker.StopThread(30000));
 }
 
-// Module stops return at once on a zero handle and keep the worker object
-// while the thread runs: a thread on its way out (closing its queue) must
-// not read as gone before it has finished, or it is never joined.
-TEST(WorkThread, TheHandleStaysUntilTheThreadHasFinished) {
-    EchoWorker worker(u"WT_ENDING", 0);
-    int sawHandleGoneWhileRunning = 0;
-    for (int round = 0; round < 300; ++round) {
-        ASSERT_EQ(1, worker.CreateThread(0, 0, 0));
-        for (;;) {
-            const bool noHandle = worker.GetThreadHandle() == 0;
-            const bool running = worker.IsThreadRunning();
-            if (noHandle && running) ++sawHandleGoneWhileRunning;
-            if (!running) break;
-        }
-        EXPECT_EQ(worker.GetThreadHandle(), 0u);
-    }
-    EXPECT_EQ(sawHandleGoneWhileRunning, 0);
-}
-
 TEST(WorkThread, FailedInitInstanceSkipsRunButStillExits) {
     const int queuesBefore = GetMsgQueueCount();
     EchoWorker worker(u"WT_NOINIT", 0);
@@ -368,6 +349,25 @@ TEST(StateThread, TransitionsOfPrepareStartAndStop) {
     EXPECT_EQ(job.aborts.load(), abortsBefore + 1);
     EXPECT_EQ(job.GetState(), CMgrStateThread::kNone);
     EXPECT_FALSE(job.IsThreadRunning());
+}
+
+// A stop that finds the thread past its exit hook (no handle any more) but
+// not yet finished waits for it and joins it: the owner deletes a worker
+// once its thread no longer runs, and would otherwise keep it for good.
+class RefusingJob : public StepJob {
+protected:
+    int InitInstance() override { return 0; }
+};
+
+TEST(StateThread, StopOfAThreadOnItsWayOutReturnsOnceItHasEnded) {
+    RefusingJob job;
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(job.CreateThread(0, 0, 0), 1);
+        while (job.GetThreadHandle() != 0) {
+        }
+        job.StopThread(30000);
+        ASSERT_FALSE(job.IsThreadRunning()) << "round " << round;
+    }
 }
 
 TEST(StateThread, FinishedJobRestarts) {
