@@ -24,11 +24,6 @@ constexpr uint16_t kRowIconAttr = 15;
 constexpr char16_t kHere[] = u"현재위치";
 constexpr char16_t kWholeCourse[] = u"현재경로";
 
-bool AllZero(const _tagUISTRUCT_COURSEINFO& body) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&body);
-    return std::all_of(bytes, bytes + sizeof body, [](unsigned char b) { return b == 0; });
-}
-
 std::u16string NameOf(const _tagUISTRUCT_COURSEPOS& p) { return std::u16string(CoursePosName(p)); }
 
 }  // namespace
@@ -46,7 +41,8 @@ void ChapterSaveCourse::OnInitBoard() {
     CMgrConfigUIInfo* info = CMgrConfigUIInfo::Instance();
     _tagUISTRUCT_COURSEINFO body = info->PendingCourse;
     std::memset(static_cast<void*>(&info->PendingCourse), 0, sizeof info->PendingCourse);
-    if (AllZero(body)) CMgrConfigUIInfoCourseCurrent::Instance()->CopyCourseTo(&body);
+    // Compared field by field: the padding after a point's name holds no value.
+    if (body == _tagUISTRUCT_COURSEINFO{}) CMgrConfigUIInfoCourseCurrent::Instance()->CopyCourseTo(&body);
     m_course.Assign(body);
 }
 
