@@ -47,7 +47,8 @@ class Many : public MgrSingletonT<Many<N>> {};
 
 template <int... N>
 void CreateAll(std::integer_sequence<int, N...>, std::vector<CMgrSingletonBase*>& out) {
-    (out.push_back(static_cast<MgrSingletonT<Many<N>>*>(Many<N>::Instance())), ...);
+    // A braced list creates them in order, left to right.
+    out = {static_cast<CMgrSingletonBase*>(static_cast<MgrSingletonT<Many<N>>*>(Many<N>::Instance()))...};
 }
 
 TEST(Singleton, RegistryGrowsAndKeepsOrder) {

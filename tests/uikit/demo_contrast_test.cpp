@@ -369,7 +369,8 @@ TEST_F(DemoContrastTest, NoTextBoxStandsHalfUnderAnotherPartOfItsBoard) {
     NvHeadlessPresenter window(800, 480);
     NvBoardManager host(ui.c_str());
     ASSERT_TRUE(host.Start(&window, 800, 480, 0, 0, 0));
-    for (const auto& [board, items] : boards) {
+    for (const auto& [board, boardItems] : boards) {
+        const auto& items = boardItems;   // a plain reference: the lambda below takes it
         ASSERT_TRUE(host.LoadBoard(board)) << "board " << board;
         std::map<int, const uiwriter::LayoutItem*> byId;
         std::set<int> parents;
