@@ -363,8 +363,7 @@ TEST(StateThread, StopOfAThreadOnItsWayOutReturnsOnceItHasEnded) {
     RefusingJob job;
     for (int round = 0; round < 200; ++round) {
         ASSERT_EQ(job.CreateThread(0, 0, 0), 1);
-        while (job.GetThreadHandle() != 0) {
-        }
+        while (job.GetThreadHandle() != 0) std::this_thread::yield();
         job.StopThread(30000);
         ASSERT_FALSE(job.IsThreadRunning()) << "round " << round;
     }

@@ -20,6 +20,7 @@
 #include "settings/dlg_info.h"
 #include "settings/handover.h"
 #include "settings/module_gps.h"
+#include "settings/module_tpeg.h"
 #include "settings/ui_setting.h"
 #include "tests/screens/search/picker_fixture.h"
 #include "tests/search/search_module_fixture.h"
@@ -352,10 +353,13 @@ public:
         settings.dataRoot = traffic.Path();
         settings.runtimeDir = traffic.Path();
         if (tpeg->Initialize(settings) != 1) return false;
-        // The module's own load state decides; the bound only ends a hang.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!tpeg->IsLoaded() && tpeg->GetInitState() >= 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Followed to the module's own outcome: every failed load reports a
+        // negative start result, and a thread that left its loop loads no
+        // more; a hung load is ended by the test's own time limit.
+        const CMgrConfigModuleTPEG* store = CMgrConfigModuleTPEG::Instance();
+        while (!tpeg->IsLoaded() && tpeg->GetInitState() >= 0 &&
+               store->GetState() < CMgrConfigModuleTPEG::kStateLinkEnded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));   // polling slice
         return tpeg->IsLoaded() == 1;
     }
     void TearDown() override {
