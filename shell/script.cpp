@@ -1,5 +1,7 @@
 #include "shell/script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -106,12 +108,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>& out, std::str
         } else if (verb == "expect-pixel") {
             step.kind = ScriptStep::kExpectPixel;
             std::string colour;
-            ok = Int(in, step.a) && Int(in, step.b) && static_cast<bool>(in >> colour) && colour.size() == 6;
-            if (ok) {
-                char* end = nullptr;
-                step.c = static_cast<int32_t>(std::strtol(colour.c_str(), &end, 16));
-                ok = *end == 0;
-            }
+            // Six hexadecimal digits: strtol alone would also take a sign or "0x".
+            ok = Int(in, step.a) && Int(in, step.b) && static_cast<bool>(in >> colour) && colour.size() == 6 &&
+                 std::all_of(colour.begin(), colour.end(), [](unsigned char ch) { return std::isxdigit(ch) != 0; });
+            if (ok) step.c = static_cast<int32_t>(std::strtol(colour.c_str(), nullptr, 16));
             if (ok && !Int(in, step.d)) step.d = 8;
         } else if (verb == "expect-reached") {
             step.kind = ScriptStep::kExpectReached;

@@ -89,6 +89,7 @@ TEST(ScriptTest, ReadsEveryStep) {
 
 TEST(ScriptTest, RefusesWhatItDoesNotKnow) {
     for (const char* text : {"tap 1 2", "touch 1", "wait -5", "wait 1x", "key nosuchkey", "expect-pixel 1 2 XYZ",
+                             "expect-pixel 1 2 -0F0F5", "expect-pixel 1 2 0x0F0F", "expect-pixel 1 2 +FFFFF",
                              "screenshot", "event", "expect-gps 127", "expect-gps 181 37", "expect-gps 127 91",
                              "expect-gps 127 37 -1", "expect-gps nan 37", "wait-gps 127", "expect-window 400",
                              "wait-speech", "wait-speech -1", "settle-traffic", "settle-traffic -2", "note",
