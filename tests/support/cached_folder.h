@@ -5,6 +5,7 @@
 // process of a program writes the folder beside the program and the others
 // copy it.
 #include <fcntl.h>
+#include <link.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +133,63 @@ inline bool CopyCachedFolder(const std::string& key, const std::function<bool(co
         }
         if (std::rename(part.c_str(), cache.c_str()) != 0) fs::remove_all(part, ec);
         if (!fs::is_directory(cache, ec)) return false;
+    }
+    fs::create_directories(target, ec);
+    fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+// As CopyCachedFolder, but one cache for every test program of the build
+// when the program's code lives in shared libraries of the build, as in the
+// sanitized test builds: the cache belongs to those library files and to
+// the `inputs` the writer reads, so a rebuilt library writes it again; `key`
+// names what is written (a hash of the source text, say). The first program
+// to need it writes it while the others wait on a lock file beside it;
+// older caches of the key go. A program linked whole keeps a cache of its
+// own.
+inline bool CopyBuildCachedFolder(const std::string& key, const std::vector<std::string>& inputs,
+                                  const std::function<bool(const std::string& dir)>& write,
+                                  const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return CopyCachedFolder(key, write, target);
+    struct Libraries {
+        std::string buildRoot;
+        std::vector<std::string> files;
+    } libraries {exe.parent_path().parent_path().string() + "/", {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, size_t, void* data) {
+            auto* found = static_cast<Libraries*>(data);
+            const std::string name = object->dlpi_name ? object->dlpi_name : "";
+            if (name.rfind(found->buildRoot, 0) == 0) found->files.push_back(name);
+            return 0;
+        },
+        &libraries);
+    if (libraries.files.empty()) return CopyCachedFolder(key, write, target);
+    uint64_t hash = 1469598103934665603ull;
+    for (const std::string& file : libraries.files) detail::StampFile(file, &hash);
+    for (const std::string& input : inputs) detail::StampFile(input, &hash);
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "-%016llx", static_cast<unsigned long long>(hash));
+    const fs::path shared = exe.parent_path() / "test-cache" / "shared";
+    fs::create_directories(shared, ec);
+    const fs::path cache = shared / (key + stamp);
+    detail::FileLock lock((shared / (key + ".lock")).string());
+    if (!fs::is_directory(cache, ec)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && name.rfind(key + "-", 0) == 0) fs::remove_all(entry.path(), ec);
+        }
+        const fs::path part = shared / (key + ".part");
+        fs::remove_all(part, ec);
+        fs::create_directories(part, ec);
+        if (!write(part.string())) {
+            fs::remove_all(part, ec);
+            return false;
+        }
+        fs::rename(part, cache, ec);
+        if (ec) return false;
     }
     fs::create_directories(target, ec);
     fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);

@@ -14,13 +14,14 @@
 
 namespace uitest {
 
-// The UI resources of a source written into root, drawn once per test
-// program (see testsupport::CopyCachedFolder).
+// The UI resources of a source written into root, drawn once per build
+// (see testsupport::CopyBuildCachedFolder).
 inline bool WriteUiResourcesOnce(const uiwriter::UiSource& source, const std::string& sourceText,
                                  const std::string& root, std::string* error) {
     const std::string key = "ui-" + std::to_string(std::hash<std::string>()(sourceText));
-    return testsupport::CopyCachedFolder(
-        key, [&](const std::string& dir) { return uiwriter::WriteUiResources(source, dir, error); }, root);
+    return testsupport::CopyBuildCachedFolder(
+        key, {},
+        [&](const std::string& dir) { return uiwriter::WriteUiResources(source, dir, error); }, root);
 }
 
 inline bool WriteDemoUiRoot(const std::string& root, std::string* error) {

@@ -17,6 +17,8 @@
 
 namespace uitest {
 
+inline constexpr const char* kNanumGothic = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+
 // extraCp949: CP949 text whose characters the fonts must hold too.
 inline bool MakeTestFonts(const std::string& root, const std::string& extraCp949 = {}) {
     platform::MakeDirectories(root + "/Font");
@@ -36,7 +38,7 @@ inline bool MakeTestFonts(const std::string& root, const std::string& extraCp949
     const auto convert = [&codes](const std::string& dir) {
         for (const char* face : {"FONT1", "FONT4"}) {
             fontwriter::TrueTypeOptions options;
-            options.ttfPath = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+            options.ttfPath = kNanumGothic;
             options.faceName = face;
             options.codes = codes;
             fontwriter::FontDesc desc;
@@ -48,7 +50,8 @@ inline bool MakeTestFonts(const std::string& root, const std::string& extraCp949
     const std::string key = "fonts-" + std::to_string(std::hash<std::string_view>()(
                                            std::string_view(reinterpret_cast<const char*>(codes.data()),
                                                             codes.size() * sizeof(codes[0]))));
-    if (!testsupport::CopyCachedFolder(key, convert, root + "/Font")) return false;
+    if (!testsupport::CopyBuildCachedFolder(key, {kNanumGothic}, convert, root + "/Font"))
+        return false;
     return SetVectorFontFolder(root + "/") != 0;
 }
 
