@@ -13,7 +13,8 @@ namespace platform {
 
 // Sets aside the next `bytes` of the main thread's heap and asks the system
 // to back them by huge pages where it offers them on request (transparent
-// huge pages in "madvise" mode; elsewhere nothing changes). Blocks below
+// huge pages in "madvise" mode; elsewhere nothing changes). The threads
+// started later take their blocks from the same heap. Blocks below
 // 4 MB come from the heap rather than from mappings of their own, and the
 // heap keeps its free top part (up to twice `bytes`) for later blocks
 // instead of handing it back: the choices the C library's own adaptive
