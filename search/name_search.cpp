@@ -33,20 +33,7 @@ constexpr uint8_t kFirstSyllable[20][2] = {
 
 // Initial-consonant key byte of every two-byte CP949 character, made once.
 const std::vector<uint8_t>& TwoByteKeys() {
-    static const std::vector<uint8_t> table = [] {
-        std::vector<uint8_t> t(65536, 0);
-        std::string ch(2, '\0');
-        std::u16string u;
-        for (int lead = 0x81; lead <= 0xFE; ++lead)
-            for (int trail = 0x41; trail <= 0xFE; ++trail) {
-                ch[0] = static_cast<char>(lead);
-                ch[1] = static_cast<char>(trail);
-                u.clear();
-                if (!platform::Cp949ToUtf16(ch, u) || u.size() != 1) continue;
-                t[static_cast<size_t>(lead << 8 | trail)] = MakeInitialKey(u, 1)[0];
-            }
-        return t;
-    }();
+    static const std::vector<uint8_t> table = MakeTwoByteInitialKeys();
     return table;
 }
 

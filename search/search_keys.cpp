@@ -138,6 +138,48 @@ std::vector<uint8_t> MakeInitialKey(std::u16string_view keyword, size_t length) 
     return key;
 }
 
+std::vector<uint8_t> MakeTwoByteInitialKeys() {
+    std::vector<uint8_t> table(65536, 0);
+    std::u16string text;
+    const auto keyOf = [](char16_t c) { return MakeInitialKey(std::u16string_view(&c, 1), 1)[0]; };
+    // One character converted alone, as a keyword's character is.
+    const auto single = [&](int code) {
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        if (platform::Cp949ToUtf16(std::string_view(bytes, 2), text) && text.size() == 1)
+            table[static_cast<size_t>(code)] = keyOf(text[0]);
+    };
+    // A row (one lead byte) is converted in one pass: a character the code
+    // page does not hold stops it there, and the pass goes on after it. A
+    // row that does not come out one unit per character is taken character
+    // by character.
+    std::string row;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        int trail = 0x41;
+        while (trail <= 0xFE) {
+            row.clear();
+            for (int t = trail; t <= 0xFE; ++t) {
+                row.push_back(static_cast<char>(lead));
+                row.push_back(static_cast<char>(t));
+            }
+            platform::CodecError error;
+            size_t good = row.size() / 2;
+            if (!platform::Cp949ToUtf16(row, text, &error)) {
+                good = error.offset / 2;
+                if (good > 0 && !platform::Cp949ToUtf16(std::string_view(row).substr(0, 2 * good), text)) good = 0;
+            }
+            if (good > 0 && text.size() != good) {
+                for (; trail <= 0xFE; ++trail) single(lead << 8 | trail);
+                break;
+            }
+            for (size_t i = 0; i < good; ++i)
+                table[static_cast<size_t>(lead << 8 | (trail + static_cast<int>(i)))] = keyOf(text[i]);
+            trail += static_cast<int>(good);
+            if (trail <= 0xFE) single(lead << 8 | trail++);
+        }
+    }
+    return table;
+}
+
 // ------------------------------------------------- address text index keys
 
 int CharClass(char16_t c) {

@@ -66,6 +66,11 @@ int MakeSearchKey(std::u16string_view keyword, std::vector<uint8_t>& key, int* c
 // length bytes.
 std::vector<uint8_t> MakeInitialKey(std::u16string_view keyword, size_t length);
 
+// The initial-consonant key byte of every two-byte CP949 character, indexed
+// by its two bytes (lead << 8 | trail); 0 where the code page holds no
+// character or the character has no key.
+std::vector<uint8_t> MakeTwoByteInitialKeys();
+
 // ------------------------------------------------- address text index keys
 
 // Character classes of the address text index.

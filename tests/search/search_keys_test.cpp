@@ -59,6 +59,36 @@ TEST(SearchKeys, InitialKeyTable) {
     EXPECT_EQ(MakeInitialKey(u"가나다", 2), (std::vector<uint8_t>{51, 53}));
 }
 
+TEST(SearchKeys, TwoByteInitialKeysHoldEveryCp949Character) {
+    const std::vector<uint8_t> table = MakeTwoByteInitialKeys();
+    ASSERT_EQ(table.size(), 65536u);
+    // By hand: 가 (B0A1) and the jamo ㄱ (A4A1) 51; 힝 (C8FE) 51 + 18; 똠
+    // (8C63, of the extended syllables) initial ㄸ, 51 + 4; a trail byte the
+    // code page never takes (815B) and a full-width letter (A3C1) none.
+    EXPECT_EQ(table[0xB0A1], 51);
+    EXPECT_EQ(table[0xA4A1], 51);
+    EXPECT_EQ(table[0xC8FE], 69);
+    EXPECT_EQ(table[0x8C63], 55);
+    EXPECT_EQ(table[0x815B], 0);
+    EXPECT_EQ(table[0xA3C1], 0);
+    // Every character is keyed as a keyword's character is: converted alone.
+    int differing = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x41; trail <= 0xFE; ++trail) {
+            const int code = lead << 8 | trail;
+            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            std::u16string text;
+            uint8_t want = 0;
+            if (platform::Cp949ToUtf16(std::string_view(bytes, 2), text) && text.size() == 1)
+                want = MakeInitialKey(text, 1)[0];
+            if (table[static_cast<size_t>(code)] != want && ++differing <= 5)
+                ADD_FAILURE() << std::hex << code << ": " << int{table[static_cast<size_t>(code)]} << " not "
+                              << int{want};
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(SearchKeys, KeywordCheckTable) {
     struct Case {
         std::u16string keyword;
