@@ -139,6 +139,42 @@ inline bool CopyCachedFolder(const std::string& key, const std::function<bool(co
     return !ec;
 }
 
+namespace detail {
+
+// The build-wide cache "<program folder>/test-cache/shared/<key>-<hash>",
+// written by `write` when this hash has none (older caches of the key go)
+// and handed to `use`, one process at a time (a lock file beside it).
+inline bool UseSharedCache(const std::filesystem::path& exe, const std::string& key, uint64_t hash,
+                           const std::function<bool(const std::string& dir)>& write,
+                           const std::function<bool(const std::filesystem::path& cache)>& use) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "-%016llx", static_cast<unsigned long long>(hash));
+    const fs::path shared = exe.parent_path() / "test-cache" / "shared";
+    fs::create_directories(shared, ec);
+    const fs::path cache = shared / (key + stamp);
+    detail::FileLock lock((shared / (key + ".lock")).string());
+    if (!fs::is_directory(cache, ec)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(shared, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && name.rfind(key + "-", 0) == 0) fs::remove_all(entry.path(), ec);
+        }
+        const fs::path part = shared / (key + ".part");
+        fs::remove_all(part, ec);
+        fs::create_directories(part, ec);
+        if (!write(part.string())) {
+            fs::remove_all(part, ec);
+            return false;
+        }
+        fs::rename(part, cache, ec);
+        if (ec) return false;
+    }
+    return use(cache);
+}
+
+}  // namespace detail
+
 // As CopyCachedFolder, but one cache for every test program of the build
 // when the program's code lives in shared libraries of the build, as in the
 // sanitized test builds: the cache belongs to those library files and to
@@ -170,30 +206,12 @@ inline bool CopyBuildCachedFolder(const std::string& key, const std::vector<std:
     uint64_t hash = 1469598103934665603ull;
     for (const std::string& file : libraries.files) detail::StampFile(file, &hash);
     for (const std::string& input : inputs) detail::StampFile(input, &hash);
-    char stamp[24];
-    std::snprintf(stamp, sizeof stamp, "-%016llx", static_cast<unsigned long long>(hash));
-    const fs::path shared = exe.parent_path() / "test-cache" / "shared";
-    fs::create_directories(shared, ec);
-    const fs::path cache = shared / (key + stamp);
-    detail::FileLock lock((shared / (key + ".lock")).string());
-    if (!fs::is_directory(cache, ec)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(shared, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_directory() && name.rfind(key + "-", 0) == 0) fs::remove_all(entry.path(), ec);
-        }
-        const fs::path part = shared / (key + ".part");
-        fs::remove_all(part, ec);
-        fs::create_directories(part, ec);
-        if (!write(part.string())) {
-            fs::remove_all(part, ec);
-            return false;
-        }
-        fs::rename(part, cache, ec);
-        if (ec) return false;
-    }
-    fs::create_directories(target, ec);
-    fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return detail::UseSharedCache(exe, key, hash, write, [&target](const fs::path& cache) {
+        std::error_code copied;
+        fs::create_directories(target, copied);
+        fs::copy(cache, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, copied);
+        return !copied;
+    });
 }
 
 // As CopyCachedFolder, but one cache for every test program of the build:
@@ -222,28 +240,8 @@ inline bool CopySharedCachedFolder(const std::string& key, const std::vector<std
         }
         ec.clear();
     }
-    char stamp[24];
-    std::snprintf(stamp, sizeof stamp, "-%016llx", static_cast<unsigned long long>(hash));
-    const fs::path shared = exe.parent_path() / "test-cache" / "shared";
-    fs::create_directories(shared, ec);
-    const fs::path cache = shared / (key + stamp);
-    detail::FileLock lock((shared / (key + ".lock")).string());
-    if (!fs::is_directory(cache, ec)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(shared, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_directory() && name.rfind(key + "-", 0) == 0) fs::remove_all(entry.path(), ec);
-        }
-        const fs::path part = shared / (key + ".part");
-        fs::remove_all(part, ec);
-        fs::create_directories(part, ec);
-        if (!write(part.string())) {
-            fs::remove_all(part, ec);
-            return false;
-        }
-        fs::rename(part, cache, ec);
-        if (ec) return false;
-    }
-    return detail::LinkOrCopyTree(cache, target);
+    return detail::UseSharedCache(exe, key, hash, write,
+                                  [&target](const fs::path& cache) { return detail::LinkOrCopyTree(cache, target); });
 }
 
 }  // namespace testsupport
