@@ -47,13 +47,14 @@ void PrepareMainHeap(size_t bytes) {
     char* const before = static_cast<char*>(sbrk(0));
     char* volatile probe = static_cast<char*>(std::malloc(probeBytes));
     char* const after = static_cast<char*>(sbrk(0));
-    const uintptr_t probeEnd = reinterpret_cast<uintptr_t>(probe) + probeBytes;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(probe);
+    const uintptr_t probeEnd = start + probeBytes;
     std::free(probe);
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     // Under the sanitizers the block comes from their own allocator and the
     // heap does not move: nothing to ask for.
-    if (probe == nullptr || before == reinterpret_cast<char*>(-1) || after == reinterpret_cast<char*>(-1) ||
-        after <= before || probe >= after || probeEnd > reinterpret_cast<uintptr_t>(after))
+    if (start == 0 || before == reinterpret_cast<char*>(-1) || after == reinterpret_cast<char*>(-1) ||
+        after <= before || start >= reinterpret_cast<uintptr_t>(after) || probeEnd > reinterpret_cast<uintptr_t>(after))
         return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const uintptr_t to = probeEnd & ~(kHugePageBytes - 1);
@@ -64,10 +65,9 @@ void PrepareMainHeap(size_t bytes) {
     // 2 MB boundary, in 4 KB pages (the splash and the screen's frame are
     // 750 KB each): a block kept up to the boundary, never touched and so
     // costing no memory, makes them start on it.
-    const uintptr_t start = reinterpret_cast<uintptr_t>(probe);
     if (from - start <= kHeaderBytes) return;
     void* const filler = std::malloc(from - start - kHeaderBytes);
-    if (filler == probe) {
+    if (reinterpret_cast<uintptr_t>(filler) == start) {
         s_heapFiller = filler;
     } else {
         std::free(filler);

@@ -154,18 +154,19 @@ std::vector<uint8_t> MakeTwoByteInitialKeys() {
     // by character.
     std::string row;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        row.clear();
+        for (int t = 0x41; t <= 0xFE; ++t) {
+            row.push_back(static_cast<char>(lead));
+            row.push_back(static_cast<char>(t));
+        }
         int trail = 0x41;
         while (trail <= 0xFE) {
-            row.clear();
-            for (int t = trail; t <= 0xFE; ++t) {
-                row.push_back(static_cast<char>(lead));
-                row.push_back(static_cast<char>(t));
-            }
+            const std::string_view rest = std::string_view(row).substr(static_cast<size_t>(2 * (trail - 0x41)));
             platform::CodecError error;
-            size_t good = row.size() / 2;
-            if (!platform::Cp949ToUtf16(row, text, &error)) {
+            size_t good = rest.size() / 2;
+            if (!platform::Cp949ToUtf16(rest, text, &error)) {
                 good = error.offset / 2;
-                if (good > 0 && !platform::Cp949ToUtf16(std::string_view(row).substr(0, 2 * good), text)) good = 0;
+                if (good > 0 && !platform::Cp949ToUtf16(rest.substr(0, 2 * good), text)) good = 0;
             }
             if (good > 0 && text.size() != good) {
                 for (; trail <= 0xFE; ++trail) single(lead << 8 | trail);
