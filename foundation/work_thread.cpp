@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -24,6 +25,8 @@ constexpr uint32_t kIdleSliceMs = 200;
 constexpr int32_t kMinStepSleepMs = 10;
 
 std::atomic<uint64_t> g_nextThreadHandle{0x100};
+std::atomic<int> g_runningThreads{0};
+std::atomic<MgrUnregistSeam> g_unregistSeam{nullptr};
 
 int PriorityToNice(int priority) {
     // The process's own nice is "normal"; each Win32 step above or below it
@@ -50,6 +53,11 @@ struct CMgrWorkThread::Control {
     // Set before the thread starts and never replaced; closing is atomic.
     MgrMsgQueueHandlePtr reader;
     MgrMsgQueueHandlePtr writer;
+    // The end of the thread and the hand-over of its worker are decided
+    // under this lock: a worker is handed over only while the thread has
+    // not finished, and the thread takes it as it finishes.
+    std::mutex endLock;
+    std::unique_ptr<CMgrWorkThread> heir;
 
     void CloseQueues() {
         if (reader) reader->Close();
@@ -113,9 +121,17 @@ void CMgrWorkThread::ThreadEntry(CMgrWorkThread* self, std::shared_ptr<Control> 
     });
     // From here on only the shared control block is touched: the owner may
     // delete the worker object as soon as it sees the thread finished.
-    control->handle.store(0, std::memory_order_release);
-    control->CloseQueues();
-    control->finished.Set();
+    std::unique_ptr<CMgrWorkThread> heir;
+    {
+        std::lock_guard<std::mutex> hold(control->endLock);
+        control->handle.store(0, std::memory_order_release);
+        control->CloseQueues();
+        heir = std::move(control->heir);
+        control->finished.Set();
+    }
+    // A worker its owner gave up on goes with its thread.
+    heir.reset();
+    g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 int CMgrWorkThread::CreateThread(int priority, uint32_t creationFlags, uint32_t /*stackSize*/) {
@@ -147,8 +163,10 @@ int CMgrWorkThread::CreateThread(int priority, uint32_t creationFlags, uint32_t 
     m_control = control;   // before the thread starts: it reads the control block through this object
 
     try {
+        g_runningThreads.fetch_add(1, std::memory_order_acq_rel);
         m_thread = std::thread(&CMgrWorkThread::ThreadEntry, this, control);
     } catch (const std::system_error&) {
+        g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
         control->handle.store(0, std::memory_order_release);
         control->CloseQueues();
         control->finished.Set();
@@ -191,6 +209,7 @@ int CMgrWorkThread::RegistThread() {
 }
 
 int CMgrWorkThread::UnregistThread() {
+    if (MgrUnregistSeam seam = g_unregistSeam.load(std::memory_order_acquire)) seam(*this);
     CMgrWorkThreadEntry* registry = CMgrWorkThreadEntry::Instance();
     return registry ? registry->RemoveThread(this) : 0;
 }
@@ -253,21 +272,42 @@ void CMgrWorkThread::ReleaseFinishedThread() {
 }
 
 int CMgrWorkThread::WaitForThreadEnd(uint32_t timeoutMs, uint32_t reportedMs) {
-    if (!m_control || !m_thread.joinable() || IsOwnThread()) return 0;
+    if (!m_control || IsOwnThread()) return 0;
+    // A thread an earlier stop let go is no longer joinable, but its end is
+    // still seen on the control block.
     if (m_control->finished.Wait(timeoutMs)) {
-        m_thread.join();
+        if (m_thread.joinable()) m_thread.join();
         return 1;
     }
     // Killing it could leave locks held and memory half-written: the thread
     // keeps running on its own control block, and is named in the trace.
     DebugTrace(0, "StopThread: %s did not end within %u ms, left running\r\n", m_control->traceName.c_str(),
                reportedMs);
-    m_thread.detach();
+    if (m_thread.joinable()) m_thread.detach();
     return 0;
 }
 
+bool CMgrWorkThread::HandToThread() {
+    if (!m_control || IsOwnThread()) return false;
+    std::lock_guard<std::mutex> hold(m_control->endLock);
+    if (m_control->finished.IsSet()) return false;
+    RequestStop();
+    if (m_thread.joinable()) m_thread.detach();
+    DebugTrace(0, "%s still runs: its worker goes with the thread's end\r\n", m_control->traceName.c_str());
+    m_control->heir.reset(this);
+    return true;
+}
+
+void MgrWorkerDeleter::operator()(CMgrWorkThread* worker) const {
+    if (worker != nullptr && !worker->HandToThread()) delete worker;
+}
+
+int MgrRunningWorkThreadCount() { return g_runningThreads.load(std::memory_order_acquire); }
+
+void SetMgrUnregistSeamForTest(MgrUnregistSeam seam) { g_unregistSeam.store(seam, std::memory_order_release); }
+
 int CMgrWorkThread::StopThread(uint32_t timeoutMs) {
-    if (!m_control || !m_thread.joinable() || m_control->finished.IsSet()) {
+    if (!m_control || m_control->finished.IsSet()) {
         ReleaseFinishedThread();
         return 0;
     }

@@ -11,14 +11,17 @@
 // What the running thread shares with its owner (flags, events, queue
 // handles) lives in a control block both hold, so an owner that gives up on
 // a thread frees nothing the thread still uses. The worker object itself
-// must outlive its thread: when `StopThread` returns 0 because the thread
-// did not end, the owner keeps the object (IsThreadRunning() tells when it
-// may go).
+// must outlive its thread: an owner holds it in a `MgrWorkerPtr`, which
+// deletes a worker whose thread has ended and hands one whose thread still
+// runs (a stop gave up on it) to that thread, which deletes it at its end.
+// A later stop of a thread an earlier stop gave up on waits for its end on
+// the control block, within its own time-out.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "foundation/critical_section.h"
 #include "foundation/msg_queue.h"
@@ -48,7 +51,7 @@ public:
     // Ends the thread, waiting at most timeoutMs (kMgrInfinite: a long bound).
     // 1 when the thread ended; 0 when there is no thread, when called on the
     // thread itself, or when the thread did not end in time (it is reported
-    // by name and left running). Module threads set their state word, then
+    // by name and left running; a later stop waits for it again). Module threads set their state word, then
     // call this; with no handle (none made, or one past its exit hook on its
     // way out) they leave the word and still call this, which joins a thread
     // on its way out: its owner may then delete the worker.
@@ -103,8 +106,9 @@ protected:
     std::string NameForTrace() const;
     // Sets the stop flag and the quit flag and wakes the thread's queue.
     void RequestStop();
-    // Waits for the thread to end; joins it (1) or reports it and lets it go
-    // (0). Refuses (0) on the thread itself and when there is no thread.
+    // Waits for the thread to end, also one an earlier stop let go; joins it
+    // (1) or reports it and lets it go (0). Refuses (0) on the thread itself
+    // and when no thread was made.
     // reportedMs is the limit named in the report (the whole stop's limit
     // when part of it went elsewhere).
     int WaitForThreadEnd(uint32_t timeoutMs, uint32_t reportedMs);
@@ -112,15 +116,43 @@ protected:
     bool IsOwnThread() const;
 
 private:
+    friend struct MgrWorkerDeleter;
     struct Control;
     static void ThreadEntry(CMgrWorkThread* self, std::shared_ptr<Control> control);
     void ReleaseFinishedThread();
+    // Hands this object to its still running thread, which deletes it once
+    // it has ended (it is asked to stop); false when the thread has ended or
+    // none was made (the caller deletes the object).
+    bool HandToThread();
 
     std::shared_ptr<Control> m_control;   // replaced only by CreateThread, before the thread starts
     std::thread m_thread;
     std::atomic<int> m_quit{1};
     uint32_t m_maxMessageSize = 0;
 };
+
+// Deletes a worker whose thread has ended (or was never made) and hands a
+// worker whose thread still runs to that thread: its hooks never run on a
+// freed object, and the owner never waits.
+struct MgrWorkerDeleter {
+    void operator()(CMgrWorkThread* worker) const;
+};
+template <class T>
+using MgrWorkerPtr = std::unique_ptr<T, MgrWorkerDeleter>;
+template <class T, class... Args>
+MgrWorkerPtr<T> MakeWorker(Args&&... args) {
+    return MgrWorkerPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// How many work threads have started and not yet ended (a worker handed to
+// its thread goes before the thread counts as ended).
+int MgrRunningWorkThreadCount();
+
+// A test seam: when set, every work thread calls it from UnregistThread
+// (module threads call that in their exit hook, after their state word)
+// before unregistering. Null by default.
+using MgrUnregistSeam = void (*)(CMgrWorkThread& worker);
+void SetMgrUnregistSeamForTest(MgrUnregistSeam seam);
 
 // A worker thread without a queue that steps a job every period while it
 // runs, under a small state machine.

@@ -137,7 +137,7 @@ int CModuleSVCThread::ExitInstance() {
 
 int CModuleSVCThread::StopThread(uint32_t timeoutMs) {
     if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
-    if (m_data && IsThreadRunning()) m_data->SetState(kSvcStateStopping);
+    if (m_data && IsThreadRunning()) m_data->SetStateUnless(kSvcStateStopping, kSvcStateEnded);
     return CMgrWorkThread::StopThread(timeoutMs);
 }
 
@@ -162,7 +162,7 @@ int CModuleSVC::Start(const std::u16string& mapFolder) {
     }
     m_startFailed.store(0, std::memory_order_release);
     m_data->SetState(kSvcStateNoThread);
-    m_thread = std::make_unique<CModuleSVCThread>(this, m_data);
+    m_thread = MakeWorker<CModuleSVCThread>(this, m_data);
     const auto fail = [this] {
         m_startFailed.store(1, std::memory_order_release);
         if (m_thread && m_thread->StopThread(kMgrUnlimitedStopWaitMs) == 1) m_thread.reset();

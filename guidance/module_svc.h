@@ -265,7 +265,7 @@ private:
     CMgrConfigModuleSVC* m_data = nullptr;
     CMgrConfigModuleGPS* m_gps = nullptr;
     CMgrMap* m_map = nullptr;
-    std::unique_ptr<CModuleSVCThread> m_thread;
+    MgrWorkerPtr<CModuleSVCThread> m_thread;
 
     std::atomic<int> m_gatherFinished{1};
     std::atomic<uint32_t> m_gatherStartMs{0};

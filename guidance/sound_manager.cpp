@@ -94,24 +94,48 @@ void ApplyGain(uint8_t* samples, size_t bytes, const WaveFormat& format, int32_t
 
 // ------------------------------------------------------------ channel
 
-MgrSoundUnit::MgrSoundUnit(int channel, const MgrWaveBankSet& banks, std::unique_ptr<AudioSink> sink,
+MgrSoundUnit::MgrSoundUnit(int channel, std::shared_ptr<const MgrWaveBankSet> banks, std::unique_ptr<AudioSink> sink,
                            SoundOutputConfig config)
-    : m_channel(channel), m_banks(banks), m_sink(std::move(sink)), m_config(config) {}
+    : m_channel(channel), m_banks(std::move(banks)), m_sink(std::move(sink)), m_config(config) {}
 
 MgrSoundUnit::~MgrSoundUnit() { Release(); }
 
 int MgrSoundUnit::CreateThread() {
-    if (m_thread.joinable() || !m_sink) return 0;
+    if (m_thread.joinable() || !m_sink || !m_banks) return 0;
     try {
-        m_thread = std::thread([this] {
+        m_end = std::make_shared<ThreadEnd>();
+        m_thread = std::thread([this, end = m_end] {
             platform::SetCurrentThreadName(kThreadName);
             PrepareThreadForCrashReport();
             RunThreadBodyGuarded(kThreadName, [this] { WorkThread(); });
+            // From here on only the shared end is touched; a unit handed
+            // over goes with the thread.
+            std::unique_ptr<MgrSoundUnit> heir;
+            {
+                std::lock_guard<std::mutex> hold(end->lock);
+                end->ended = true;
+                heir = std::move(end->heir);
+            }
         });
     } catch (const std::system_error&) {
         return 0;
     }
     return 1;
+}
+
+void MgrSoundUnit::Dispose(std::unique_ptr<MgrSoundUnit> unit) {
+    if (!unit) return;
+    if (unit->m_thread.joinable()) unit->Release();
+    const std::shared_ptr<ThreadEnd> end = unit->m_end;
+    if (end && !unit->m_thread.joinable()) {
+        std::lock_guard<std::mutex> hold(end->lock);
+        if (!end->ended) {
+            DebugTrace(0, "[SOUND] channel %d: its unit goes with the thread's end\n", unit->m_channel);
+            end->heir = std::move(unit);
+            return;
+        }
+    }
+    // The thread has ended or was never made: the unit goes now.
 }
 
 int MgrSoundUnit::PlayIds(uint32_t flags, const uint32_t* ids, size_t count) {
@@ -210,7 +234,7 @@ int MgrSoundUnit::Render() {
     }
     m_buffer.clear();
     if (request.mode == kModeSentence) {
-        if (!m_banks.BuildSentence(request.ids, request.count, m_buffer)) m_buffer.clear();
+        if (!m_banks->BuildSentence(request.ids, request.count, m_buffer)) m_buffer.clear();
     } else if (request.mode == kModeFile) {
         std::string native;
         if (!platform::NativePath(platform::Utf16ToUtf8(request.path), native) ||
@@ -284,10 +308,10 @@ int MgrSoundManager::Init(const std::string& rootFolder) {
 int MgrSoundManager::Init(const std::string& rootFolder, const SoundOutputConfig& config,
                           const SinkFactory& makeSink) {
     Release();
-    m_banks.OpenWaveBanks(rootFolder);
+    m_banks->OpenWaveBanks(rootFolder);
     CMgrConfigGlobalData& global = CMgrConfigGlobalData::Instance();
-    if (!m_banks.ExtendedOpen()) global.m_extendWave = 0;
-    global.m_waveBaseCompat = m_banks.BaseCompatibility() ? 1 : 0;
+    if (!m_banks->ExtendedOpen()) global.m_extendWave = 0;
+    global.m_waveBaseCompat = m_banks->BaseCompatibility() ? 1 : 0;
     m_level.store(kSoundMaxLevel);
     int ok = 1;
     for (int channel = 0; channel < kSoundChannels; ++channel) {
@@ -338,10 +362,18 @@ void MgrSoundManager::SetGain(int32_t gainThousandths) {
 }
 
 void MgrSoundManager::Release() {
+    bool leftRunning = false;
     for (auto& unit : m_units) {
         if (!unit) continue;
-        if (!unit->Release()) (void)unit.release();   // its thread still runs: keep what it uses
-        unit.reset();
+        if (!unit->Release()) leftRunning = true;
+        // A unit whose thread still runs goes with that thread's end.
+        MgrSoundUnit::Dispose(std::move(unit));
     }
-    m_banks.Close();
+    if (leftRunning) {
+        // The unit left running keeps the banks it reads; the next start
+        // opens a set of its own.
+        m_banks = std::make_shared<MgrWaveBankSet>();
+    } else {
+        m_banks->Close();
+    }
 }

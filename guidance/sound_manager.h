@@ -60,7 +60,8 @@ public:
     static constexpr int kRenderDeviceFailed = 2;
     static constexpr int kRenderNoBuffer = 5;
 
-    MgrSoundUnit(int channel, const MgrWaveBankSet& banks, std::unique_ptr<AudioSink> sink, SoundOutputConfig config);
+    MgrSoundUnit(int channel, std::shared_ptr<const MgrWaveBankSet> banks, std::unique_ptr<AudioSink> sink,
+                 SoundOutputConfig config);
     ~MgrSoundUnit();
     MgrSoundUnit(const MgrSoundUnit&) = delete;
     MgrSoundUnit& operator=(const MgrSoundUnit&) = delete;
@@ -84,6 +85,9 @@ public:
     // Stops, ends the thread (waiting at most timeoutMs) and frees the buffer.
     // 1 when the thread ended.
     int Release(uint32_t timeoutMs = 10000);
+    // Deletes a unit; one whose thread a release gave up on (stuck in the
+    // device) goes to that thread instead, which deletes it at its end.
+    static void Dispose(std::unique_ptr<MgrSoundUnit> unit);
 
     // For tests: the result of the last render, and an event set each time
     // a request has been handled (played to the end, stopped or dropped).
@@ -91,6 +95,14 @@ public:
     platform::Event& Settled() { return m_settled; }
 
 private:
+    // The thread's end, shared with it: a unit handed over is deleted by the
+    // thread once it has ended.
+    struct ThreadEnd {
+        std::mutex lock;
+        bool ended = false;
+        std::unique_ptr<MgrSoundUnit> heir;
+    };
+
     struct Request {
         int mode = kModeNone;
         uint32_t ids[kSoundMaxIds] = {};
@@ -106,7 +118,7 @@ private:
     void ClearBusyUnlessPending();
 
     const int m_channel;
-    const MgrWaveBankSet& m_banks;
+    const std::shared_ptr<const MgrWaveBankSet> m_banks;   // kept while the thread runs
     const std::unique_ptr<AudioSink> m_sink;   // used on the channel's thread only
     const SoundOutputConfig m_config;
 
@@ -128,6 +140,7 @@ private:
     platform::Event m_quit{false, false};
     platform::Event m_done{false, false};
     platform::Event m_settled{false, false};
+    std::shared_ptr<ThreadEnd> m_end;
     std::thread m_thread;
 };
 
@@ -160,11 +173,12 @@ public:
     void SetGain(int32_t gainThousandths);
     void Release();
 
-    MgrWaveBankSet& Banks() { return m_banks; }
+    MgrWaveBankSet& Banks() { return *m_banks; }
     MgrSoundUnit* Unit(int channel) { return channel >= 0 && channel < kSoundChannels ? m_units[channel].get() : nullptr; }
 
 private:
-    MgrWaveBankSet m_banks;
+    // Shared with the units: a unit left running reads the banks it had.
+    std::shared_ptr<MgrWaveBankSet> m_banks = std::make_shared<MgrWaveBankSet>();
     std::unique_ptr<MgrSoundUnit> m_units[kSoundChannels];
     std::atomic<int> m_level{kSoundMaxLevel};
 };

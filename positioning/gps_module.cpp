@@ -130,7 +130,7 @@ int CModuleGPS::Initialize(const GpsStartBody& body) {
     m_block = CMgrConfigModuleGPS::Instance();
     if (!m_block) return 0;
     m_block->SetState(kGpsStateCreated);
-    m_moduleThread = std::make_unique<CModuleGPSThread>(this);
+    m_moduleThread = MakeWorker<CModuleGPSThread>(this);
     if (!m_moduleThread->CreateThread(0, 0, 0)) {
         m_moduleThread.reset();
         return 0;
@@ -153,9 +153,9 @@ int CModuleGPS::Initialize(const GpsStartBody& body) {
 int CModuleGPS::StartPipeline(const GpsStartBody& body) {
     CMgrConfigModuleGPS* block = CMgrConfigModuleGPS::Instance();
     if (!block) return -1;
-    m_rxThread = std::make_unique<CGPSRxThread>();
-    m_parserThread = std::make_unique<CGPSParserThread>();
-    m_fileThread = std::make_unique<CGPSFileThread>();
+    m_rxThread = MakeWorker<CGPSRxThread>();
+    m_parserThread = MakeWorker<CGPSParserThread>();
+    m_fileThread = MakeWorker<CGPSFileThread>();
     m_port = CGPSPort::Instance();
     if (!m_port) return -1;
     if (body.predictionMs >= 1 && body.predictionMs <= 2000) SetGpsPredictionFactor(body.predictionMs / 1000.0);

@@ -181,11 +181,11 @@ private:
     // data; tick: and the step tick.
     void StoreSimulatorRecord(bool tick);
 
-    std::unique_ptr<CGPSFileThread> m_fileThread;
-    std::unique_ptr<CGPSParserThread> m_parserThread;
-    std::unique_ptr<CGPSRxThread> m_rxThread;
+    MgrWorkerPtr<CGPSFileThread> m_fileThread;
+    MgrWorkerPtr<CGPSParserThread> m_parserThread;
+    MgrWorkerPtr<CGPSRxThread> m_rxThread;
     CGPSPort* m_port = nullptr;
-    std::unique_ptr<CModuleGPSThread> m_moduleThread;
+    MgrWorkerPtr<CModuleGPSThread> m_moduleThread;
     CMgrConfigModuleGPS* m_block = nullptr;
     std::atomic<uint32_t> m_lastPickupTick{0};
     std::atomic<uint32_t> m_lastTunnelTick{0};

@@ -41,8 +41,10 @@ bool SwapState(CMgrConfigModuleDraw* settings, int32_t from, int32_t to) {
 }  // namespace
 
 CModuleDrawThread::CModuleDrawThread(CMgrConfigModuleDraw* settings, MneDrawInputSource* inputs,
-                                     MneDrawPublication* publication)
-    : m_settings(settings), m_map(inputs, publication, settings ? settings->GetLock() : nullptr) {}
+                                     MneDrawPublication* publication, std::shared_ptr<MneDrawInputSource> ownInputs)
+    : m_settings(settings),
+      m_ownInputs(std::move(ownInputs)),
+      m_map(inputs, publication, settings ? settings->GetLock() : nullptr) {}
 
 CModuleDrawThread::~CModuleDrawThread() { CMgrWorkThread::StopThread(kMgrUnlimitedStopWaitMs); }
 
@@ -103,12 +105,17 @@ int CModuleDrawThread::ExitInstance() {
 
 int CModuleDrawThread::StopThread(uint32_t timeoutMs) {
     if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
-    if (m_settings != nullptr && IsThreadRunning()) m_settings->SetDrawState(kDrawStateStopping);
+    // A thread on its way out has already marked itself ended: that word
+    // stays, so the module's poll sees the end.
+    if (m_settings != nullptr && IsThreadRunning()) {
+        int32_t state = m_settings->drawState.load(std::memory_order_acquire);
+        while (state != kDrawStateEnded &&
+               !m_settings->drawState.compare_exchange_weak(state, kDrawStateStopping, std::memory_order_acq_rel)) {
+        }
+    }
     const int stopped = CMgrWorkThread::StopThread(timeoutMs);
-    // A thread that was already on its way out marked itself ended before
-    // the stopping state above was written over it: once it is gone, it has
-    // ended whatever the word or the stop's answer says (a thread an earlier
-    // stop gave up on may end between the two).
+    // Once the thread is gone it has ended, whatever the word says (its exit
+    // hook writes "ended" only when it ran).
     if (m_settings != nullptr && !IsThreadRunning()) m_settings->SetDrawState(kDrawStateEnded);
     return stopped;
 }
@@ -120,7 +127,7 @@ CModuleDraw::CModuleDraw() : CModuleDraw(CMgrConfigModuleDraw::Instance(), nullp
 CModuleDraw::CModuleDraw(CMgrConfigModuleDraw* settings, MneDrawInputSource* inputs)
     : m_settings(settings), m_inputs(inputs) {
     if (m_inputs == nullptr) {
-        m_ownInputs = std::make_unique<MneSettingsDrawInputs>();
+        m_ownInputs = std::make_shared<MneSettingsDrawInputs>();
         m_inputs = m_ownInputs.get();
     }
 }
@@ -168,7 +175,7 @@ int CModuleDraw::Initialize(const MneDrawInit& init) {
         if (m_thread && m_thread->StopThread(kStopWaitMs) == 1) m_thread.reset();
         return 0;
     };
-    m_thread = std::make_unique<CModuleDrawThread>(m_settings, m_inputs, publication);
+    m_thread = MakeWorker<CModuleDrawThread>(m_settings, m_inputs, publication, m_ownInputs);
     if (m_setup) m_setup(m_thread->Map());
     if (!m_thread->CreateThread(0, 0, 0)) {
         return fail("[Error]CModuleDraw::Initialize -> m_pModuleDrawThread->CreateThread()\n");

@@ -61,7 +61,10 @@ void DrawHeapFree(void* block);
 
 class CModuleDrawThread : public CMgrWorkThread {
 public:
-    CModuleDrawThread(CMgrConfigModuleDraw* settings, MneDrawInputSource* inputs, MneDrawPublication* publication);
+    // ownInputs, when given, are the inputs the module made itself: the
+    // thread keeps them as long as it runs.
+    CModuleDrawThread(CMgrConfigModuleDraw* settings, MneDrawInputSource* inputs, MneDrawPublication* publication,
+                      std::shared_ptr<MneDrawInputSource> ownInputs = nullptr);
     ~CModuleDrawThread() override;
 
     const char16_t* GetThreadName() const override { return kModuleDrawThreadName; }
@@ -80,6 +83,7 @@ private:
     int Handle(uint32_t code, const uint8_t* body, uint32_t length);
 
     CMgrConfigModuleDraw* m_settings;
+    std::shared_ptr<MneDrawInputSource> m_ownInputs;   // before the map, which reads them
     CMneDrawMap m_map;
 };
 
@@ -136,10 +140,10 @@ private:
     int PickIn(const MneDrawPublication::Screen& screen, bool theme, const ScreenPoint& point, int32_t* id);
 
     std::atomic<int> m_bInit{0};
-    std::unique_ptr<CModuleDrawThread> m_thread;
+    MgrWorkerPtr<CModuleDrawThread> m_thread;
     CMgrConfigModuleDraw* m_settings = nullptr;
     MneDrawInputSource* m_inputs = nullptr;
-    std::unique_ptr<MneDrawInputSource> m_ownInputs;
+    std::shared_ptr<MneDrawInputSource> m_ownInputs;
     std::function<void(CMneDrawMap&)> m_setup;
     // The pick result list, from the drawing heap; guarded by the settings lock.
     int32_t* m_pickList = nullptr;

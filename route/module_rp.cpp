@@ -124,7 +124,7 @@ int ModuleRPThread::ExitInstance() {
 
 int ModuleRPThread::StopThread(uint32_t timeoutMs) {
     if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
-    if (m_settings != nullptr && IsThreadRunning()) m_settings->SetState(kRpStateStopAsked);
+    if (m_settings != nullptr && IsThreadRunning()) m_settings->SetStateUnless(kRpStateStopAsked, kRpStateEnded);
     return CMgrWorkThread::StopThread(timeoutMs);
 }
 
@@ -148,7 +148,7 @@ int ModuleRP::StartModule(const ModuleRPSettingsBlock* settings) {
     m_initFailed.store(0, std::memory_order_release);
     m_settings->SetState(kRpStateCreated);
 
-    m_thread = std::make_unique<ModuleRPThread>(m_settings, param, &m_initFailed);
+    m_thread = MakeWorker<ModuleRPThread>(m_settings, param, &m_initFailed);
     const auto fail = [this] {
         m_settings->SetState(kRpStateEnded);
         if (m_thread && m_thread->StopThread(kMgrUnlimitedStopWaitMs) == 1) m_thread.reset();

@@ -124,6 +124,6 @@ private:
     std::atomic<int> m_started{0};
     std::atomic<int> m_initFailed{0};
     std::atomic<int> m_stamped{0};
-    std::unique_ptr<ModuleRPThread> m_thread;
+    MgrWorkerPtr<ModuleRPThread> m_thread;
     MgrConfigModuleRP* m_settings = nullptr;
 };

@@ -91,8 +91,8 @@ CModuleSCH::CModuleSCH(CMgrConfigModuleSCH* settings)
 
 CModuleSCH::~CModuleSCH() {
     if (Stop(kMgrUnlimitedStopWaitMs) != 1) {
-        // A worker that did not end keeps what it may still use.
-        (void)m_thread.release();
+        // A worker that did not end keeps what it may still use: the worker
+        // itself goes with its thread's end, the search manager stays.
         (void)m_manager.release();
     }
 }
@@ -107,7 +107,7 @@ int CModuleSCH::Initialize(const SearchStartParams& params) {
     m_initError.store(0, std::memory_order_release);
     m_manager = std::make_unique<CMneSearchManager>();
     m_settings->SetState(kSchStateNone);
-    m_thread = std::make_unique<CModuleSCHThread>(*this);
+    m_thread = MakeWorker<CModuleSCHThread>(*this);
     if (!m_thread->CreateThread(0, 0, 0)) {
         m_thread.reset();
         return 0;

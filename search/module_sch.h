@@ -247,7 +247,7 @@ private:
     SearchStartParams m_params;
     std::atomic<int> m_initError{0};
     std::atomic<int> m_started{0};
-    std::unique_ptr<CModuleSCHThread> m_thread;
+    MgrWorkerPtr<CModuleSCHThread> m_thread;
     std::unique_ptr<CMneSearchManager> m_manager;
 
     // Guards the job, its generation, the state word's request states and

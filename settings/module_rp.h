@@ -66,6 +66,7 @@ public:
 
     int32_t GetState() const { return m_state.Get(); }
     void SetState(int32_t state) { m_state.Set(state); }
+    bool SetStateUnless(int32_t state, int32_t kept) { return m_state.SetUnless(state, kept); }
 
     int32_t GetLastError() const { return m_lastError.load(std::memory_order_acquire); }
     void SetLastError(int32_t code) { m_lastError.store(code, std::memory_order_release); }

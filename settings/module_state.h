@@ -13,6 +13,15 @@ public:
 
     int32_t Get() const { return m_value.load(std::memory_order_acquire); }
     void Set(int32_t value) { m_value.store(value, std::memory_order_release); }
+    // Writes value unless the word holds kept (a thread's "ended" is never
+    // written over by a later stop request); false when it was kept.
+    bool SetUnless(int32_t value, int32_t kept) {
+        int32_t current = m_value.load(std::memory_order_acquire);
+        while (current != kept) {
+            if (m_value.compare_exchange_weak(current, value, std::memory_order_acq_rel)) return true;
+        }
+        return false;
+    }
 
 private:
     std::atomic<int32_t> m_value{0};

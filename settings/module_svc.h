@@ -217,6 +217,7 @@ public:
 
     int32_t GetState() const { return m_state.Get(); }
     void SetState(int32_t state) { m_state.Set(state); }
+    bool SetStateUnless(int32_t state, int32_t kept) { return m_state.SetUnless(state, kept); }
     int32_t GetRouteKind() const { return m_routeKind.load(std::memory_order_acquire); }
     int IsGuideDataPresent() const { return m_dataPresent.load(std::memory_order_acquire); }
     // Guidance drops its route (0) or takes one in (1).

@@ -115,6 +115,7 @@ public:
 
     int32_t GetState() const { return m_state.Get(); }
     void SetState(int32_t state) { m_state.Set(state); }
+    bool SetStateUnless(int32_t state, int32_t kept) { return m_state.SetUnless(state, kept); }
 
     // --- Readers -----------------------------------------------------
     // Low 3 bits of the link's state byte; 255 when nothing is loaded, the

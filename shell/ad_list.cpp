@@ -311,35 +311,48 @@ void AdListManager::DownloadAdList() {
     m_loaded = 0;
     m_downloaded.clear();
     m_downloadedThisCreation = false;
-    if (m_failed.load(std::memory_order_acquire) && m_retry == 0) return;
+    if (DownloadFailed() && m_retry == 0) return;
     if (m_host.empty() || m_entries.size() >= static_cast<size_t>(kAdMaxEntries)) return;
     StartDownload();
 }
 
+bool AdListManager::DownloadFailed() const {
+    return m_download && m_download->failed.load(std::memory_order_acquire);
+}
+
+bool AdListManager::IsDownloading() const {
+    return m_download && m_download->running.load(std::memory_order_acquire);
+}
+
 void AdListManager::StartDownload() {
-    if (m_running.load(std::memory_order_acquire)) return;
+    if (IsDownloading()) return;
     StopDownload();
-    m_quit.store(false, std::memory_order_release);
-    m_resultReady.store(false, std::memory_order_release);
-    m_running.store(true, std::memory_order_release);
-    m_workerDone.Reset();
-    m_worker = std::thread([this, host = m_host, port = m_port] {
+    auto download = std::make_shared<Download>();
+    download->host = m_host;
+    download->port = m_port;
+    download->timeoutMs = m_timeoutMs;
+    download->cacheFolder = m_cacheFolder;
+    m_download = download;
+    m_attempts.fetch_add(1, std::memory_order_acq_rel);
+    m_worker = std::thread([download] {
         platform::SetCurrentThreadName("ADLIST");
-        RunDownload(host, port);
-        m_running.store(false, std::memory_order_release);
-        m_workerDone.Set();
+        RunDownload(*download);
+        download->running.store(false, std::memory_order_release);
+        download->done.Set();
     });
 }
 
 void AdListManager::StopDownload() {
     if (!m_worker.joinable()) return;
-    m_quit.store(true, std::memory_order_release);
-    if (m_workerDone.Wait(kWorkerStopMs)) {
+    m_download->quit.store(true, std::memory_order_release);
+    if (m_download->done.Wait(kWorkerStopMs)) {
         m_worker.join();
     } else {
-        // Every network step is bounded; a worker this late is left to end on its own.
+        // Every network step is bounded; a worker this late is left to end
+        // on its own, with its own download: nothing of it is taken.
         DebugTrace(0, "[BANNER] the list download did not end in %u ms\n", kWorkerStopMs);
         m_worker.detach();
+        m_download.reset();
     }
 }
 
@@ -350,30 +363,30 @@ void AdListManager::Reset() {
     m_localCount = 0;
     m_index = -1;
     m_loaded = 0;
-    m_failed.store(false, std::memory_order_release);
-    m_resultReady.store(false, std::memory_order_release);
+    m_download.reset();
     m_attempts.store(0, std::memory_order_release);
 }
 
-void AdListManager::RunDownload(std::string host, int port) {
-    m_attempts.fetch_add(1, std::memory_order_acq_rel);
+void AdListManager::RunDownload(Download& download) {
+    const std::string& host = download.host;
+    const int port = download.port;
     const size_t room = static_cast<size_t>(kAdMaxEntries);
     std::vector<AdListLine> lines;
     AdListParser parser;
     const std::function<void(const char*, size_t)> feed = [&](const char* data, size_t size) {
         parser.Feed(data, size, lines, room);
     };
-    if (!AdHttpGet(host, port, kAdListPath, m_timeoutMs, kListBytes, nullptr, &feed)) {
+    if (!AdHttpGet(host, port, kAdListPath, download.timeoutMs, kListBytes, nullptr, &feed)) {
         DebugTrace(1, "[BANNER] the list of %s:%d could not be fetched\n", host.c_str(), port);
-        m_failed.store(true, std::memory_order_release);
+        download.failed.store(true, std::memory_order_release);
         return;
     }
     parser.Finish(lines, room);
     std::vector<Entry> result;
-    platform::MakeDirectories(m_cacheFolder);
+    platform::MakeDirectories(download.cacheFolder);
     int index = 0;
     for (const AdListLine& line : lines) {
-        if (m_quit.load(std::memory_order_acquire)) break;
+        if (download.quit.load(std::memory_order_acquire)) break;
         if (line.kind != kAdJpeg && line.kind != kAdGif) continue;   // no movie player
         std::string fetchHost = host, path;
         int fetchPort = port;
@@ -390,28 +403,29 @@ void AdListManager::RunDownload(std::string host, int port) {
             path = AdRequestPath("/_ad/" + text);
         }
         std::string bytes;
-        if (!AdHttpGet(fetchHost, fetchPort, path, m_timeoutMs, kPictureBytes, &bytes, nullptr) || bytes.empty()) {
+        if (!AdHttpGet(fetchHost, fetchPort, path, download.timeoutMs, kPictureBytes, &bytes, nullptr) ||
+            bytes.empty()) {
             DebugTrace(1, "[BANNER] %s could not be fetched\n", text.c_str());
             continue;
         }
-        const std::string cached = m_cacheFolder + "/" + SafeCacheName(index++, line.text);
+        const std::string cached = download.cacheFolder + "/" + SafeCacheName(index++, line.text);
         if (!platform::AtomicReplaceFile(cached, bytes, nullptr)) continue;
         result.push_back({cached, line.kind, false});
     }
     DebugTrace(1, "[BANNER] %zu pictures from %s:%d\n", result.size(), host.c_str(), port);
     {
-        std::lock_guard<std::mutex> lock(m_resultMutex);
-        m_result = std::move(result);
+        std::lock_guard<std::mutex> lock(download.resultMutex);
+        download.result = std::move(result);
     }
-    m_resultReady.store(true, std::memory_order_release);
+    download.resultReady.store(true, std::memory_order_release);
 }
 
 bool AdListManager::Poll() {
-    if (!m_resultReady.exchange(false, std::memory_order_acq_rel)) return false;
+    if (!m_download || !m_download->resultReady.exchange(false, std::memory_order_acq_rel)) return false;
     {
-        std::lock_guard<std::mutex> lock(m_resultMutex);
-        m_downloaded = std::move(m_result);
-        m_result.clear();
+        std::lock_guard<std::mutex> lock(m_download->resultMutex);
+        m_downloaded = std::move(m_download->result);
+        m_download->result.clear();
     }
     m_downloadedThisCreation = true;
     for (const Entry& e : m_downloaded) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -112,19 +113,35 @@ public:
     int LoadedCount() const { return m_loaded; }
     // Cuts the list to the entries that loaded.
     void KeepLoaded();
-    bool DownloadFailed() const { return m_failed.load(std::memory_order_acquire); }
+    bool DownloadFailed() const;
     // Attempts to fetch the server's list in this process (tests).
     int DownloadAttempts() const { return m_attempts.load(std::memory_order_acquire); }
-    bool IsDownloading() const { return m_running.load(std::memory_order_acquire); }
+    bool IsDownloading() const;
     // Ends a running download (bounded) and forgets everything.
     void Reset();
 
 private:
+    // What one download shares with its worker thread. The worker holds it
+    // too, so a download given up on at a stop writes only into its own.
+    struct Download {
+        std::string host;
+        int port = 80;
+        int timeoutMs = 0;
+        std::string cacheFolder;
+        std::atomic<bool> quit{false};
+        std::atomic<bool> running{true};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> resultReady{false};
+        platform::Event done{true, false};
+        std::mutex resultMutex;
+        std::vector<Entry> result;   // the worker's result, guarded by resultMutex
+    };
+
     std::vector<Entry> ScanLocal(size_t room) const;
     void Rescan();
     void StartDownload();
     void StopDownload();
-    void RunDownload(std::string host, int port);
+    static void RunDownload(Download& download);
 
     std::string m_uiFolder;
     std::string m_cacheFolder;
@@ -139,13 +156,7 @@ private:
     std::vector<Entry> m_downloaded;   // taken over from the worker (main thread)
     bool m_downloadedThisCreation = false;
 
+    std::shared_ptr<Download> m_download;   // the last download started (main thread)
     std::thread m_worker;
-    platform::Event m_workerDone{true, false};
-    std::atomic<bool> m_quit{false};
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_failed{false};
-    std::atomic<bool> m_resultReady{false};
     std::atomic<int> m_attempts{0};
-    std::mutex m_resultMutex;
-    std::vector<Entry> m_result;   // the worker's result, guarded by m_resultMutex
 };

@@ -67,7 +67,9 @@ int CModuleTPEGThread::ExitInstance() {
 int CModuleTPEGThread::StopThread(uint32_t timeoutMs) {
     if (GetThreadHandle() == 0 || IsOwnThread()) return CMgrWorkThread::StopThread(timeoutMs);
     m_module.m_stopLink.store(1, std::memory_order_release);
-    if (IsThreadRunning()) m_module.m_store.SetState(CMgrConfigModuleTPEG::kStateStopRequested);
+    if (IsThreadRunning())
+        m_module.m_store.SetStateUnless(CMgrConfigModuleTPEG::kStateStopRequested,
+                                        CMgrConfigModuleTPEG::kStateThreadFinished);
     return CMgrWorkThread::StopThread(timeoutMs);
 }
 
@@ -104,7 +106,7 @@ int CModuleTPEG::Initialize(const TrafficModuleSettings& settings) {
     m_service.store(ServiceWord(settings.serviceEnabled, settings.serviceBroadcaster), std::memory_order_release);
     m_store.SetState(CMgrConfigModuleTPEG::kStateThreadStarted);
 
-    m_thread = std::make_unique<CModuleTPEGThread>(*this);
+    m_thread = MakeWorker<CModuleTPEGThread>(*this);
     if (!m_thread->CreateThread(0, 0, 0)) {
         m_thread.reset();
         return 0;

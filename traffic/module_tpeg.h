@@ -121,7 +121,7 @@ private:
     TrafficServices& m_services;
     std::unique_ptr<TrafficEngine> m_engine;
     std::unique_ptr<CMneTPEGManagerEvent> m_link;
-    std::unique_ptr<CModuleTPEGThread> m_thread;
+    MgrWorkerPtr<CModuleTPEGThread> m_thread;
     TrafficModuleSettings m_settings;
     MgrSharedBlock* m_arena = nullptr;
     void* m_block = nullptr;   // the engine's block in the arena

@@ -12,6 +12,7 @@
 #include "foundation/debug_trace.h"
 #include "platform/clock.h"
 #include "platform/thread_util.h"
+#include "support/held_exit.h"
 
 namespace {
 
@@ -256,6 +257,83 @@ TEST(WorkThread, StopOfAThreadThatWillNotStopReturnsAfterTheTimeOutAndNamesIt) {
     ASSERT_TRUE(Eventually([&] { return !worker->IsThreadRunning(); }));
     EXPECT_EQ(worker->GetThreadHandle(), 0u);
     worker.reset();
+}
+
+// A module-like thread: its exit hook marks its state word ended, then
+// unregisters (where HeldExit can hold it) and goes on with its own members,
+// as the engine modules' hooks do.
+class ExitingWorker : public CMgrWorkThread {
+public:
+    ExitingWorker(std::atomic<int>* state, std::atomic<int>* destroyed) : m_state(state), m_destroyed(destroyed) {}
+    // 1 when the exit hook had finished before the object went, 2 when not.
+    ~ExitingWorker() override { m_destroyed->store(m_exitDone.load() ? 1 : 2); }
+    const char16_t* GetThreadName() const override { return u"WT_EXITING"; }
+    const MgrQueueInfo* GetQueueInfo() const override { return &kMgrModuleQueueInfo; }
+    int InitInstance() override { return RegistThread(); }
+    void Run() override {
+        uint8_t payload[64];
+        while (!GetQuitFlag()) {
+            uint32_t sender = 0, code = 0, length = 0;
+            if (GetThreadMessage(&sender, &code, payload, sizeof payload, &length, nullptr, kMgrInfinite) && code == 0)
+                break;
+        }
+    }
+    int ExitInstance() override {
+        m_state->store(5);
+        UnregistThread();
+        m_note = "exited " + std::to_string(GetThreadId());
+        m_exitDone.store(true);
+        return 0;
+    }
+
+private:
+    std::atomic<int>* m_state;
+    std::atomic<int>* m_destroyed;
+    std::string m_note;
+    std::atomic<bool> m_exitDone{false};
+};
+
+TEST(WorkThread, AWorkerAStopGaveUpOnGoesWithItsThreadWhenItsOwnerLetsGo) {
+    TraceCapture trace;
+    const int runningBefore = MgrRunningWorkThreadCount();
+    std::atomic<int> state{0}, destroyed{0};
+    {
+        HeldExit hold(u"WT_EXITING");
+        MgrWorkerPtr<ExitingWorker> worker = MakeWorker<ExitingWorker>(&state, &destroyed);
+        ASSERT_EQ(1, worker->CreateThread(0, 0, 0));
+        // The thread is held in its exit hook after its state word: the stop
+        // gives up and names it.
+        EXPECT_EQ(0, worker->StopThread(50));
+        ASSERT_TRUE(hold.WaitHeld());
+        EXPECT_EQ(state.load(), 5);
+        EXPECT_EQ(trace.Count("WT_EXITING did not end within 50 ms"), 1);
+
+        // The owner goes at once; the worker stays until its thread has ended.
+        worker.reset();
+        EXPECT_EQ(destroyed.load(), 0);
+        hold.LetGo();
+        ASSERT_TRUE(Eventually([&] { return MgrRunningWorkThreadCount() == runningBefore; }));
+    }
+    EXPECT_EQ(destroyed.load(), 1) << "the worker was deleted while its exit hook still ran";
+}
+
+TEST(WorkThread, ALaterStopOfAThreadAStopGaveUpOnWaitsForItsEnd) {
+    std::atomic<int> state{0}, destroyed{0};
+    HeldExit hold(u"WT_EXITING");
+    MgrWorkerPtr<ExitingWorker> worker = MakeWorker<ExitingWorker>(&state, &destroyed);
+    ASSERT_EQ(1, worker->CreateThread(0, 0, 0));
+    EXPECT_EQ(0, worker->StopThread(50));
+    ASSERT_TRUE(hold.WaitHeld());
+    // Still held: the second stop gives up too, within its own time-out.
+    EXPECT_EQ(0, worker->StopThread(50));
+    EXPECT_TRUE(worker->IsThreadRunning());
+    // Let go, the thread's end is seen by the next stop although the first
+    // one let the thread go (the bound only stops a failing test hanging).
+    hold.LetGo();
+    EXPECT_EQ(1, worker->StopThread(30000));
+    EXPECT_FALSE(worker->IsThreadRunning());
+    worker.reset();
+    EXPECT_EQ(destroyed.load(), 1);
 }
 
 // ---------------------------------------------------------------------------

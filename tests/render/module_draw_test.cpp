@@ -23,6 +23,7 @@
 #include "support/cached_folder.h"
 #include "support/png_writer.h"
 #include "support/golden_ppm.h"
+#include "support/held_exit.h"
 #include "support/source_dir.h"
 #include "tools/writers/app_files_writer.h"
 #include "tools/writers/demo_style.h"
@@ -271,6 +272,43 @@ TEST_F(DrawModuleTest, StateMachine) {
     EXPECT_EQ(module.GetDrawStatus(), -1);
     module.StopThread();
     EXPECT_EQ(module.PollStopped(), 1);
+}
+
+// A stop that gave up on a thread already marked ended (held in its exit
+// hook) leaves the word ended, and the next stop sees the thread's end.
+TEST_F(DrawModuleTest, AStopThatGaveUpSeesTheThreadsEndAtTheNextStop) {
+    MneFixedDrawInputs inputs;
+    HeldExit hold(kModuleDrawThreadName);
+    CModuleDraw module(m_settings, &inputs);
+    ASSERT_EQ(module.Initialize(Init()), 1);
+    ASSERT_EQ(WaitStatus(module), 1);
+    EXPECT_EQ(module.StopThread(50), 0);
+    ASSERT_TRUE(hold.WaitHeld());
+    EXPECT_EQ(m_settings->GetDrawState(), kDrawStateEnded);
+    EXPECT_EQ(module.StopThread(50), 0);
+    EXPECT_EQ(m_settings->GetDrawState(), kDrawStateEnded);
+    hold.LetGo();
+    EXPECT_EQ(module.StopThread(), 1);
+    EXPECT_EQ(module.PollStopped(), 1);
+}
+
+// The module goes while the thread a stop gave up on is still in its exit
+// hook (the module's own stop gives up once more, after its 10 s): once let
+// go, the thread ends on what it still holds, and nothing is freed under it.
+TEST_F(DrawModuleTest, AModuleMayGoWhileItsThreadIsStillInItsExitHook) {
+    const int runningBefore = MgrRunningWorkThreadCount();
+    HeldExit hold(kModuleDrawThreadName);
+    auto module = std::make_unique<CModuleDraw>(m_settings, nullptr);   // with inputs of its own
+    ASSERT_EQ(module->Initialize(Init()), 1);
+    ASSERT_EQ(WaitStatus(*module), 1);
+    EXPECT_EQ(module->StopThread(50), 0);
+    ASSERT_TRUE(hold.WaitHeld());
+    module.reset();
+    hold.LetGo();
+    // The bound only keeps a failing test from hanging.
+    for (int i = 0; i < 6000 && MgrRunningWorkThreadCount() != runningBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(MgrRunningWorkThreadCount(), runningBefore);
 }
 
 TEST_F(DrawModuleTest, AutoZoomStepsOneAtATime) {

@@ -1,0 +1,51 @@
+#pragma once
+// Holds a work thread in its exit hook: module threads write their "ended"
+// state word, then unregister, and the hold keeps the named thread inside
+// UnregistThread until the test lets it go. Other threads pass through.
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "foundation/work_thread.h"
+#include "platform/thread_util.h"
+
+class HeldExit {
+public:
+    explicit HeldExit(const char16_t* threadName) : m_name(threadName) {
+        s_current.store(this, std::memory_order_release);
+        SetMgrUnregistSeamForTest(&HeldExit::Seam);
+    }
+    ~HeldExit() {
+        SetMgrUnregistSeamForTest(nullptr);
+        s_current.store(nullptr);
+        LetGo();
+        // A thread still inside the seam leaves it before this object goes.
+        for (int i = 0; s_inside.load() != 0 && i < 30000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    HeldExit(const HeldExit&) = delete;
+    HeldExit& operator=(const HeldExit&) = delete;
+
+    // True once the named thread is held (waits at most limitMs).
+    bool WaitHeld(uint32_t limitMs = 30000) { return m_held.Wait(limitMs); }
+    void LetGo() { m_letGo.Set(); }
+
+private:
+    static void Seam(CMgrWorkThread& worker) {
+        s_inside.fetch_add(1);
+        HeldExit* self = s_current.load();
+        const char16_t* name = worker.GetThreadName();
+        if (self != nullptr && name != nullptr && std::u16string(name) == self->m_name) {
+            self->m_held.Set();
+            // Bounded only so that a failing test cannot hang.
+            self->m_letGo.Wait(120000);
+        }
+        s_inside.fetch_sub(1);
+    }
+
+    inline static std::atomic<HeldExit*> s_current{nullptr};
+    inline static std::atomic<int> s_inside{0};
+    std::u16string m_name;
+    platform::Event m_held{true, false};
+    platform::Event m_letGo{true, false};
+};
