@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "platform/thread_util.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -54,6 +58,55 @@ TEST_F(SoundThreadsTest, BothChannelsDecodeWhileRequestsKeepComing) {
                                    s.pcm.begin() + rawAt[channel]));
         }
     }
+}
+
+// A device that hangs in Open until the test lets it go, and says when it
+// has been deleted.
+class HangingSink : public AudioSink {
+public:
+    HangingSink(platform::Event& entered, platform::Event& letGo, std::atomic<bool>& gone)
+        : m_entered(entered), m_letGo(letGo), m_gone(gone) {}
+    ~HangingSink() override { m_gone.store(true); }
+    int DeviceCount() override { return 1; }
+    int Open(int, const WaveFormat&) override {
+        m_entered.Set();
+        m_letGo.Wait(120000);   // bounded only so that a failing test cannot hang
+        return 0;
+    }
+    bool IsOpen() const override { return false; }
+    int Write(const uint8_t*, size_t) override { return 0; }
+    bool IsDone() override { return true; }
+    void Reset() override {}
+    void Close() override {}
+    void SetVolume(uint16_t) override {}
+
+private:
+    platform::Event& m_entered;
+    platform::Event& m_letGo;
+    std::atomic<bool>& m_gone;
+};
+
+// A channel whose thread hangs in the device is left behind by its release;
+// handed over, the unit (with its device and banks) stays until its thread
+// has ended, and goes then.
+TEST_F(SoundThreadsTest, AUnitLeftInAHangingDeviceGoesWithItsThread) {
+    soundtest::WriteSmallBanks(m_dir.Path());
+    auto banks = std::make_shared<MgrWaveBankSet>();
+    banks->OpenWaveBanks(m_dir.Path());
+    platform::Event entered{true, false}, letGo{true, false};
+    std::atomic<bool> gone{false};
+    auto unit = std::make_unique<MgrSoundUnit>(0, banks, std::make_unique<HangingSink>(entered, letGo, gone),
+                                               SoundOutputConfig{});
+    ASSERT_EQ(unit->CreateThread(), 1);
+    const uint32_t ids[] = {1201};
+    ASSERT_EQ(unit->PlayIds(0, ids, 1), 0);
+    ASSERT_TRUE(entered.Wait(30000));
+    EXPECT_EQ(unit->Release(50), 0);
+    MgrSoundUnit::Dispose(std::move(unit));
+    EXPECT_FALSE(gone.load());
+    letGo.Set();
+    for (int i = 0; i < 6000 && !gone.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(gone.load());
 }
 
 }  // namespace
