@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ std::string Describe(uint32_t id) {
 }
 
 // The directed links reached from `from` over the edges.
-std::map<uint32_t, bool> Reached(uint32_t from, const std::map<uint32_t, std::vector<uint32_t>>& edges) {
-    std::map<uint32_t, bool> seen{{from, true}};
+std::set<uint32_t> Reached(uint32_t from, const std::map<uint32_t, std::vector<uint32_t>>& edges) {
+    std::set<uint32_t> seen{from};
     std::vector<uint32_t> pending{from};
     while (!pending.empty()) {
         const uint32_t at = pending.back();
@@ -52,7 +53,7 @@ std::map<uint32_t, bool> Reached(uint32_t from, const std::map<uint32_t, std::ve
         const auto it = edges.find(at);
         if (it == edges.end()) continue;
         for (uint32_t to : it->second)
-            if (seen.emplace(to, true).second) pending.push_back(to);
+            if (seen.insert(to).second) pending.push_back(to);
     }
     return seen;
 }
@@ -88,17 +89,17 @@ TEST_F(DemoNetwork, EveryDrivenWayReachesEveryOther) {
     // Strongly connected: from one of them every other is reached, and
     // every other reaches it.
     const uint32_t first = driven.front();
-    const std::map<uint32_t, bool> forwards = Reached(first, ahead), backwards = Reached(first, behind);
+    const std::set<uint32_t> forwards = Reached(first, ahead), backwards = Reached(first, behind);
     for (uint32_t id : driven) {
         EXPECT_TRUE(forwards.count(id)) << Describe(id) << " cannot be reached from " << Describe(first);
         EXPECT_TRUE(backwards.count(id)) << "from " << Describe(id) << " no route leads to " << Describe(first);
     }
 }
 
-// The trips that once found no route: from the junction links east of the
-// district (the junction 하늘IC's links north onto 하늘고속도로) back into
-// the district, with every route kind and the exact tuning; and the trip
-// the other way, which always had one.
+// From the junction links east of the district (하늘IC's links north onto
+// 하늘고속도로) back into the district, and from the district onto them:
+// the planner finds a route with every route kind, with its own tuning and
+// the exact one.
 TEST_F(DemoNetwork, FromTheJunctionLinksEveryKindFindsARouteBack) {
     const struct {
         const char* from;
