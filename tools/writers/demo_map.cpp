@@ -268,9 +268,12 @@ std::vector<DemoLink> MakeLinks() {
     side.twoWay = false;
     add(side);
     // East of the district the expressway meets a second one at the junction
-    // "하늘IC": it goes on east, and two one-way junction links (kind 4) lead
-    // north-east and then north onto "하늘고속도로". The turns onto junction
-    // links carry clock codes (see TurnCode).
+    // "하늘IC": it goes on east, and two junction links (kind 4) lead
+    // north-east and then north onto "하늘고속도로". They carry traffic both
+    // ways: "하늘고속도로" leads nowhere else, so a driver who has taken the
+    // junction comes back down them to the expressway, west to the district
+    // or on east. The turns onto junction links carry clock codes (see
+    // TurnCode).
     const MapPoint junction = east.back();                          // 127.048E 37.492N
     const MapPoint bend = At(127.056, 37.492 + 0.008 * std::tan(M_PI / 6));   // 30 degrees north of east
     const MapPoint skyStart = At(127.056, 37.506);
@@ -285,8 +288,8 @@ std::vector<DemoLink> MakeLinks() {
     slip.roadClass = 0;
     slip.linkKind = 4;
     slip.laneCount = 1;
-    slip.twoWay = false;
     slip.shape = {junction, {(junction.x + bend.x) / 2, (junction.y + bend.y) / 2}, bend};
+    slip.crossingAtStart = kJunctionName;
     slip.crossingAtEnd = kJunctionName;
     slip.towardForward = "하늘시";
     add(slip);

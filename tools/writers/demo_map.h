@@ -15,10 +15,11 @@
 //     3 right, 9 left: 91 for a way on 30 degrees to the left);
 //   - east of the district the expressway reaches the junction "하늘IC"
 //     (the end of its eastern link): it goes on east (toward "푸른시"), and
-//     two one-way junction links "하늘연결로" (kind 4, class 0) lead 30
-//     degrees north of east and then due north (toward "하늘시") onto the
-//     second expressway "하늘고속도로", which runs north; every link there
-//     is of class 0;
+//     two junction links "하늘연결로" (kind 4, class 0) lead 30 degrees
+//     north of east and then due north (toward "하늘시") onto the second
+//     expressway "하늘고속도로", which runs north; they are driven both
+//     ways, the way back from "하늘고속도로" to the junction; every link
+//     there is of class 0;
 //   - the main street's crossings are named "누리1가" to "누리5가", the
 //     expressway junction "별빛IC"; the expressway leads toward "푸른시"
 //     (east) and "솔내시" (west), the ramp toward "한빛지구"; westwards the
