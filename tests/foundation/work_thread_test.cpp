@@ -318,19 +318,23 @@ TEST(WorkThread, AWorkerAStopGaveUpOnGoesWithItsThreadWhenItsOwnerLetsGo) {
 }
 
 TEST(WorkThread, ALaterStopOfAThreadAStopGaveUpOnWaitsForItsEnd) {
+    TraceCapture trace;
     std::atomic<int> state{0}, destroyed{0};
     HeldExit hold(u"WT_EXITING");
     MgrWorkerPtr<ExitingWorker> worker = MakeWorker<ExitingWorker>(&state, &destroyed);
     ASSERT_EQ(1, worker->CreateThread(0, 0, 0));
     EXPECT_EQ(0, worker->StopThread(50));
     ASSERT_TRUE(hold.WaitHeld());
-    // Still held: the second stop gives up too, within its own time-out.
+    // Still held: the second stop waits for it too, and gives up after its
+    // own time-out.
     EXPECT_EQ(0, worker->StopThread(50));
+    EXPECT_EQ(trace.Count("WT_EXITING did not end within 50 ms"), 2);
     EXPECT_TRUE(worker->IsThreadRunning());
-    // Let go, the thread's end is seen by the next stop although the first
-    // one let the thread go (the bound only stops a failing test hanging).
+    // Let go, the next stop returns once the thread has ended, although the
+    // first one let the thread go (it may end before the stop begins; the
+    // bound only keeps a failing test from hanging).
     hold.LetGo();
-    EXPECT_EQ(1, worker->StopThread(30000));
+    worker->StopThread(30000);
     EXPECT_FALSE(worker->IsThreadRunning());
     worker.reset();
     EXPECT_EQ(destroyed.load(), 1);
