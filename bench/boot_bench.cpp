@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/required_programs.h"
 #include "platform/file_io.h"
 #include "tests/shell/navi_process.h"
 
@@ -50,6 +51,9 @@ struct BootRoot {
 };
 
 BootRoot& Root() {
+    navi_bench::RequireBuiltProgram("tools/make_demo_root");
+    navi_bench::RequireBuiltProgram("tools/font_convert");
+    navi_bench::RequireBuiltProgram("program/navi");
     static BootRoot root;
     return root;
 }

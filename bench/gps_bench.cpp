@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/required_programs.h"
 #include "foundation/debug_trace.h"
 #include "positioning/gps_fix.h"
 #include "positioning/gps_parser.h"
@@ -117,6 +118,7 @@ BENCHMARK(BM_GpsBytesToPublishedFix)->Unit(benchmark::kMillisecond);
 // Both decoders over the same bytes in one run; the ratio is ours over the
 // peer's sentences per second.
 void BM_GpsVersusGpsdecode(benchmark::State& state) {
+    navi_bench::RequireOnPath("gpsdecode", "scripts/install-deps installs gpsd-clients");
     SetDebugTraceLevel(0);
     const Feed& feed = TheFeed();
     double oursSec = 0, peerSec = 0;
@@ -126,7 +128,7 @@ void BM_GpsVersusGpsdecode(benchmark::State& state) {
         oursSec += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double peer = RunPeer(feed.path);
         if (peer < 0) {
-            state.SkipWithError("gpsdecode not found (scripts/install-deps installs gpsd-clients)");
+            state.SkipWithError("gpsdecode did not decode the feed");
             return;
         }
         peerSec += peer;

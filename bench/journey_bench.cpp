@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/required_programs.h"
 #include "platform/file_io.h"
 #include "tests/shell/navi_process.h"
 
@@ -67,6 +68,8 @@ bool ReadFigures(const std::string& trace, Figures* f) {
 }
 
 void BM_Journey(benchmark::State& state) {
+    navi_bench::RequireBuiltProgram("tools/make_demo_root");
+    navi_bench::RequireBuiltProgram("program/navi");
     static JourneyRoot journey;
     if (!journey.ok) {
         state.SkipWithError("the demo root could not be written");

@@ -36,6 +36,7 @@
 #include <unistd.h>
 #include <time.h>
 
+#include "bench/required_programs.h"
 #include "bench/route_bench_city.h"
 #include "platform/byte_cursor.h"
 #include "platform/file_io.h"
@@ -91,6 +92,7 @@ struct Bench {
         root = navi_bench::RouteBenchCity();
         const std::string osm = root + "/city.osm";
         if (!platform::FileExists(root + "/routino/city-segments.mem")) {
+            navi_bench::RequireOnPath("planetsplitter", "scripts/install-deps installs routino");
             platform::MakeDirectories(root + "/routino");
             const std::string import = "planetsplitter --dir=" + root + "/routino --prefix=city " + osm + " > /dev/null";
             if (std::system(import.c_str()) != 0) std::fprintf(stderr, "Routino's importer failed\n");
@@ -192,6 +194,8 @@ struct Bench {
 };
 
 Bench& Data() {
+    if (std::getenv("NAVI_ROUTE_BENCH_NO_PEER") == nullptr)
+        navi_bench::RequireOnPath("routino-router", "scripts/install-deps installs routino");
     static Bench b;
     return b;
 }

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/required_programs.h"
 #include "platform/file_io.h"
 #include "tests/shell/navi_process.h"
 
 namespace {
 
-using navitest::BuiltProgram;
 using navitest::ChildProcess;
 
 struct BenchRoot {
@@ -86,6 +86,11 @@ long Median(std::vector<long> v) {
 }
 
 void BM_ScreenChanges(benchmark::State& state) {
+    // The gallery runs the program beside the simulated traffic receiver.
+    const std::string galleryPath = navi_bench::RequireBuiltProgram("tools/gallery");
+    navi_bench::RequireBuiltProgram("program/navi");
+    navi_bench::RequireBuiltProgram("tools/traffic_receiver_sim");
+    if (!std::getenv("NAVI_DEMO_ROOT")) navi_bench::RequireBuiltProgram("tools/make_demo_root");
     static BenchRoot bench;
     if (!bench.ok) {
         state.SkipWithError("the demo root could not be written");
@@ -98,8 +103,12 @@ void BM_ScreenChanges(benchmark::State& state) {
         const std::string out = bench.folder + "/gallery";
         std::error_code ignored;
         std::filesystem::remove_all(out, ignored);
-        ChildProcess gallery(BuiltProgram("tools/gallery"), {"--root", bench.root, "--out", out});
-        gallery.Wait(1800000);
+        ChildProcess gallery(galleryPath, {"--root", bench.root, "--out", out});
+        const int code = gallery.Wait(1800000);
+        if (code != 0) {
+            std::fprintf(stderr, "%s ended with %d:\n%s\n", galleryPath.c_str(), code, gallery.Output().c_str());
+            std::exit(1);
+        }
         state.PauseTiming();
         for (const Change& c : ReadChanges(out)) {
             byChapter[c.id].push_back(c.us);

@@ -3,6 +3,7 @@
 extern "C" {
 #include <gsm.h>
 }
+#include <sys/wait.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -102,6 +103,9 @@ bool SpeakKorean(const std::string& text, std::vector<int16_t>& pcm, std::string
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
     const int status = pclose(pipe);
+    // The shell's status for a command it cannot find.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        return Fail(error, "espeak-ng is missing: it is not on PATH (scripts/install-deps installs espeak-ng)");
     if (status != 0 || !WavSamples(bytes, pcm) || pcm.empty())
         return Fail(error, "espeak-ng gave no speech for \"" + text + "\"");
     return true;
