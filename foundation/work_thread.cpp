@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -26,6 +27,16 @@ constexpr int32_t kMinStepSleepMs = 10;
 
 std::atomic<uint64_t> g_nextThreadHandle{0x100};
 std::atomic<int> g_runningThreads{0};
+std::mutex g_runningLock;
+std::condition_variable g_runningChanged;
+
+void CountThreadEnd() {
+    {
+        std::lock_guard<std::mutex> hold(g_runningLock);
+        g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    g_runningChanged.notify_all();
+}
 std::atomic<MgrUnregistSeam> g_unregistSeam{nullptr};
 
 int PriorityToNice(int priority) {
@@ -131,7 +142,7 @@ void CMgrWorkThread::ThreadEntry(CMgrWorkThread* self, std::shared_ptr<Control> 
     }
     // A worker its owner gave up on goes with its thread.
     heir.reset();
-    g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
+    CountThreadEnd();
 }
 
 int CMgrWorkThread::CreateThread(int priority, uint32_t creationFlags, uint32_t /*stackSize*/) {
@@ -166,7 +177,7 @@ int CMgrWorkThread::CreateThread(int priority, uint32_t creationFlags, uint32_t 
         g_runningThreads.fetch_add(1, std::memory_order_acq_rel);
         m_thread = std::thread(&CMgrWorkThread::ThreadEntry, this, control);
     } catch (const std::system_error&) {
-        g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
+        CountThreadEnd();
         control->handle.store(0, std::memory_order_release);
         control->CloseQueues();
         control->finished.Set();
@@ -303,6 +314,12 @@ void MgrWorkerDeleter::operator()(CMgrWorkThread* worker) const {
 }
 
 int MgrRunningWorkThreadCount() { return g_runningThreads.load(std::memory_order_acquire); }
+
+bool MgrWaitForRunningWorkThreads(int count, uint32_t limitMs) {
+    std::unique_lock<std::mutex> hold(g_runningLock);
+    return g_runningChanged.wait_for(hold, std::chrono::milliseconds(limitMs),
+                                     [count] { return g_runningThreads.load(std::memory_order_acquire) <= count; });
+}
 
 void SetMgrUnregistSeamForTest(MgrUnregistSeam seam) { g_unregistSeam.store(seam, std::memory_order_release); }
 

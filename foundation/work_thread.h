@@ -147,6 +147,8 @@ MgrWorkerPtr<T> MakeWorker(Args&&... args) {
 // How many work threads have started and not yet ended (a worker handed to
 // its thread goes before the thread counts as ended).
 int MgrRunningWorkThreadCount();
+// Waits until at most count work threads run; false when limitMs passed first.
+bool MgrWaitForRunningWorkThreads(int count, uint32_t limitMs);
 
 // A test seam: when set, every work thread calls it from UnregistThread
 // (module threads call that in their exit hook, after their state word)

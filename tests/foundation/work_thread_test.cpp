@@ -312,7 +312,7 @@ TEST(WorkThread, AWorkerAStopGaveUpOnGoesWithItsThreadWhenItsOwnerLetsGo) {
         worker.reset();
         EXPECT_EQ(destroyed.load(), 0);
         hold.LetGo();
-        ASSERT_TRUE(Eventually([&] { return MgrRunningWorkThreadCount() == runningBefore; }));
+        ASSERT_TRUE(MgrWaitForRunningWorkThreads(runningBefore, 120000));
     }
     EXPECT_EQ(destroyed.load(), 1) << "the worker was deleted while its exit hook still ran";
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/thread_util.h"
@@ -64,9 +65,9 @@ TEST_F(SoundThreadsTest, BothChannelsDecodeWhileRequestsKeepComing) {
 // has been deleted.
 class HangingSink : public AudioSink {
 public:
-    HangingSink(platform::Event& entered, platform::Event& letGo, std::atomic<bool>& gone)
-        : m_entered(entered), m_letGo(letGo), m_gone(gone) {}
-    ~HangingSink() override { m_gone.store(true); }
+    HangingSink(platform::Event& entered, platform::Event& letGo, std::shared_ptr<platform::Event> gone)
+        : m_entered(entered), m_letGo(letGo), m_gone(std::move(gone)) {}
+    ~HangingSink() override { m_gone->Set(); }
     int DeviceCount() override { return 1; }
     int Open(int, const WaveFormat&) override {
         m_entered.Set();
@@ -83,7 +84,7 @@ public:
 private:
     platform::Event& m_entered;
     platform::Event& m_letGo;
-    std::atomic<bool>& m_gone;
+    std::shared_ptr<platform::Event> m_gone;   // shared: set on the unit's thread as the test goes on
 };
 
 // A channel whose thread hangs in the device is left behind by its release;
@@ -94,7 +95,7 @@ TEST_F(SoundThreadsTest, AUnitLeftInAHangingDeviceGoesWithItsThread) {
     auto banks = std::make_shared<MgrWaveBankSet>();
     banks->OpenWaveBanks(m_dir.Path());
     platform::Event entered{true, false}, letGo{true, false};
-    std::atomic<bool> gone{false};
+    auto gone = std::make_shared<platform::Event>(true, false);
     auto unit = std::make_unique<MgrSoundUnit>(0, banks, std::make_unique<HangingSink>(entered, letGo, gone),
                                                SoundOutputConfig{});
     ASSERT_EQ(unit->CreateThread(), 1);
@@ -103,10 +104,10 @@ TEST_F(SoundThreadsTest, AUnitLeftInAHangingDeviceGoesWithItsThread) {
     ASSERT_TRUE(entered.Wait(30000));
     EXPECT_EQ(unit->Release(50), 0);
     MgrSoundUnit::Dispose(std::move(unit));
-    EXPECT_FALSE(gone.load());
+    EXPECT_FALSE(gone->IsSet());
     letGo.Set();
-    for (int i = 0; i < 6000 && !gone.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(gone.load());
+    // The bound only keeps a failing test from hanging.
+    EXPECT_TRUE(gone->Wait(120000));
 }
 
 }  // namespace

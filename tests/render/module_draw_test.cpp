@@ -308,10 +308,8 @@ TEST_F(DrawModuleTest, AModuleMayGoWhileItsThreadIsStillInItsExitHook) {
     ASSERT_TRUE(hold.WaitHeld());
     module.reset();
     hold.LetGo();
-    // The bound only keeps a failing test from hanging.
-    for (int i = 0; i < 6000 && MgrRunningWorkThreadCount() != runningBefore; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(MgrRunningWorkThreadCount(), runningBefore);
+    // Follows the thread to its end; the bound only keeps a failing test from hanging.
+    EXPECT_TRUE(MgrWaitForRunningWorkThreads(runningBefore, 120000));
 }
 
 TEST_F(DrawModuleTest, AutoZoomStepsOneAtATime) {

@@ -4,8 +4,9 @@
 // UnregistThread until the test lets it go. Other threads pass through.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-#include <thread>
 
 #include "foundation/work_thread.h"
 #include "platform/thread_util.h"
@@ -21,7 +22,8 @@ public:
         s_current.store(nullptr);
         LetGo();
         // A thread still inside the seam leaves it before this object goes.
-        for (int i = 0; s_inside.load() != 0 && i < 30000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> lock(s_insideLock);
+        s_left.wait_for(lock, std::chrono::seconds(120), [] { return s_inside.load() == 0; });
     }
     HeldExit(const HeldExit&) = delete;
     HeldExit& operator=(const HeldExit&) = delete;
@@ -40,11 +42,17 @@ private:
             // Bounded only so that a failing test cannot hang.
             self->m_letGo.Wait(120000);
         }
-        s_inside.fetch_sub(1);
+        {
+            std::lock_guard<std::mutex> lock(s_insideLock);
+            s_inside.fetch_sub(1);
+        }
+        s_left.notify_all();
     }
 
     inline static std::atomic<HeldExit*> s_current{nullptr};
     inline static std::atomic<int> s_inside{0};
+    inline static std::mutex s_insideLock;
+    inline static std::condition_variable s_left;
     std::u16string m_name;
     platform::Event m_held{true, false};
     platform::Event m_letGo{true, false};
