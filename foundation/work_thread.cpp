@@ -27,15 +27,25 @@ constexpr int32_t kMinStepSleepMs = 10;
 
 std::atomic<uint64_t> g_nextThreadHandle{0x100};
 std::atomic<int> g_runningThreads{0};
-std::mutex g_runningLock;
-std::condition_variable g_runningChanged;
+
+// Who waits for the count of running threads. Never destroyed: a thread that
+// a stop gave up on may still end while the process runs its exit handlers.
+struct RunningThreadsChange {
+    std::mutex lock;
+    std::condition_variable changed;
+};
+RunningThreadsChange& RunningChange() {
+    static RunningThreadsChange* const change = new RunningThreadsChange;
+    return *change;
+}
 
 void CountThreadEnd() {
+    RunningThreadsChange& change = RunningChange();
     {
-        std::lock_guard<std::mutex> hold(g_runningLock);
+        std::lock_guard<std::mutex> hold(change.lock);
         g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
     }
-    g_runningChanged.notify_all();
+    change.changed.notify_all();
 }
 std::atomic<MgrUnregistSeam> g_unregistSeam{nullptr};
 
@@ -316,9 +326,10 @@ void MgrWorkerDeleter::operator()(CMgrWorkThread* worker) const {
 int MgrRunningWorkThreadCount() { return g_runningThreads.load(std::memory_order_acquire); }
 
 bool MgrWaitForRunningWorkThreads(int count, uint32_t limitMs) {
-    std::unique_lock<std::mutex> hold(g_runningLock);
-    return g_runningChanged.wait_for(hold, std::chrono::milliseconds(limitMs),
-                                     [count] { return g_runningThreads.load(std::memory_order_acquire) <= count; });
+    RunningThreadsChange& change = RunningChange();
+    std::unique_lock<std::mutex> hold(change.lock);
+    return change.changed.wait_for(hold, std::chrono::milliseconds(limitMs),
+                                   [count] { return g_runningThreads.load(std::memory_order_acquire) <= count; });
 }
 
 void SetMgrUnregistSeamForTest(MgrUnregistSeam seam) { g_unregistSeam.store(seam, std::memory_order_release); }

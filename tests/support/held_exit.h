@@ -14,16 +14,17 @@
 class HeldExit {
 public:
     explicit HeldExit(const char16_t* threadName) : m_name(threadName) {
-        s_current.store(this, std::memory_order_release);
+        Shared().current.store(this, std::memory_order_release);
         SetMgrUnregistSeamForTest(&HeldExit::Seam);
     }
     ~HeldExit() {
         SetMgrUnregistSeamForTest(nullptr);
-        s_current.store(nullptr);
+        SeamState& state = Shared();
+        state.current.store(nullptr);
         LetGo();
         // A thread still inside the seam leaves it before this object goes.
-        std::unique_lock<std::mutex> lock(s_insideLock);
-        s_left.wait_for(lock, std::chrono::seconds(120), [] { return s_inside.load() == 0; });
+        std::unique_lock<std::mutex> lock(state.insideLock);
+        state.left.wait_for(lock, std::chrono::seconds(120), [&state] { return state.inside.load() == 0; });
     }
     HeldExit(const HeldExit&) = delete;
     HeldExit& operator=(const HeldExit&) = delete;
@@ -33,9 +34,23 @@ public:
     void LetGo() { m_letGo.Set(); }
 
 private:
+    // What the seam shares with the hold. Never destroyed: a thread may pass
+    // through the seam while the process runs its exit handlers.
+    struct SeamState {
+        std::atomic<HeldExit*> current{nullptr};
+        std::atomic<int> inside{0};
+        std::mutex insideLock;
+        std::condition_variable left;
+    };
+    static SeamState& Shared() {
+        static SeamState* const state = new SeamState;
+        return *state;
+    }
+
     static void Seam(CMgrWorkThread& worker) {
-        s_inside.fetch_add(1);
-        HeldExit* self = s_current.load();
+        SeamState& state = Shared();
+        state.inside.fetch_add(1);
+        HeldExit* self = state.current.load();
         const char16_t* name = worker.GetThreadName();
         if (self != nullptr && name != nullptr && std::u16string(name) == self->m_name) {
             self->m_held.Set();
@@ -43,16 +58,12 @@ private:
             self->m_letGo.Wait(120000);
         }
         {
-            std::lock_guard<std::mutex> lock(s_insideLock);
-            s_inside.fetch_sub(1);
+            std::lock_guard<std::mutex> lock(state.insideLock);
+            state.inside.fetch_sub(1);
         }
-        s_left.notify_all();
+        state.left.notify_all();
     }
 
-    inline static std::atomic<HeldExit*> s_current{nullptr};
-    inline static std::atomic<int> s_inside{0};
-    inline static std::mutex s_insideLock;
-    inline static std::condition_variable s_left;
     std::u16string m_name;
     platform::Event m_held{true, false};
     platform::Event m_letGo{true, false};
