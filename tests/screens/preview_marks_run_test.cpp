@@ -66,7 +66,11 @@ const Preview kPreviews[] = {
     {"RouteItem", kItems + "touch 170 88\nwait 1500\n", false, 600, 191},
     {"CourseSavePoint", kGuidedCourse + "event 85\nwait 300\nexpect-chapter 90\ntouch 170 139\nwait 900\n", false, 600,
      292},
-    {"TrafficIncident", "wait 6000\nwait-traffic 1\nevent 20\nwait 400\nexpect-chapter 22\nwait 300\n", true, 602, 212},
+    // The clock waits for the receiver's answers and its message, so the car
+    // of the replayed drive stands at the same place on any machine.
+    {"TrafficIncident",
+     "settle-traffic 1\nwait 6000\nwait-traffic 1\nevent 20\nwait 400\nexpect-chapter 22\nwait 300\n", true, 602,
+     212},
 };
 
 void PrintTo(const Preview& preview, std::ostream* out) { *out << preview.name; }

@@ -73,10 +73,15 @@ protected:
         text.erase(at + 1, text.find('\n', at + 1) - at);
         ASSERT_TRUE(platform::AtomicReplaceFile(path, text));
     }
-    // Runs the program beside the simulated receiver with its script.
+    // Runs the program beside the simulated receiver with its script. The
+    // receiver answers in real time while the program's clock is the
+    // script's: the clock waits for the receiver's answers and for its first
+    // message, so that the messages arrive at the same script time on any
+    // machine (the car of the replayed drive has moved on by then, and the
+    // incidents' distances are measured from where it is).
     int Run(const std::string& receiverScript, const std::string& script, const std::string& localTime = {}) {
-        dir.Write("receiver.txt", "[setup]\nstatus 4 1\n[start]\n" + receiverScript);
-        dir.Write("script.txt", script);
+        dir.Write("receiver.txt", "[setup]\nstatus 4 1\n" + receiverSetup + "[start]\n" + receiverScript);
+        dir.Write("script.txt", "settle-traffic 1\n" + script);
         ChildProcess receiver(BuiltProgram("tools/traffic_receiver_sim"),
                               {"--script", dir.File("receiver.txt"), "--runtime-dir", dir.File("ipc")});
         receiver.WaitFor("listening", 20000);
@@ -107,6 +112,7 @@ protected:
 
     testsupport::TempDir dir;
     std::string root;
+    std::string receiverSetup;   // further [setup] lines of the receiver's script
     std::string output;
 };
 
@@ -174,6 +180,10 @@ TEST_F(TrafficListsRun, IncidentsOnTheMapAsTextAndByKind) {
         line += " || " + writers::IncidentScriptItem(2, l.number, l.shape.front(),
                                                      "하수관 공사 " + std::to_string(10 + i) + "구역");
     }
+    // A slow receiver: the status answer and the incidents come late in
+    // real time, and the pictures must not show it.
+    receiverSetup = "status-delay 700\n";
+    line = "wait 700\n" + line;
     const std::string script = "wait 6000\n"
                                "wait-traffic 1\n"
                                "event 20\n"
