@@ -809,7 +809,10 @@ int Program::ExecuteStep(const ScriptStep& step) {
             AddScriptBusyProbe(&TrafficLinkSettling);
             break;
         case ScriptStep::kWaitSpeech: {
-            // The speech program answers in real time, as the receiver does.
+            // The speech program answers in real time, as the receiver does,
+            // but its link keeps no timer of ours: the clock stands still
+            // while the answer comes, so the screens (and the replayed car)
+            // are where they were on any machine.
             auto stored = [] { return SpeechRecogLink::Instance().StoredCount(); };
             const auto start = std::chrono::steady_clock::now();
             while (stored() < static_cast<uint64_t>(step.a)) {
@@ -818,8 +821,8 @@ int Program::ExecuteStep(const ScriptStep& step) {
                                           std::to_string(step.a) + " results");
                 }
                 if (m_window->QuitPosted()) break;
-                StartWait(kScriptTrafficStepMs);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Pump();
+                m_frame.WaitEvents(5);
             }
             break;
         }

@@ -5,8 +5,8 @@
 // it; tests use it the same way.
 //
 // Usage: navi_peer [--folder DIR] [--to TITLE] [--title NAME] [--client]
-//                  [--text-client] [--speech VALUE:TEXT] [--listen-ms MS]
-//                  [--stdin] [ACTION ...]
+//                  [--text-client] [--speech VALUE:TEXT] [--speech-ms MS]
+//                  [--listen-ms MS] [--stdin] [ACTION ...]
 //   --folder DIR      the window folder (default: the runtime folder's)
 //   --to TITLE        the program's window title (default "Navi")
 //   --title NAME      a title for this peer's own window
@@ -16,6 +16,8 @@
 //   --speech V:TEXT   speech-program mode: every "BMSG_RMC_SR" is answered
 //                     with command 74: the value in dwData, the text
 //                     (UTF-16 with its terminator) as the block
+//   --speech-ms MS    the speech program takes this long to answer (a slow
+//                     one; default 0)
 //   --listen-ms MS    keep receiving this long after the actions (default
 //                     200); -1 until stdin ends (with --stdin) or forever
 //   --stdin           read further actions from stdin, one a line
@@ -138,6 +140,7 @@ struct Options {
     bool speech = false;
     int32_t speechValue = 0;
     std::string speechText;
+    int speechMs = 0;
     int listenMs = 200;
     bool readStdin = false;
     std::vector<std::vector<std::string>> actions;
@@ -277,6 +280,7 @@ private:
 
     // The value goes in dwData, the text (with its terminator) is the block.
     void AnswerSpeech() {
+        if (m_options.speechMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.speechMs));
         platform::ByteWriter w;
         PutUtf16z(w, m_options.speechText);
         const int rc = m_window.CopyData(Target(), 74, m_options.speechValue,
@@ -324,6 +328,7 @@ int main(int argc, char** argv) {
         else if (arg == "--title") options.title = next();
         else if (arg == "--client") options.client = true;
         else if (arg == "--text-client") options.textClient = true;
+        else if (arg == "--speech-ms") options.speechMs = std::atoi(next().c_str());
         else if (arg == "--listen-ms") options.listenMs = std::atoi(next().c_str());
         else if (arg == "--stdin") options.readStdin = true;
         else if (arg == "--speech") {

@@ -408,9 +408,13 @@ TEST_F(SearchScreensRunTest, RecognisedSpeechIsSearchedInItsArea) {
         dir.Write("script.txt", std::string("wait 1000\ntouch 400 388\nwait 300\nexpect-chapter 16\n") +
                                     "touch 708 194\nwait 300\ntouch 708 194\nwait-speech 1\nevent 44\nwait 900\n"
                                     "expect-chapter 40\nscreenshot " + shot + "\nquit\n");
+        // The pictured run has a slow speech program: the car of the
+        // replayed drive must not move on while the answer comes, or the
+        // distances and the map would show it.
         ChildProcess peer(BuiltProgram("tools/navi_peer"),
                           {"--folder", dir.File("ipc") + "/navi-windows", "--speech",
-                           "1030:" + platform::Utf16ToUtf8(c.text), "--listen-ms", "-1"});
+                           "1030:" + platform::Utf16ToUtf8(c.text), "--speech-ms", c.golden ? "1500" : "0",
+                           "--listen-ms", "-1"});
         ASSERT_TRUE(peer.WaitFor("\"event\":\"listening\"")) << peer.Output();
         ASSERT_EQ(RunWritten(), 0) << output;
         EXPECT_TRUE(peer.WaitFor("\"action\":\"speech-result\",")) << peer.Output();
