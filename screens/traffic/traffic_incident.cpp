@@ -332,9 +332,10 @@ void ChapterTrafficIncident::FinishMap(bool blank) {
     auto* panel = control && control->IsKindOf(&NvCtrlMapPanel::kClass) ? static_cast<NvCtrlMapPanel*>(control) : nullptr;
     const bool chosen = m_count > 0 && m_hasCurrent;
     if (panel) {
-        // A chosen incident is marked where it is, at the map's centre.
+        // The place the map is about, at its centre, is marked: the chosen
+        // incident, or without one the current position.
         const bool shown = !blank && CModuleDraw::Instance()->CopyPicture(&m_picture, nullptr) == 1 &&
-                           ShowDrawnView(*panel, m_picture, chosen);
+                           ShowDrawnView(*panel, m_picture, true);
         if (!shown) {
             // Never the picture of an earlier incident.
             const int32_t w = panel->GetRect().width, h = panel->GetRect().height;

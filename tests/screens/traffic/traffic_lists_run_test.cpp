@@ -226,10 +226,9 @@ TEST_F(TrafficListsRun, IncidentTouchedOnTheMapOpensTheListAtIt) {
     const MapPoint at{CMgrConfigModuleGPS::kInitialX + 160, CMgrConfigModuleGPS::kInitialY + 100};
     line += writers::IncidentScriptItem(2, 9, at, "하수관 공사 14구역") + "\n";
     // The start notice's button is pressed while the notice is surely up
-    // (its time-out is 5 s); the wait for the receiver, which moves the
-    // clock by what the link's round trips take, comes on the drive screen,
-    // and the frequent destinations' popup (10 s) has closed before the map
-    // is touched.
+    // (its time-out is 5 s); the wait for the receiver comes on the drive
+    // screen, and the frequent destinations' popup (10 s) has closed before
+    // the map is touched.
     const std::string script = "wait 1000\n"
                                "expect-chapter 3\n"
                                "touch 400 388\n"
