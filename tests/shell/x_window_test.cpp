@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -160,16 +163,38 @@ protected:
     std::string root;
 };
 
+// Opens the pipe at path for writing once its reader has opened it, and
+// closes it at once: the reader reads an empty file. False when no reader
+// came within limit.
+bool LetReaderGo(const std::string& path, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != ENXIO || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
+    // The splash stays until the start-up ends, which on a quiet machine may
+    // come before the test's first look. The start-up's last step reads the
+    // saved route's file: here a named pipe, so the start-up waits there
+    // until the test has seen the splash and opens the pipe (an empty file:
+    // no saved route).
+    const std::string guide = platform::ResolveUnder(root, "Guide.dat");
+    ASSERT_EQ(std::remove(guide.c_str()), 0);
+    ASSERT_EQ(::mkfifo(guide.c_str(), 0600), 0);
     PrivateXServer x("1024x768x24");
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     ChildProcess navi(BuiltProgram("program/navi"),
                       {"--root", root, "--ipc", dir.File("ipc"), "--trace", "2", "--no-message-box"}, Env(x.Display()));
     // The window comes first, then the splash painted on it before the
-    // start-up thread starts; it stays until start-up ends. The display is
-    // looked at from the window's first moment (not from the program's
-    // trace, which may reach the test late on a busy machine) until the
-    // splash shows (two minutes at most).
+    // start-up thread starts. The display is looked at from the window's
+    // first moment until the splash shows (two minutes at most).
     std::string window;
     bool splash = false;
     uint32_t band = 0, road = 0;
@@ -202,6 +227,7 @@ TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
         road = screen.At(left + 400, top + 470);
         splash = Near(band, 0xF0F0F5) && Near(road, 0x464646);
     }
+    EXPECT_TRUE(LetReaderGo(guide, std::chrono::seconds(120))) << navi.Output();
     ASSERT_FALSE(window.empty()) << navi.Output();
     EXPECT_TRUE(splash) << std::hex << band << " " << road;
     navi.Signal(SIGTERM);
