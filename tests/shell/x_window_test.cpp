@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,20 +162,20 @@ protected:
     std::string root;
 };
 
-// Opens the pipe at path for writing once its reader has opened it, and
-// closes it at once: the reader reads an empty file. False when no reader
-// came within limit.
-bool LetReaderGo(const std::string& path, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != ENXIO || std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+// Lets the start-up held at the pipe go on: a writer's open meets the
+// start-up's, the writer closes at once, and the start-up reads an empty file
+// (no saved route). True once the program traces that. Should it never get
+// there, the test's own reading end releases the writer.
+bool LetStartupGo(const std::string& pipe, ChildProcess& navi) {
+    std::thread writer([&pipe] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    });
+    const bool read = navi.WaitFor("[STARTUP] no saved route");
+    const int reader = read ? -1 : ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    return read;
 }
 
 TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
@@ -227,7 +226,7 @@ TEST_F(XWindowTest, WindowIs800By480AndTheScreenShowsWhatTheProgramDrew) {
         road = screen.At(left + 400, top + 470);
         splash = Near(band, 0xF0F0F5) && Near(road, 0x464646);
     }
-    EXPECT_TRUE(LetReaderGo(guide, std::chrono::seconds(120))) << navi.Output();
+    EXPECT_TRUE(LetStartupGo(guide, navi)) << navi.Output();
     ASSERT_FALSE(window.empty()) << navi.Output();
     EXPECT_TRUE(splash) << std::hex << band << " " << road;
     navi.Signal(SIGTERM);
